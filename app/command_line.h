@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "text/lead_bytes.h"
+
+// The words of a Windows-style command line. Words are separated by runs of
+// code units 0x01-0x20; a double quote opens or closes a quoted section
+// anywhere in a word (an unclosed one runs to the end) and is itself
+// dropped; a backslash is an ordinary character. A double-byte character
+// (lead bytes given) is taken whole, so its second half never separates or
+// quotes. A word written only as quotes gives an empty word here. Works on
+// byte strings and, for the wide command line, on UTF-16 strings.
+template <class Char>
+std::vector<std::basic_string<Char>> SplitCommandLineWords(std::basic_string_view<Char> line,
+                                                           const LeadBytes& lead = LeadBytes()) {
+  auto code = [](Char c) {
+    return static_cast<unsigned long>(static_cast<std::make_unsigned_t<Char>>(c));
+  };
+  auto is_separator = [&](Char c) { return code(c) >= 0x01 && code(c) <= 0x20; };
+  line = line.substr(0, line.find(Char(0)));
+  std::vector<std::basic_string<Char>> words;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && is_separator(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::basic_string<Char> word;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !is_separator(line[i]))) {
+      if (line[i] == Char('"')) {
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      std::size_t length = 1;
+      if constexpr (sizeof(Char) == 1) length = lead.CharLength(line, i);
+      word.append(line, i, length);
+      i += length;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// The program's arguments: the words after the first (the program itself),
+// without the empty ones.
+template <class Char>
+std::vector<std::basic_string<Char>> ProgramArgumentsOf(std::basic_string_view<Char> line,
+                                                        const LeadBytes& lead = LeadBytes()) {
+  std::vector<std::basic_string<Char>> words = SplitCommandLineWords(line, lead);
+  std::vector<std::basic_string<Char>> arguments;
+  for (std::size_t i = 1; i < words.size(); ++i)
+    if (!words[i].empty()) arguments.push_back(std::move(words[i]));
+  return arguments;
+}

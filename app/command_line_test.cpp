@@ -1,0 +1,54 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(ProgramArguments, WindowsSplittingRule) {
+  struct Case {
+    std::string line;
+    Words arguments;
+  } cases[] = {
+      {"prog", {}},
+      {"prog   ", {}},
+      {"prog C:\\v\\clip.mpg", {"C:\\v\\clip.mpg"}},
+      {"prog a b", {"a", "b"}},
+      {"\"C:\\Program Files\\V.exe\" x", {"x"}},
+      {"prog \"C:\\my videos\\a b.mkv\"", {"C:\\my videos\\a b.mkv"}},
+      {"prog C:\\my\" \"videos\\a.mkv", {"C:\\my videos\\a.mkv"}},  // quotes anywhere
+      {"prog \"C:\\dir\\\" x", {"C:\\dir\\", "x"}},  // no backslash escapes
+      {"prog \"a b", {"a b"}},                      // unclosed runs to the end
+      {"prog \"\"", {}},
+      {"prog \"\" \"\"\"\" C:\\v\\clip.mpg", {"C:\\v\\clip.mpg"}},
+      {"prog\ta\x01" "b\x1f" "c", {"a", "b", "c"}},  // control bytes separate
+      {"prog \x80\xff", {"\x80\xff"}},                // high bytes are ordinary
+      {"prog a\"\"b", {"ab"}},
+      {"  prog  a  ", {"a"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgramArgumentsOf<char>(c.line), c.arguments) << c.line;
+}
+
+TEST(ProgramArguments, DoubleByteCharactersAreTakenWhole) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  // 0x81 0x20 and 0x81 0x22: a blank and a quote as second halves.
+  EXPECT_EQ(ProgramArgumentsOf<char>("p a\x81 b", sjis), Words{"a\x81 b"});
+  EXPECT_EQ(ProgramArgumentsOf<char>("p a\x81\"b c", sjis), Words({"a\x81\"b", "c"}));
+  EXPECT_EQ(ProgramArgumentsOf<char>("p a\x81 b"), Words({"a\x81", "b"}));
+}
+
+TEST(ProgramArguments, WideCommandLine) {
+  EXPECT_EQ(ProgramArgumentsOf<wchar_t>(L"p \"a b\" \"\" c\u3000d"),
+            std::vector<std::wstring>({L"a b", L"c\u3000d"}));
+}
+
+TEST(CommandLineWords, KeepsTheProgramAndEmptyWords) {
+  EXPECT_EQ(SplitCommandLineWords<char>("\"C:\\T\\DG.exe\" -i \"\" x"),
+            Words({"C:\\T\\DG.exe", "-i", "", "x"}));
+}
+
+}  // namespace

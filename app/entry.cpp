@@ -1,0 +1,42 @@
+#include "app/entry.h"
+
+#include "app/program_location.h"
+#include "job/run_job.h"
+
+namespace {
+
+constexpr char kNoticeCaption[] = "Vidbinder Information";
+constexpr char kNoticeText[] = "Videodatei als Parameter erforderlich.";
+
+}  // namespace
+
+bool IsSafeVideoPath(std::string_view path) {
+  for (char c : path) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+int RunProgram(Startup& startup, System& system) {
+  try {
+    const std::vector<ProgramArgument> arguments = startup.Arguments();
+    if (arguments.empty()) {
+      system.ui.ShowNotice(kNoticeCaption, kNoticeText);
+      return 0;
+    }
+    const ProgramLocation program =
+        LocateProgram(startup.ExecutablePath(), system.text.paths.directory_separator);
+    const ProgramArgument& video = arguments.front();
+    // A path the script or a command line cannot carry faithfully would make
+    // the tools work on some other file: refuse it before anything is written.
+    if (!video.exact || !IsSafeVideoPath(video.bytes)) {
+      system.ui.DefaultBeep();
+      return 0;
+    }
+    RunJob(video.bytes, program, system);
+  } catch (...) {
+    system.ui.DefaultBeep();
+  }
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+
+enum class IndexerKind { AvcIndexer, Mpeg2Indexer, NoIndexer };
+
+// One indexing tool that may lie beside the program.
+struct IndexingTool {
+  IndexerKind kind;
+  const char* executable;      // file name in the program folder
+  const char* parameter_key;   // its key in the parameter file
+  const char* builtin_parameters;
+  int template_line;           // built-in template line made active for it
+};
+
+// The tools in the order they are looked for: the first one found is used.
+inline constexpr std::array<IndexingTool, 2> kIndexingTools{{
+    {IndexerKind::AvcIndexer, "DGAVCIndex.exe", "DGAVCIndex_Param",
+     "-i \"%1\" -o \"%1.dga\" -a -e", 1},
+    {IndexerKind::Mpeg2Indexer, "DGIndex.exe", "DGIndex_Param",
+     "-OM=2 -IF=[%1] -OF=[%1] -exit", 3},
+}};
+
+// The built-in template line made active when no indexing tool was found.
+inline constexpr int kNoIndexerTemplateLine = 4;
+
+// The built-in script template: ten lines separated by a single CR, no break
+// after the last. "%1" stands for the video path; the last line is the
+// directive naming the AVI wrapper.
+inline constexpr char kBuiltInTemplate[] =
+    "#load_stdcall_plugin(\"yadif.dll\")\r"
+    "#AVCSource(\"%1.dga\")\r"
+    "#AVISource(\"%1\")\r"
+    "#MPEG2Source(\"%1.d2v\")\r"
+    "#DirectShowSource(\"%1\", FPS=25)\r"
+    "#crop(0, 0, 64, 544)\r"
+    "#AutoCrop()\r"
+    "#Yadif()\r"
+    "#fadein(15).fadeout(15)\r"
+    "makeAVIS";
+
+// The template directive that names the AVI wrapper, and the wrapper it
+// names when it stands alone on its line.
+inline constexpr char kAviMakerDirective[] = "makeAVIS";
+inline constexpr char kDefaultAviMaker[] = "makeAVIS.exe";

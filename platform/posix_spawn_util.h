@@ -1,0 +1,19 @@
+#pragma once
+
+// Helpers shared by the POSIX implementations. Only generic POSIX code.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs words[0] (looked up on PATH when it has no "/") with words as its
+// argv, in this process's environment and directory, and waits. Returns the
+// exit code, minus the signal number for a child ended by a signal, or -1
+// when it could not be run.
+std::int32_t SpawnAndWait(std::vector<std::string> words);
+
+// The first executable regular file named name in the PATH directories, or "".
+std::string FindOnPath(const std::string& name);
+
+// Whether path is a regular file this process may execute.
+bool IsExecutableFile(const std::string& path);

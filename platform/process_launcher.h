@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Starting outside programs.
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+
+  // Runs command_line as a new process in the caller's environment and
+  // current directory and waits for it without a time limit. Returns the
+  // exit code as a signed 32-bit value, or -1 when no process was created.
+  // A crashed child gives a negative value (Windows: its NTSTATUS code with
+  // the top bit set; POSIX: minus the number of the signal that ended it).
+  virtual std::int32_t RunAndWait(const std::string& command_line) = 0;
+
+  // Asks the system to open program with parameters, minimised, in
+  // directory, and does not wait. True when the program was started.
+  virtual bool OpenMinimised(const std::string& program, const std::string& parameters,
+                             const std::string& directory) = 0;
+};
+
+class RealProcessLauncher : public ProcessLauncher {
+ public:
+  std::int32_t RunAndWait(const std::string& command_line) override;
+  bool OpenMinimised(const std::string& program, const std::string& parameters,
+                     const std::string& directory) override;
+};

@@ -1,0 +1,94 @@
+// Start-up facts and text rules on POSIX systems. Only generic POSIX code
+// lives here.
+#include "platform/startup.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <cctype>
+
+namespace {
+
+// Case-insensitive equality by the user's locale: characters, not bytes,
+// where the locale is multibyte. Bytes that do not decode compare as bytes.
+bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (MB_CUR_MAX == 1) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(a[i])) !=
+          std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    }
+    return true;
+  }
+  struct Decoder {
+    std::string_view text;
+    std::size_t pos = 0;
+    std::mbstate_t state{};
+    // The next character, folded; bytes that do not decode are offset past
+    // every wide character so that they only ever equal the same byte.
+    unsigned long Next() {
+      wchar_t wide = 0;
+      std::size_t length = std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
+      if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+        state = std::mbstate_t{};
+        return 0x110000ul + static_cast<unsigned char>(text[pos++]);
+      }
+      pos += length == 0 ? 1 : length;
+      return static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(wide)));
+    }
+  };
+  Decoder da{a}, db{b};
+  while (da.pos < a.size() && db.pos < b.size())
+    if (da.Next() != db.Next()) return false;
+  return da.pos == a.size() && db.pos == b.size();
+}
+
+// The lead bytes of the locale's character set when it is a double-byte one:
+// the bytes that begin an incomplete character on their own.
+LeadBytes LocaleLeadBytes() {
+  LeadBytes lead;
+  if (MB_CUR_MAX != 2) return lead;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char byte = static_cast<char>(b);
+    std::mbstate_t state{};
+    wchar_t wide;
+    if (std::mbrtowc(&wide, &byte, 1, &state) == static_cast<std::size_t>(-2))
+      lead.AddRange(static_cast<unsigned char>(b), static_cast<unsigned char>(b));
+  }
+  return lead;
+}
+
+}  // namespace
+
+std::vector<ProgramArgument> RealStartup::Arguments() {
+  std::vector<ProgramArgument> arguments;
+  for (int i = 1; i < argc_; ++i)
+    if (argv_[i][0] != '\0') arguments.push_back({argv_[i], true});
+  return arguments;
+}
+
+std::string RealStartup::ExecutablePath() {
+  std::string path(256, '\0');
+  while (true) {
+    const ssize_t got = readlink("/proc/self/exe", path.data(), path.size());
+    if (got < 0) return std::string();
+    if (static_cast<std::size_t>(got) < path.size()) {
+      path.resize(static_cast<std::size_t>(got));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+TextRules SystemTextRules() {
+  std::setlocale(LC_ALL, "");
+  TextRules rules;
+  rules.paths = kPosixPaths;
+  rules.lead_bytes = LocaleLeadBytes();
+  rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
+  return rules;
+}

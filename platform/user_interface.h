@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// The program's only ways of talking to the user. Texts are byte strings
+// in the ANSI code page; a CR inside a text starts a new line.
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // A notice with only an OK button; returns when it is closed.
+  virtual void ShowNotice(const std::string& caption, const std::string& text) = 0;
+
+  // A Yes/No question; true only for Yes.
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+
+  // The system's default beep; returns at once.
+  virtual void DefaultBeep() = 0;
+};
+
+class RealUserInterface : public UserInterface {
+ public:
+  void ShowNotice(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void DefaultBeep() override;
+};
+
+// Makes a crash (access violation, illegal instruction and the like) end the
+// program with one default beep and exit code 0 instead of a system report.
+void InstallCrashHandler();

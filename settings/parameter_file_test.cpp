@@ -1,0 +1,80 @@
+#include "settings/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes.h"
+
+namespace {
+
+const std::string kIni = "C:\\Tools\\Vidbinder.ini";
+const std::string kDefaults =
+    "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n"
+    "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+const IndexingTool& kAvc = kIndexingTools[0];
+const IndexingTool& kMpeg2 = kIndexingTools[1];
+
+std::string Read(FakeSystem& fake, const IndexingTool& tool) {
+  LineList work;
+  return ReadIndexerParameters(fake.system, "C:\\Tools\\Vidbinder", tool, work);
+}
+
+TEST(ParameterFile, LookupByName) {
+  struct Case {
+    std::string content;
+    const IndexingTool* tool;
+    std::string parameters;
+  } cases[] = {
+      {"dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n", &kMpeg2, "-OM=2 -IF=[%1] -OF=[%1]"},
+      {"DGIndex_Param =x\r\n", &kMpeg2, ""},
+      {"DGAVCIndex_Param=\r\n", &kAvc, ""},
+      {"other=1\r\n[section]\r\n", &kAvc, ""},
+      {"\r\n", &kAvc, ""},
+      {"\xEF\xBB\xBF" "DGAVCIndex_Param=x\r\n", &kAvc, ""},
+      {"DGAVCIndex_Param=first\r\nDGAVCIndex_Param=second\r\n", &kAvc, "first"},
+      {" DGAVCIndex_Param=x\r\nDGAVCIndex_Param=y", &kAvc, "y"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files[kIni] = c.content;
+    EXPECT_EQ(Read(fake, *c.tool), c.parameters) << c.content;
+    EXPECT_EQ(fake.files.files[kIni], c.content);  // never rewritten
+    EXPECT_TRUE(fake.files.written.empty());
+  }
+}
+
+TEST(ParameterFile, MissingOrEmptyFileIsCreatedWithTheDefaultLines) {
+  for (bool exists : {false, true}) {
+    FakeSystem fake;
+    if (exists) fake.files.files[kIni] = "";
+    EXPECT_EQ(Read(fake, kAvc), "-i \"%1\" -o \"%1.dga\" -a -e");
+    EXPECT_EQ(fake.files.files[kIni], kDefaults);
+  }
+}
+
+TEST(ParameterFile, FileWithContentIsNeverOverwrittenEvenWhenItYieldsNothing) {
+  struct Case {
+    const char* why;
+    std::string content;
+    bool unreadable;
+  } cases[] = {
+      {"held open elsewhere", "DGIndex_Param=mine\r\n", true},
+      {"NUL first (a 16-bit encoding)", std::string("\0D\0G\0I", 6), false},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files[kIni] = c.content;
+    if (c.unreadable) fake.files.unreadable.insert(kIni);
+    EXPECT_EQ(Read(fake, kMpeg2), "-OM=2 -IF=[%1] -OF=[%1] -exit") << c.why;
+    EXPECT_EQ(fake.files.files[kIni], c.content) << c.why;
+    EXPECT_TRUE(fake.files.written.empty()) << c.why;
+  }
+}
+
+TEST(ParameterFile, UnwritableFolderStillGivesTheDefaults) {
+  FakeSystem fake;
+  fake.files.unwritable.insert(kIni);
+  EXPECT_EQ(Read(fake, kMpeg2), "-OM=2 -IF=[%1] -OF=[%1] -exit");
+  EXPECT_EQ(fake.files.files.count(kIni), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "settings/template_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes.h"
+
+namespace {
+
+const std::string kTxt = "C:\\Tools\\Vidbinder.txt";
+
+struct Loaded {
+  bool supplied;
+  std::string script;
+  std::string avi_maker;
+};
+
+Loaded Load(FakeSystem& fake) {
+  LineList work;
+  std::string avi_maker = "unset";
+  const bool supplied =
+      LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", "C:\\v\\a.mpg", work, &avi_maker);
+  return {supplied, work.JoinedText(), avi_maker};
+}
+
+TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
+  struct Case {
+    std::string content;
+    std::string script;
+    std::string avi_maker;
+  } cases[] = {
+      {"A(\"%1\")\r\nmakeAVIS\r\n", "A(\"C:\\v\\a.mpg\")\r\n", "makeAVIS.exe"},
+      {"MAKEAVIS\nA", "A\r\n", "makeAVIS.exe"},
+      {"makeAVIS=C:\\Tools\\other.exe\nA", "A\r\n", "C:\\Tools\\other.exe"},
+      {"makeAVIS=\nA", "A\r\n", ""},
+      {"makeAVIS=x.exe\nmakeAVIS\nA", "makeAVIS=x.exe\r\nA\r\n", "makeAVIS.exe"},
+      {"makeAVIS \nA", "makeAVIS \r\nA\r\n", ""},
+      {"A", "A\r\n", ""},
+      {"makeAVIS\nmakeAVIS", "makeAVIS\r\n", "makeAVIS.exe"},  // only the first goes
+      {"#AVCSource(\"%1.dga\")\nmakeAVIS", "#AVCSource(\"C:\\v\\a.mpg.dga\")\r\n", "makeAVIS.exe"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files[kTxt] = c.content;
+    const Loaded loaded = Load(fake);
+    EXPECT_TRUE(loaded.supplied) << c.content;
+    EXPECT_EQ(loaded.script, c.script) << c.content;
+    EXPECT_EQ(loaded.avi_maker, c.avi_maker) << c.content;
+    EXPECT_TRUE(fake.files.written.empty());
+  }
+}
+
+TEST(TemplateFile, SuppliesNothingWhenItYieldsNoLine) {
+  struct Case {
+    const char* why;
+    bool exists;
+    std::string content;
+    bool unreadable;
+  } cases[] = {
+      {"missing", false, "", false},
+      {"0 bytes", true, "", false},
+      {"NUL first", true, std::string("\0x", 2), false},
+      {"unreadable", true, "A\r\n", true},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    if (c.exists) fake.files.files[kTxt] = c.content;
+    if (c.unreadable) fake.files.unreadable.insert(kTxt);
+    EXPECT_FALSE(Load(fake).supplied) << c.why;
+    EXPECT_TRUE(fake.files.written.empty()) << c.why;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "text/text_ops.h"
+
+#include <algorithm>
+
+namespace {
+
+// Position of the dot that starts the extension, or npos.
+std::size_t ExtensionDot(std::string_view path, const PathSyntax& syntax,
+                         const LeadBytes& lead) {
+  std::size_t last_stop = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); i += lead.CharLength(path, i)) {
+    const char c = path[i];
+    if (c == '.' || (c != '\0' && syntax.name_stops.find(c) != std::string_view::npos))
+      last_stop = i;
+  }
+  if (last_stop != std::string_view::npos && path[last_stop] == '.') return last_stop;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string FillPlaceholder(std::string_view text, std::string_view value,
+                            const LeadBytes& lead) {
+  const std::size_t searched = std::min(text.find('\0'), text.size());
+  std::string out;
+  out.reserve(text.size() + value.size());
+  std::size_t copied = 0;  // text[copied, i) still to be copied
+  std::size_t i = 0;
+  while (i < searched) {
+    if (text[i] == '%' && i + 1 < searched && text[i + 1] == '1') {
+      out.append(text, copied, i - copied);
+      out.append(value);
+      i += 2;
+      copied = i;
+    } else {
+      i += lead.CharLength(text, i);
+    }
+  }
+  out.append(text, copied, std::string_view::npos);
+  return out;
+}
+
+std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
+                        const LeadBytes& lead) {
+  const std::size_t dot = ExtensionDot(path, syntax, lead);
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
+                             const LeadBytes& lead) {
+  return std::string(path.substr(0, ExtensionDot(path, syntax, lead)));
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/text_rules.h"
+
+// Every "%1" in text replaced by value, left to right; the inserted value is
+// never searched again. The search stops at the first NUL byte; a "%" that is
+// the second half of a double-byte character is not a placeholder.
+std::string FillPlaceholder(std::string_view text, std::string_view value,
+                            const LeadBytes& lead = LeadBytes());
+
+// The extension of path, dot included, or "" when the last dot, directory
+// separator or stop byte of the path is not a dot.
+std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
+                        const LeadBytes& lead = LeadBytes());
+
+// path without the extension that ExtensionOf finds.
+std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
+                             const LeadBytes& lead = LeadBytes());
+
+// Equal when only the letters a-z are folded to A-Z, whatever the locale.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -1,0 +1,104 @@
+#include "text/text_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes.h"
+
+namespace {
+
+struct FillCase {
+  const char* text;
+  const char* value;
+  const char* expected;
+};
+
+TEST(FillPlaceholder, ReplacesLeftToRightWithoutRescanning) {
+  const FillCase cases[] = {
+      {"%1", "V", "V"},
+      {"%%1", "V", "%V"},
+      {"%11", "V", "V1"},
+      {"%1%1", "V", "VV"},
+      {"-i \"%1\" -o \"%1.dga\"", "C:\\v\\a.mkv", "-i \"C:\\v\\a.mkv\" -o \"C:\\v\\a.mkv.dga\""},
+      {"no placeholder", "V", "no placeholder"},
+      {"%", "V", "%"},
+      {"", "V", ""},
+      {"%1", "x%1y", "x%1y"},  // the inserted value is never searched
+      {"%1", "", ""},
+  };
+  for (const FillCase& c : cases)
+    EXPECT_EQ(FillPlaceholder(c.text, c.value), c.expected) << c.text;
+}
+
+TEST(FillPlaceholder, StopsSearchingAtTheFirstNul) {
+  const std::string text("%1\0%1", 5);
+  EXPECT_EQ(FillPlaceholder(text, "V"), std::string("V\0%1", 4));
+}
+
+TEST(FillPlaceholder, PercentAsSecondHalfOfADoubleByteCharacterIsNotAPlaceholder) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  // 0x81 0x25 is one character whose second byte is "%".
+  EXPECT_EQ(FillPlaceholder("\x81%1", "V", sjis), "\x81%1");
+  // Two lead bytes make one character, so the "%" after them is free.
+  EXPECT_EQ(FillPlaceholder("\x81\x81%1", "V", sjis), "\x81\x81V");
+  EXPECT_EQ(FillPlaceholder("\x81\x81\x81%1", "V", sjis), "\x81\x81\x81%1");
+  // Without the code page every "%1" counts.
+  EXPECT_EQ(FillPlaceholder("\x81%1", "V"), "\x81V");
+}
+
+struct ExtensionCase {
+  const char* path;
+  const char* extension;
+  const char* without;
+};
+
+TEST(ExtensionOf, WindowsPaths) {
+  const ExtensionCase cases[] = {
+      {"C:\\v\\clip.avs", ".avs", "C:\\v\\clip"},
+      {"clip.tar.AVS", ".AVS", "clip.tar"},
+      {"C:\\v.d\\clip", "", "C:\\v.d\\clip"},
+      {"clip.", ".", "clip"},
+      {"C:clip.avs", ".avs", "C:clip"},
+      {"C:/v.d/clip", ".d/clip", "C:/v"},
+      {"a.b:c", "", "a.b:c"},
+      {"", "", ""},
+      {"Vidbinder.exe", ".exe", "Vidbinder"},
+  };
+  for (const ExtensionCase& c : cases) {
+    EXPECT_EQ(ExtensionOf(c.path, kWindowsPaths), c.extension) << c.path;
+    EXPECT_EQ(WithoutExtension(c.path, kWindowsPaths), c.without) << c.path;
+  }
+}
+
+TEST(ExtensionOf, PosixPaths) {
+  const ExtensionCase cases[] = {
+      {"/v/clip.avs", ".avs", "/v/clip"},
+      {"/v.d/clip", "", "/v.d/clip"},
+      {"a.b:c", ".b:c", "a"},
+      {"dir\\x.y\\z", ".y\\z", "dir\\x"},
+      {"vidbinder", "", "vidbinder"},
+  };
+  for (const ExtensionCase& c : cases) {
+    EXPECT_EQ(ExtensionOf(c.path, kPosixPaths), c.extension) << c.path;
+    EXPECT_EQ(WithoutExtension(c.path, kPosixPaths), c.without) << c.path;
+  }
+}
+
+TEST(ExtensionOf, SecondHalfOfADoubleByteCharacterIsPassedOver) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  // 0x95 0x5C is one character whose second byte is the backslash.
+  EXPECT_EQ(ExtensionOf("a.b\x95\\", kWindowsPaths, sjis), ".b\x95\\");
+  EXPECT_EQ(WithoutExtension("a.b\x95\\", kWindowsPaths, sjis), "a");
+  EXPECT_EQ(ExtensionOf("a.b\x95\\", kWindowsPaths), "");
+  // 0x81 0x2E: a "." as second half is no extension dot either.
+  EXPECT_EQ(ExtensionOf("ab\x81.x", kWindowsPaths, sjis), "");
+}
+
+TEST(EqualsIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualsIgnoringAsciiCase(".avs", ".AvS"));
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase(".avs", ".avs "));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("\xe4", "\xc4"));  // Latin-1 a/A umlaut
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));        // differ by 0x20, not letters
+}
+
+}  // namespace
