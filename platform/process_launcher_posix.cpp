@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -35,7 +36,10 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 // first and then on PATH. "" when a bare name is found nowhere.
 std::string ResolveProgram(const std::string& program, const std::string& directory) {
   if (program.find('/') != std::string::npos) return program;
-  if (IsExecutableFile(directory + program)) return directory + program;
+  const std::string in_directory =
+      directory.empty() || directory.back() == '/' ? directory + program
+                                                   : directory + "/" + program;
+  if (IsExecutableFile(in_directory)) return in_directory;
   return FindOnPath(program);
 }
 
@@ -49,7 +53,14 @@ void ReportErrnoAndExit(int fd) {
 }  // namespace
 
 std::int32_t RealProcessLauncher::RunAndWait(const std::string& command_line) {
-  return SpawnAndWait(NonEmptyWords(command_line));
+  // The first word is the program even when it is empty (then nothing can
+  // run); empty words after it are dropped like the program's own.
+  std::vector<std::string> words = SplitCommandLineWords<char>(command_line);
+  if (words.empty() || words.front().empty()) return -1;
+  words.erase(std::remove_if(words.begin() + 1, words.end(),
+                             [](const std::string& word) { return word.empty(); }),
+              words.end());
+  return SpawnAndWait(std::move(words));
 }
 
 bool RealProcessLauncher::OpenMinimised(const std::string& program, const std::string& parameters,
