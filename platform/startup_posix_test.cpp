@@ -1,0 +1,40 @@
+// Tests of the POSIX text rules: the locale's case-insensitive comparison.
+#include "platform/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace {
+
+TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
+  struct Case {
+    const char* locale;
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"C.UTF-8", "\xC3\x84", "\xC3\xA4", true},  // Ä, ä: characters, not bytes
+      {"C.UTF-8", "makeAVIS", "MAKEavis", true},
+      {"C.UTF-8", "makeAVIS", "makeAVIS ", false},
+      {"C.UTF-8", "\xC3\xA4", "a", false},
+      {"C.UTF-8", "Stra\xC3\x9F" "e", "STRASSE", false},  // no expansion of ß
+      {"C.UTF-8", "\xC4x", "\xC4X", true},                 // not UTF-8: compared as bytes
+      {"C.UTF-8", "\xC4", "\xE4", false},
+      {"C.UTF-8", "\xC3", "\xC3\x84", false},              // a cut-off character
+      {"C", "\xC3\x84", "\xC3\xA4", false},                // bytes: only ASCII letters fold
+      {"C", "DGIndex_Param", "dgindex_param", true},
+      {"C", "", "", true},
+  };
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.locale, 1);
+    const TextRules rules = SystemTextRules();
+    EXPECT_EQ(rules.equals_ignoring_case(c.a, c.b), c.equal) << c.locale << ": " << c.a << " | " << c.b;
+    EXPECT_EQ(rules.equals_ignoring_case(c.b, c.a), c.equal) << c.locale << ": " << c.b << " | " << c.a;
+    EXPECT_TRUE(rules.lead_bytes.empty()) << "no double-byte code page in " << c.locale;
+  }
+  unsetenv("LC_ALL");
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
