@@ -29,8 +29,9 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
   for (const Case& c : cases) {
     setenv("LC_ALL", c.locale, 1);
     const TextRules rules = SystemTextRules();
-    EXPECT_EQ(rules.equals_ignoring_case(c.a, c.b), c.equal) << c.locale << ": " << c.a << " | " << c.b;
-    EXPECT_EQ(rules.equals_ignoring_case(c.b, c.a), c.equal) << c.locale << ": " << c.b << " | " << c.a;
+    const std::string why = std::string(c.locale) + ": " + c.a + " | " + c.b;
+    EXPECT_EQ(rules.equals_ignoring_case(c.a, c.b), c.equal) << why;
+    EXPECT_EQ(rules.equals_ignoring_case(c.b, c.a), c.equal) << why;
     EXPECT_TRUE(rules.lead_bytes.empty()) << "no double-byte code page in " << c.locale;
   }
   unsetenv("LC_ALL");
