@@ -1,0 +1,93 @@
+#pragma once
+
+// The end-to-end harness: runs the real, built program in a fresh program
+// folder beside stand-in tools, answers its question and reports what the
+// user saw and what the tools were given. One implementation per system
+// (harness_posix.cpp, harness_win32.cpp); the scenario tables use only this
+// header, so the same tables run everywhere.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// How a stand-in tool ends its run.
+struct ToolEnding {
+  int exit_code = 0;
+  bool crashes = false;  // dies as a crashed program does instead of exiting
+};
+
+// One run of a stand-in tool, as the tool itself saw it.
+struct ToolRun {
+  std::vector<std::string> arguments;  // the words after the tool's own name
+  std::string working_dir;             // ends in the separator, like ProgramDir()
+};
+
+// A notice or a question the program showed.
+struct Box {
+  std::string caption;
+  std::string text;  // lines separated by "\n"
+  bool question = false;
+};
+
+// What one run of the program did in front of the user.
+struct ProgramRun {
+  bool ended = false;      // by itself, within the harness's time limit
+  int exit_code = -1;
+  std::vector<Box> boxes;  // in the order shown
+  int beeps = 0;           // counted only where BeepsObservable()
+};
+
+class Harness {
+ public:
+  // A fresh temporary folder holding the program, copied into a folder named
+  // program_folder, and an empty video folder. The destructor removes it.
+  explicit Harness(const std::string& program_folder = "program");
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // What this system lets the harness see and pass.
+  static bool BeepsObservable();
+  static bool ArgumentsMayHoldQuotesAndControlBytes();
+
+  // Paths as the program spells them; folders end in the separator.
+  std::string ProgramDir() const;
+  std::string VideoDir() const;      // also the program's current directory
+  std::string SettingsBase() const;  // ProgramDir() + the program's name without extension
+  std::string SamplePath() const;    // where the program writes its sample template
+
+  // Files and folders, by those paths. ReadFile gives nullopt for anything
+  // but a readable regular file; Names lists a folder's entries, sorted.
+  void WriteFile(const std::string& path, const std::string& bytes) const;
+  std::optional<std::string> ReadFile(const std::string& path) const;
+  void MakeDir(const std::string& path) const;
+  std::vector<std::string> Names(const std::string& dir) const;
+
+  // A stand-in tool at path that records each of its runs and ends as told.
+  void AddTool(const std::string& path, ToolEnding ending = {});
+  // A file at path that looks like a tool but cannot be run.
+  void AddBrokenTool(const std::string& path) const;
+  // The runs of the stand-in tool at path during the last Run().
+  std::vector<ToolRun> RunsOf(const std::string& tool_path) const;
+
+  // Runs the program with these arguments, each passed as one argument, and
+  // answers every question with Yes or No. Returns when the program and
+  // every tool it started have ended, or when the time limit has passed.
+  ProgramRun Run(const std::vector<std::string>& arguments, bool answer_yes = false);
+
+ private:
+  std::string root_;                // the temporary folder
+  std::string program_dir_;
+  std::string video_dir_;
+  std::vector<std::string> tools_;  // stand-in paths; the index names the record
+};
+
+bool operator==(const ToolRun& a, const ToolRun& b);
+bool operator==(const Box& a, const Box& b);
+void PrintTo(const ToolRun& run, std::ostream* out);
+void PrintTo(const Box& box, std::ostream* out);
+
+}  // namespace e2e
