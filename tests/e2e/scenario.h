@@ -1,0 +1,111 @@
+#pragma once
+
+// What the scenario tables share: the usual stand-in tools, and what the
+// program is expected to write, show and hand to its tools, written out here
+// from its documented behaviour rather than taken from its code.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+
+using Words = std::vector<std::string>;
+
+// The AVC indexer and the AVI wrapper in the program folder: every run
+// either uses them or, if it wrongly goes on, leaves a trace in them.
+struct UsualTools {
+  explicit UsualTools(Harness& h, ToolEnding indexer_ending = {})
+      : indexer(h.ProgramDir() + "DGAVCIndex.exe"), wrapper(h.ProgramDir() + "makeAVIS.exe") {
+    h.AddTool(indexer, indexer_ending);
+    h.AddTool(wrapper);
+  }
+  std::string indexer, wrapper;
+};
+
+// The lines of a file the program writes: every line ended by CR LF.
+inline std::string CrLfLines(const Words& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// text with every "%1" replaced by value.
+inline std::string Filled(const std::string& text, const std::string& value) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("%1", start)) != std::string::npos; start = at + 2)
+    out += text.substr(start, at - start) + value;
+  return out + text.substr(start);
+}
+
+// The source lines of the built-in template that the indexer found makes active.
+constexpr int kAvcSourceLine = 1;
+constexpr int kMpeg2SourceLine = 3;
+constexpr int kDirectShowSourceLine = 4;
+
+// The built-in template's ten lines, with the given source line made active.
+inline Words BuiltInTemplate(int active_line) {
+  Words lines = {
+      "#load_stdcall_plugin(\"yadif.dll\")", "#AVCSource(\"%1.dga\")", "#AVISource(\"%1\")",
+      "#MPEG2Source(\"%1.d2v\")", "#DirectShowSource(\"%1\", FPS=25)", "#crop(0, 0, 64, 544)",
+      "#AutoCrop()", "#Yadif()", "#fadein(15).fadeout(15)", "makeAVIS"};
+  lines[static_cast<std::size_t>(active_line)].erase(0, 1);
+  return lines;
+}
+
+// The sample template file: all ten lines, "%1" left in place.
+inline std::string SampleFile(int active_line) {
+  return CrLfLines(BuiltInTemplate(active_line));
+}
+
+// The script from the built-in template: nine lines, without the directive.
+inline std::string BuiltInScript(const std::string& video, int active_line) {
+  Words lines = BuiltInTemplate(active_line);
+  lines.pop_back();
+  return Filled(CrLfLines(lines), video);
+}
+
+// A new parameter file.
+inline const std::string kDefaultParameterFile = CrLfLines({
+    "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e",
+    "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit",
+});
+
+// The indexers' built-in parameters, as the indexer receives them.
+inline Words AvcIndexerArguments(const std::string& video) {
+  return {"-i", video, "-o", video + ".dga", "-a", "-e"};
+}
+inline Words Mpeg2IndexerArguments(const std::string& video) {
+  return {"-OM=2", "-IF=[" + video + "]", "-OF=[" + video + "]", "-exit"};
+}
+
+// The AVI wrapper's parameters after a script was written for video, and
+// when video is itself a script that is only wrapped.
+inline Words WrapperArguments(const std::string& video) {
+  return {"-i", video + ".avs", "-v", video + ".avi"};
+}
+inline Words ScriptOnlyWrapperArguments(const std::string& script) {
+  return {"-i", script, "-v", script + ".avi"};
+}
+
+inline const Box kMissingVideoNotice{"Vidbinder Information",
+                                     "Videodatei als Parameter erforderlich.", false};
+inline const Box kScriptInputQuestion{
+    "Vidbinder: AVS Datei", "AVS Datei erkannt.\nSoll nur makeAVIS gestartet werden?", true};
+
+// The run ended by itself with exit code 0 and beeped `beeps` times, where
+// beeps can be heard at all.
+inline ::testing::AssertionResult EndedWithBeeps(const ProgramRun& run, int beeps) {
+  if (!run.ended) return ::testing::AssertionFailure() << "the program did not end";
+  if (run.exit_code != 0)
+    return ::testing::AssertionFailure() << "exit code " << run.exit_code;
+  if (Harness::BeepsObservable() && run.beeps != beeps)
+    return ::testing::AssertionFailure() << run.beeps << " beeps instead of " << beeps;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace e2e

@@ -1,0 +1,199 @@
+// End to end: the parameter file and the template file beside the real
+// program, byte for byte, and what they make the tools receive.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+
+namespace e2e {
+namespace {
+
+using Runs = std::vector<ToolRun>;
+
+// text as a 16-bit big-endian file holds it: a NUL byte first.
+std::string Utf16BigEndian(const std::string& text) {
+  std::string bytes;
+  for (const char c : text) bytes += std::string(1, '\0') + c;
+  return bytes;
+}
+
+TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritten) {
+  // Words of the expected indexer arguments with "%1" for the video; none
+  // means the indexer's built-in parameters.
+  struct Case {
+    const char* why;
+    std::string indexer;
+    std::string content;
+    Words arguments;
+  } cases[] = {
+      {"key in small letters", "DGIndex.exe", "dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n",
+       {"-OM=2", "-IF=[%1]", "-OF=[%1]"}},
+      {"the first of two, LF breaks", "DGAVCIndex.exe",
+       "other=1\nDGAVCIndex_Param=--in \"%1\" --index \"%1.dga\"\nDGAVCIndex_Param=second\n",
+       {"--in", "%1", "--index", "%1.dga"}},
+      {"blank before \"=\"", "DGIndex.exe", "DGIndex_Param =x\r\n", {}},
+      {"empty value", "DGAVCIndex.exe", "DGAVCIndex_Param=\r\n", {}},
+      {"unrelated lines only", "DGAVCIndex.exe", "[DGAVCIndex]\r\nParam=x\r\n", {}},
+      {"a line break only", "DGAVCIndex.exe", "\r\n", {}},
+      {"UTF-8 byte-order mark", "DGAVCIndex.exe", "\xEF\xBB\xBF" "DGAVCIndex_Param=x %1\r\n", {}},
+      {"NUL first: another encoding", "DGIndex.exe", Utf16BigEndian("DGIndex_Param=x %1\r\n"), {}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + c.indexer;
+    h.AddTool(indexer);
+    h.AddTool(h.ProgramDir() + "makeAVIS.exe");
+    h.WriteFile(h.SettingsBase() + ".ini", c.content);
+    const std::string video = h.VideoDir() + "clip.mpg";
+    Words arguments;
+    for (const std::string& word : c.arguments) arguments.push_back(Filled(word, video));
+    if (c.arguments.empty()) {
+      arguments = c.indexer == "DGIndex.exe" ? Mpeg2IndexerArguments(video)
+                                             : AvcIndexerArguments(video);
+    }
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{arguments, h.VideoDir()}})) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), c.content) << c.why;
+    EXPECT_EQ(h.RunsOf(h.ProgramDir() + "makeAVIS.exe").size(), 1u) << c.why;
+  }
+}
+
+TEST(EndToEndParameterFile, OnlyAnIndexerFoundWritesTheDefaultsAndOnlyIntoNothing) {
+  struct Case {
+    const char* why;
+    bool indexer;
+    std::optional<std::string> before, after;  // nullopt: no file
+  } cases[] = {
+      {"missing: created", true, std::nullopt, kDefaultParameterFile},
+      {"0 bytes: written", true, "", kDefaultParameterFile},
+      {"no indexer: not created", false, std::nullopt, std::nullopt},
+      {"no indexer: not read", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    if (c.indexer) h.AddTool(h.ProgramDir() + "DGIndex.exe");
+    if (c.before) h.WriteFile(h.SettingsBase() + ".ini", *c.before);
+    const std::string video = h.VideoDir() + "clip.mpg";
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), c.after) << c.why;
+    if (c.indexer) {
+      EXPECT_EQ(h.RunsOf(h.ProgramDir() + "DGIndex.exe"),
+                Runs({{Mpeg2IndexerArguments(video), h.VideoDir()}}))
+          << c.why;
+    }
+  }
+}
+
+TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper) {
+  // In content and wrapper, "@" stands for another folder that holds a
+  // wrapper of its own; script holds "%1" for the video.
+  struct Case {
+    const char* why;
+    std::string content;
+    std::string script;
+    std::string wrapper;  // the stand-in that is started; "" for none
+  } cases[] = {
+      {"directive in capitals", "AVISource(\"%1\")\r\nMAKEAVIS\r\n", "AVISource(\"%1\")\r\n",
+       "makeAVIS.exe"},
+      {"directive with a path", "makeAVIS=@other.exe\r\nDirectShowSource(\"%1\")\r\n",
+       "DirectShowSource(\"%1\")\r\n", "@other.exe"},
+      {"directive with an empty value", "makeAVIS=\r\nAVISource(\"%1\")\r\n",
+       "AVISource(\"%1\")\r\n", ""},
+      {"the plain directive beats a name above it", "makeAVIS=x.exe\r\nmakeAVIS\r\nA(\"%1\")\r\n",
+       "makeAVIS=x.exe\r\nA(\"%1\")\r\n", "makeAVIS.exe"},
+      {"a trailing blank makes no directive", "makeAVIS \r\nA\r\n", "makeAVIS \r\nA\r\n", ""},
+      {"no directive", "A(\"%1\")", "A(\"%1\")\r\n", ""},
+      {"lines used as they are", "#AVCSource(\"%1.dga\")\nDirectShowSource(\"%1\")\n%1%1\nmakeAVIS",
+       "#AVCSource(\"%1.dga\")\r\nDirectShowSource(\"%1\")\r\n%1%1\r\n", "makeAVIS.exe"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string elsewhere = h.VideoDir() + "more tools" + h.VideoDir().back();
+    h.MakeDir(elsewhere);
+    auto place = [&](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+        text.replace(at, 1, elsewhere);
+      return text;
+    };
+    const UsualTools tools(h);
+    const Words wrappers = {tools.wrapper, h.ProgramDir() + "x.exe", elsewhere + "other.exe"};
+    for (std::size_t i = 1; i < wrappers.size(); ++i) h.AddTool(wrappers[i]);
+    const std::string content = place(c.content);
+    h.WriteFile(h.SettingsBase() + ".txt", content);
+    const std::string video = h.VideoDir() + "clip.mkv";
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(h.ReadFile(video + ".avs"), Filled(c.script, video)) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".txt"), content) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SamplePath()), std::nullopt) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
+        << c.why;
+    std::string started = place(c.wrapper);
+    if (!c.wrapper.empty() && c.wrapper[0] != '@') started = h.ProgramDir() + c.wrapper;
+    for (const std::string& wrapper : wrappers) {
+      EXPECT_EQ(h.RunsOf(wrapper),
+                wrapper == started ? Runs({{WrapperArguments(video), h.ProgramDir()}}) : Runs{})
+          << c.why << ": " << wrapper;
+    }
+  }
+}
+
+TEST(EndToEndTemplateFile, ScriptInputWithoutAWrapperAsksNothing) {
+  for (const char* content : {"makeAVIS=\r\nAVISource(\"%1\")\r\n", "AVISource(\"%1\")\r\n"}) {
+    Harness h;
+    const UsualTools tools(h);
+    h.WriteFile(h.SettingsBase() + ".txt", content);
+    const std::string video = h.VideoDir() + "film.avs";
+    const ProgramRun run = h.Run({video}, true);
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << content;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << content;
+    EXPECT_EQ(h.ReadFile(video + ".avs"), "AVISource(\"" + video + "\")\r\n") << content;
+    EXPECT_EQ(h.RunsOf(tools.indexer).size(), 1u) << content;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << content;
+  }
+}
+
+TEST(EndToEndTemplateFile, ATemplateWithoutLinesLeavesTheBuiltInInCharge) {
+  for (const std::string& content : {std::string(), std::string("\0A\r\n", 4)}) {
+    Harness h;
+    const UsualTools tools(h);
+    h.WriteFile(h.SettingsBase() + ".txt", content);
+    const std::string video = h.VideoDir() + "clip.mkv";
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << content.size() << " bytes";
+    EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine));
+    EXPECT_EQ(h.ReadFile(h.SamplePath()), SampleFile(kAvcSourceLine));
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".txt"), content) << "left untouched";
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+  }
+}
+
+TEST(EndToEndTemplateFile, TheSampleCopiedBackIsATemplate) {
+  Harness h;
+  const std::string mpeg2_indexer = h.ProgramDir() + "DGIndex.exe";
+  h.AddTool(mpeg2_indexer);
+  h.AddTool(h.ProgramDir() + "makeAVIS.exe");
+  const std::string video = h.VideoDir() + "clip.mpg";
+  ASSERT_TRUE(EndedWithBeeps(h.Run({video}), 0));
+  const std::optional<std::string> sample = h.ReadFile(h.SamplePath());
+  ASSERT_EQ(sample, SampleFile(kMpeg2SourceLine));
+  h.WriteFile(h.SettingsBase() + ".txt", *sample);
+
+  // Another indexer now, but the file's source line stays the active one.
+  const std::string avc_indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  h.AddTool(avc_indexer);
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kMpeg2SourceLine));
+  EXPECT_EQ(h.ReadFile(h.SamplePath()), sample) << "not written again";
+  EXPECT_EQ(h.RunsOf(avc_indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(h.ProgramDir() + "makeAVIS.exe"),
+            Runs({{WrapperArguments(video), h.ProgramDir()}}));
+}
+
+}  // namespace
+}  // namespace e2e
