@@ -1,0 +1,72 @@
+// Starting programs on Windows. Only Win32 code lives here.
+#include "platform/process_launcher.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+
+#include "platform/win32_util.h"
+
+namespace {
+
+// A started process's handles. Reads its exit code into *exit_code and then
+// closes the process and the thread handle on every way out of the wait.
+class ChildProcess {
+ public:
+  ChildProcess(const PROCESS_INFORMATION& process, DWORD* exit_code)
+      : process_(process), exit_code_(exit_code) {}
+  ~ChildProcess() {
+    // Not checked: when it fails, the preset exit code stands.
+    GetExitCodeProcess(process_.hProcess, exit_code_);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  void Wait() { WaitForSingleObject(process_.hProcess, INFINITE); }
+
+ private:
+  PROCESS_INFORMATION process_;
+  DWORD* exit_code_;
+};
+
+}  // namespace
+
+STARTUPINFOA PlainStartupInfo() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  return startup;
+}
+
+std::int32_t RealProcessLauncher::RunAndWait(const std::string& command_line) {
+  STARTUPINFOA startup = PlainStartupInfo();
+  PROCESS_INFORMATION process{};
+  // CreateProcessA may write into the command line, so it gets a copy.
+  std::string line = command_line;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &process))
+    return -1;
+  DWORD exit_code = 1;
+  {
+    ChildProcess child(process, &exit_code);
+    child.Wait();
+  }
+  // Exit codes are signed: a crashed child's status has its top bit set.
+  return static_cast<std::int32_t>(exit_code);
+}
+
+bool RealProcessLauncher::OpenMinimised(const std::string& program, const std::string& parameters,
+                                        const std::string& directory) {
+  // The wide shell call, so that the parameters keep every character the
+  // ANSI code page holds; empty texts stay empty texts, never null.
+  const std::wstring wide_program = WideFromAnsi(program);
+  const std::wstring wide_parameters = WideFromAnsi(parameters);
+  const std::wstring wide_directory = WideFromAnsi(directory);
+  const HINSTANCE result = ShellExecuteW(nullptr, nullptr, wide_program.c_str(),
+                                         wide_parameters.c_str(), wide_directory.c_str(),
+                                         SW_SHOWMINIMIZED);
+  // Values up to 32 are error codes.
+  return reinterpret_cast<std::uintptr_t>(result) > 32;
+}

@@ -1,0 +1,50 @@
+# The Windows program: the Win32 platform layer, Vidbinder.exe with its
+# resources, and the ZIP package for users.
+enable_language(RC)
+
+# Every program of the build imports system DLLs only: no run-time DLL has
+# to travel with Vidbinder.exe, and the tests run under Wine as they are.
+if(MINGW)
+  add_link_options(-static)
+endif()
+
+add_library(vidbinder_platform STATIC
+  platform/file_system_win32.cpp
+  platform/process_launcher_win32.cpp
+  platform/startup_win32.cpp
+  platform/user_interface_win32.cpp
+  platform/win32_util.cpp
+)
+target_link_libraries(vidbinder_platform PUBLIC vidbinder_core user32 shell32)
+
+# Version numbers come from project() alone.
+set(vidbinder_description "AviSynth script and AVI file for one video")
+set(vidbinder_version_commas
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(vidbinder_file_version
+    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(vidbinder_manifest ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder.exe.manifest)
+configure_file(platform/vidbinder_win32.manifest.in ${vidbinder_manifest} @ONLY)
+configure_file(platform/vidbinder_win32.rc.in ${CMAKE_CURRENT_BINARY_DIR}/vidbinder.rc @ONLY)
+
+# A GUI-subsystem program: no console window opens when it starts.
+add_executable(vidbinder WIN32 app/main_win32.cpp ${CMAKE_CURRENT_BINARY_DIR}/vidbinder.rc)
+set_target_properties(vidbinder PROPERTIES OUTPUT_NAME Vidbinder)
+target_link_libraries(vidbinder PRIVATE vidbinder_platform)
+target_link_options(vidbinder PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)  # no symbols
+# The resource compiler does not see the manifest as a dependency by itself.
+set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/vidbinder.rc APPEND PROPERTY
+             OBJECT_DEPENDS ${vidbinder_manifest})
+
+# Vidbinder-<version>-win64.zip: the program and its guide, without a folder
+# around them, to be unpacked beside the indexing tools. The guide must not
+# be named Vidbinder.txt: that name is the program's script template.
+install(TARGETS vidbinder RUNTIME DESTINATION .)
+configure_file(platform/user_guide_win32.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
+               @ONLY NEWLINE_STYLE WIN32)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Vidbinder)
+set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)

@@ -1,0 +1,34 @@
+// Text conversion and the program's own path on Windows. Only Win32 code
+// lives here.
+#include "platform/win32_util.h"
+
+#include <climits>
+#include <stdexcept>
+
+std::wstring WideFromAnsi(std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  if (bytes.size() > INT_MAX) throw std::length_error("text too long to convert");
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string OwnModuleFileName(DWORD first_buffer_size) {
+  // Far beyond the longest path Windows allows, even at two bytes a character.
+  constexpr std::size_t kLargestBuffer = 1 << 20;
+  std::string path(first_buffer_size > 0 ? first_buffer_size : 1, '\0');
+  while (true) {
+    const DWORD size = static_cast<DWORD>(path.size());
+    const DWORD got = GetModuleFileNameA(nullptr, path.data(), size);
+    if (got == 0) return std::string();
+    // A path that fits leaves room for its NUL; a cut one fills the buffer.
+    if (got < size) {
+      path.resize(got);
+      return path;
+    }
+    if (path.size() >= kLargestBuffer) return std::string();
+    path.resize(path.size() * 2);
+  }
+}
