@@ -35,7 +35,8 @@ class ChildProcess {
 }  // namespace
 
 STARTUPINFOA PlainStartupInfo() {
-  STARTUPINFOA startup{};
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);  // the padding too: every byte but the size is 0
   startup.cb = sizeof startup;
   return startup;
 }

@@ -23,8 +23,11 @@ std::string OwnModuleFileName(DWORD first_buffer_size) {
     const DWORD size = static_cast<DWORD>(path.size());
     const DWORD got = GetModuleFileNameA(nullptr, path.data(), size);
     if (got == 0) return std::string();
-    // A path that fits leaves room for its NUL; a cut one fills the buffer.
-    if (got < size) {
+    // A cut path fills the buffer, or stops one byte short of its end where
+    // a double-byte character would not have fitted whole (as Wine does,
+    // without saying so). Only a path that ends further from the end of the
+    // buffer is known to be whole.
+    if (got + 2 < size) {
       path.resize(got);
       return path;
     }
