@@ -1,0 +1,142 @@
+// The Win32 launcher against real processes: copies of the stand-in tool
+// that record how they were started.
+#include "platform/process_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/command_line.h"
+#include "platform/win32_util.h"
+#include "tests/win32/test_support.h"
+
+namespace {
+
+using win32_test::PlaceStandIn;
+using win32_test::StandInRun;
+using win32_test::StandInRuns;
+using Words = std::vector<std::string>;
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string CurrentDirectory() {
+  char directory[MAX_PATH * 4];
+  return std::string(directory, GetCurrentDirectoryA(sizeof directory, directory));
+}
+
+// The words after the program in a command line.
+Words ParametersIn(const std::string& command_line) {
+  Words words = SplitCommandLineWords<char>(command_line);
+  words.erase(words.begin());
+  return words;
+}
+
+class Win32Launcher : public ::testing::Test {
+ protected:
+  win32_test::ScratchFolder folder_;
+  const std::string dir_ = folder_.path();
+  RealProcessLauncher launcher_;
+};
+
+TEST(Win32StartupRecord, IsAllZeroesButItsSizeWhichIsThatOfThisBuild) {
+  const STARTUPINFOA startup = PlainStartupInfo();
+  EXPECT_EQ(startup.cb, sizeof(STARTUPINFOA));
+  EXPECT_EQ(sizeof(STARTUPINFOA), sizeof(void*) == 8 ? 104u : 68u);
+  unsigned char bytes[sizeof startup];
+  std::memcpy(bytes, &startup, sizeof startup);
+  for (std::size_t i = sizeof startup.cb; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(Win32Launcher, RunAndWaitGivesTheExitCodeAsASignedNumber) {
+  const std::string tool = dir_ + "DGAVCIndex.exe";
+  PlaceStandIn(tool);
+  const struct {
+    const char* ending;
+    std::int32_t exit_code;
+  } cases[] = {
+      {"0", 0},
+      {"3", 3},
+      {"255", 255},
+      {"3221225477", -1073741819},  // 0xC0000005, as a crashed program ends
+      {"crash", -1073741819},       // a real access violation
+      {"-1", -1},                   // cannot be told from a failed start
+  };
+  for (const auto& c : cases) {
+    win32_test::SetStandInEnding(tool, c.ending);
+    EXPECT_EQ(launcher_.RunAndWait(Quoted(tool) + " -i x"), c.exit_code) << c.ending;
+  }
+  // Each call waited for its tool, so every run is on record.
+  EXPECT_EQ(StandInRuns(tool).size(), std::size(cases));
+}
+
+TEST_F(Win32Launcher, RunAndWaitGivesMinusOneWhenNothingCanBeStarted) {
+  win32_test::WriteFileBytes(dir_ + "DGIndex.exe", "this is not a program\r\n");
+  win32_test::MakeFolder(dir_ + "folder.exe");
+  for (const std::string& line : {Quoted(dir_ + "missing.exe") + " -i x",
+                                  Quoted(dir_ + "DGIndex.exe") + " -i x",
+                                  Quoted(dir_ + "folder.exe"), std::string(), std::string("  ")})
+    EXPECT_EQ(launcher_.RunAndWait(line), -1) << line;
+}
+
+TEST_F(Win32Launcher, RunAndWaitHandsOverTheCommandLineByteForByte) {
+  win32_test::MakeFolder(dir_ + "my tools");
+  const std::string tool = dir_ + "my tools\\DGIndex.exe";
+  PlaceStandIn(tool);
+  const std::string lines[] = {
+      Quoted(tool) + " -OM=2 -IF=[C:\\v\\clip.mpg] -OF=[C:\\v\\clip.mpg] -exit",
+      Quoted(tool) + "  two  blanks\tand a tab  ",  // nothing trimmed or joined
+      Quoted(tool) + " -i \"C:\\my videos\\a b.mkv\" -o \"\" \"",
+      Quoted(tool),
+  };
+  for (const std::string& line : lines) {
+    win32_test::ForgetStandInRuns(tool);
+    ASSERT_EQ(launcher_.RunAndWait(line), 0) << line;
+    const std::vector<StandInRun> runs = StandInRuns(tool);
+    ASSERT_EQ(runs.size(), 1u) << line;
+    EXPECT_EQ(runs[0].command_line, line);
+    EXPECT_EQ(runs[0].current_directory, CurrentDirectory()) << "the caller's directory";
+    EXPECT_EQ(runs[0].show_window, "none") << "the tool shows its window its own way";
+  }
+}
+
+TEST_F(Win32Launcher, OpenMinimisedStartsABareNameInTheGivenFolder) {
+  const std::string tools = dir_ + "Tools Folder\\";
+  win32_test::MakeFolder(tools);
+  PlaceStandIn(tools + "makeAVIS.exe");
+  std::string video = "C:\\my videos\\clip.mkv";
+  if (GetACP() == 1252) video = "C:\\my videos\\Gr\xfc\xdf" "e.mkv";  // ANSI bytes arrive as such
+  const std::string parameters = "-i \"" + video + ".avs\" -v \"" + video + ".avi\"";
+
+  EXPECT_TRUE(launcher_.OpenMinimised("makeAVIS.exe", parameters, tools));
+  ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "makeAVIS.exe", 1));
+  const StandInRun run = StandInRuns(tools + "makeAVIS.exe").at(0);
+  EXPECT_EQ(ParametersIn(run.command_line), Words({"-i", video + ".avs", "-v", video + ".avi"}))
+      << run.command_line;
+  EXPECT_EQ(run.current_directory + "\\", tools);
+  EXPECT_EQ(run.show_window, "2") << "SW_SHOWMINIMIZED";
+}
+
+TEST_F(Win32Launcher, OpenMinimisedTakesAFullPathAndEmptyParameters) {
+  const std::string tools = dir_ + "tools\\";
+  const std::string other = dir_ + "other\\";
+  win32_test::MakeFolder(tools);
+  win32_test::MakeFolder(other);
+  PlaceStandIn(other + "wrapper.exe");
+
+  EXPECT_TRUE(launcher_.OpenMinimised(other + "wrapper.exe", "", tools));
+  ASSERT_TRUE(win32_test::WaitForStandInRuns(other + "wrapper.exe", 1));
+  const StandInRun run = StandInRuns(other + "wrapper.exe").at(0);
+  EXPECT_EQ(ParametersIn(run.command_line), Words{}) << run.command_line;
+  EXPECT_EQ(run.current_directory + "\\", tools);
+}
+
+TEST_F(Win32Launcher, OpenMinimisedIsFalseForAProgramThatIsNotThere) {
+  PlaceStandIn(dir_ + "makeAVIS.exe");
+  win32_test::MakeFolder(dir_ + "empty");
+  EXPECT_FALSE(launcher_.OpenMinimised("makeAVIS.exe", "-i x", dir_ + "empty\\"));
+  EXPECT_FALSE(launcher_.OpenMinimised(dir_ + "missing.exe", "-i x", dir_));
+  Sleep(300);  // a wrongly started tool would have recorded its run by now
+  EXPECT_EQ(StandInRuns(dir_ + "makeAVIS.exe").size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The Win32 start-up facts and text rules, on the real system. Some cases
+// depend on the ANSI code page; the tests run once under code page 1252 and
+// once under the double-byte code page 932.
+#include "platform/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "platform/win32_util.h"
+#include "tests/fakes.h"
+#include "text/text_ops.h"
+#include "tests/win32/test_support.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::wstring WideModuleFileName() {
+  std::wstring path(32 * 1024, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+// What a copy of this test program at program_path reports as RealStartup
+// when started with arguments (UTF-16, as a user's shell would pass them).
+struct StartupReport {
+  bool reported = false;
+  std::string executable_path;
+  std::vector<ProgramArgument> arguments;
+};
+
+StartupReport ReportedStartup(const std::wstring& program_path, const std::wstring& arguments,
+                              const std::string& report_file) {
+  StartupReport report;
+  const std::optional<DWORD> exit_code = win32_test::RunWideAsChild(
+      "startup:" + report_file, L"\"" + program_path + L"\" " + arguments);
+  const std::optional<std::string> bytes = win32_test::ReadFileBytes(report_file);
+  if (exit_code != 0u || !bytes) return report;
+  report.reported = true;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes->find('\0', start)) != std::string::npos; start = end + 1) {
+    const std::string field = bytes->substr(start, end - start);
+    if (start == 0)
+      report.executable_path = field;
+    else
+      report.arguments.push_back({field.substr(1), field[0] == '1'});
+  }
+  return report;
+}
+
+// A code page the tests know the answers for.
+enum class CodePage { kWestern, kShiftJis };
+
+CodePage ThisCodePage() {
+  const UINT code_page = GetACP();
+  if (code_page != 1252 && code_page != 932) ADD_FAILURE() << "unexpected code page " << code_page;
+  return code_page == 932 ? CodePage::kShiftJis : CodePage::kWestern;
+}
+
+TEST(Win32ModulePath, GrowsTheBufferUntilThePathFits) {
+  const std::wstring full = WideModuleFileName();
+  ASSERT_GT(full.size(), 16u);
+  const DWORD first_sizes[] = {1, 2, 5, 16, MAX_PATH + 1};
+  for (const DWORD first_size : first_sizes)
+    EXPECT_EQ(WideFromAnsi(OwnModuleFileName(first_size)), full) << first_size;
+  const TextRules rules = SystemTextRules();
+  EXPECT_EQ(RealStartup(0, nullptr, rules).ExecutablePath(), OwnModuleFileName());
+}
+
+// A folder path longer than the 260 bytes of the first buffer. Windows
+// starts no program from a path of more than 260 characters, but under a
+// double-byte code page far fewer characters fill 260 bytes.
+TEST(Win32ModulePath, ProgramInAFolderOfMoreThanMaxPathBytes) {
+  if (ThisCodePage() != CodePage::kShiftJis)
+    GTEST_SKIP() << "needs a double-byte code page; runs under code page 932";
+  win32_test::ScratchFolder scratch;
+  std::wstring folder = WideFromAnsi(scratch.path());
+  while (folder.size() < 180) {
+    folder += L"\u8868\u8868\u8868\u8868\u8868\u8868\u8868\u8868\u8868\u8868\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+  }
+  const std::wstring program = folder + L"Vidbinder.exe";
+  ASSERT_TRUE(CopyFileW(WideModuleFileName().c_str(), program.c_str(), FALSE));
+
+  const StartupReport report = ReportedStartup(program, L"clip.mkv", scratch.path() + "report");
+  ASSERT_TRUE(report.reported);
+  EXPECT_GT(report.executable_path.size(), static_cast<std::size_t>(MAX_PATH + 1));
+  EXPECT_EQ(WideFromAnsi(report.executable_path), program);
+}
+
+TEST(Win32Arguments, SplitFromTheRealCommandLine) {
+  win32_test::ScratchFolder scratch;
+  const std::wstring self = WideModuleFileName();
+  const bool western = ThisCodePage() == CodePage::kWestern;
+  using Arg = ProgramArgument;
+  const struct {
+    std::wstring arguments;
+    std::vector<ProgramArgument> expected;
+  } cases[] = {
+      {L"", {}},
+      {L"\"\"", {}},
+      {L"\"\" \"C:\\my videos\\a b.mpg\"  second\t", {{"C:\\my videos\\a b.mpg"}, {"second"}}},
+      {L"C:\\v\\clip.mkv", {{"C:\\v\\clip.mkv"}}},
+      // Names the code page holds come through exactly; others are marked.
+      {L"C:\\v\\\u00c4\u00e4.mkv",
+       {western ? Arg{"C:\\v\\\xc4\xe4.mkv"} : Arg{"C:\\v\\Aa.mkv", false}}},
+      {L"C:\\v\\F\u0151.mkv",
+       {western ? Arg{"C:\\v\\Fo.mkv", false} : Arg{"C:\\v\\F?.mkv", false}}},
+      // A double-byte character whose second byte is a backslash.
+      {L"C:\\v\\\u8868.mkv",
+       {western ? Arg{"C:\\v\\?.mkv", false} : Arg{"C:\\v\\\x95\\.mkv"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string report_file = scratch.path() + "report";
+    const StartupReport report = ReportedStartup(self, c.arguments, report_file);
+    ASSERT_TRUE(report.reported);
+    ASSERT_EQ(report.arguments.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(report.arguments[i].bytes, c.expected[i].bytes) << i;
+      EXPECT_EQ(report.arguments[i].exact, c.expected[i].exact) << report.arguments[i].bytes;
+    }
+    DeleteFileA(report_file.c_str());
+  }
+}
+
+TEST(Win32Arguments, ExactOnlyWhereTheAnsiArgumentDecodesToTheWideOne) {
+  const struct {
+    std::string ansi;
+    std::wstring wide;
+    std::vector<ProgramArgument> expected;
+  } cases[] = {
+      {"p a \"b c\"", L"p a \"b c\"", {{"a"}, {"b c"}}},
+      {"p \"\" x", L"p \"\" x", {{"x"}}},
+      {"p Fo.mkv", L"p F\u0151.mkv", {{"Fo.mkv", false}}},
+      // A substituted quote splits the ANSI line differently: nothing pairs.
+      {"p \"a b\" c", L"p \u02baa b\u02ba c", {{"a b", false}, {"c", false}}},
+      {"p x y", L"p x", {{"x"}, {"y", false}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ProgramArgument> arguments =
+        ArgumentsOfCommandLines(c.ansi, c.wide, LeadBytes());
+    ASSERT_EQ(arguments.size(), c.expected.size()) << c.ansi;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      EXPECT_EQ(arguments[i].bytes, c.expected[i].bytes) << c.ansi;
+      EXPECT_EQ(arguments[i].exact, c.expected[i].exact) << c.ansi << " #" << i;
+    }
+  }
+}
+
+TEST(Win32TextRules, WindowsPathsAndTheLocalesCaseFolding) {
+  const TextRules rules = SystemTextRules();
+  EXPECT_EQ(rules.paths.directory_separator, '\\');
+  EXPECT_EQ(rules.paths.name_stops, kWindowsPaths.name_stops);
+  const bool western = ThisCodePage() == CodePage::kWestern;
+  const struct {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"makeAVIS", "MAKEAVIS", true},
+      {"DGIndex_Param", "dgindex_param", true},
+      {"makeAVIS", "makeAVIS ", false},
+      {"makeAVIS", "makeAVI", false},
+      {"", "", true},
+      {"a", "", false},
+      // Beyond ASCII the locale decides: a-umlaut in code page 1252.
+      {western ? "\xe4" : "\x82\x81", western ? "\xc4" : "\x82\x60", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rules.equals_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+// The double-byte rules of the text operations with the lead bytes the
+// system reports: in effect under code page 932, plain byte searches under
+// code page 1252.
+TEST(Win32TextRules, LeadBytesOfTheCodePageDriveTheTextSearches) {
+  const LeadBytes lead = SystemTextRules().lead_bytes;
+  const bool shift_jis = ThisCodePage() == CodePage::kShiftJis;
+  const LeadBytes expected = shift_jis ? ShiftJisLeadBytes() : LeadBytes();
+  for (unsigned b = 0; b < 256; ++b)
+    EXPECT_EQ(lead.IsLead(static_cast<char>(b)), expected.IsLead(static_cast<char>(b))) << b;
+
+  EXPECT_EQ(FillPlaceholder("\x81%1", "V", lead), shift_jis ? "\x81%1" : "\x81V");
+  EXPECT_EQ(FillPlaceholder("\x81\x81%1", "V", lead), "\x81\x81V");
+  EXPECT_EQ(ExtensionOf("C:\\v\\a.b\x95\\", kWindowsPaths, lead), shift_jis ? ".b\x95\\" : "");
+  EXPECT_EQ(WithoutExtension("C:\\v\\\x95\\.mkv", kWindowsPaths, lead), "C:\\v\\\x95\\");
+  EXPECT_EQ(ExtensionOf("C:\\v\\ab\x81.x", kWindowsPaths, lead), shift_jis ? "" : ".x");
+  EXPECT_EQ(ProgramArgumentsOf<char>("p a\x81 b", lead),
+            shift_jis ? Words{"a\x81 b"} : Words({"a\x81", "b"}));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A stand-in for the outside tools (the indexers and the AVI wrapper) in
+// tests on Windows. Copied under the tool's name, it records each of its
+// runs and ends as told, both through files beside itself named after its
+// own executable (for C:\t\makeAVIS.exe: C:\t\makeAVIS.exe.runs and .exit):
+//
+//   <exe>.runs  appended, per run, three fields each ended by a NUL byte:
+//               the command line as GetCommandLineA gives it, the current
+//               directory, and GetStartupInfoA's show-window value in
+//               decimal, or "none" when the starter set none.
+//   <exe>.exit  read: an exit code in decimal (3, -1, 3221225477 all work),
+//               or "crash" to die of an access violation. Missing: exit 0.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// In UTF-16, so that the tool finds its files whatever the code page.
+std::wstring OwnPath() {
+  std::wstring path(32 * 1024, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+std::string CurrentDirectory() {
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  std::string directory(size, '\0');
+  directory.resize(GetCurrentDirectoryA(size, directory.data()));
+  return directory;
+}
+
+std::string ShowWindowValue() {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  if (!(startup.dwFlags & STARTF_USESHOWWINDOW)) return "none";
+  return std::to_string(startup.wShowWindow);
+}
+
+// Appends the whole record in one write, so that runs never interleave.
+void AppendRecord(const std::wstring& path, const std::string& record) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ExitProcess(250);
+  DWORD put = 0;
+  const bool written = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &put,
+                                 nullptr) &&
+                       put == record.size();
+  CloseHandle(file);
+  if (!written) ExitProcess(251);
+}
+
+std::string ReadSmallFile(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[64];
+  DWORD got = 0;
+  if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) got = 0;
+  CloseHandle(file);
+  return std::string(buffer, got);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const std::wstring self = OwnPath();
+  std::string record = GetCommandLineA();
+  record += '\0';
+  record += CurrentDirectory();
+  record += '\0';
+  record += ShowWindowValue();
+  record += '\0';
+  AppendRecord(self + L".runs", record);
+
+  const std::string ending = ReadSmallFile(self + L".exit");
+  if (ending.rfind("crash", 0) == 0) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 0;
+  }
+  ExitProcess(static_cast<UINT>(std::strtoll(ending.c_str(), nullptr, 10)));
+}

@@ -1,0 +1,181 @@
+#include "tests/win32/test_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#ifndef VIDBINDER_STAND_IN_TOOL
+#error "VIDBINDER_STAND_IN_TOOL must name the built stand-in tool"
+#endif
+
+namespace win32_test {
+namespace {
+
+std::runtime_error Failure(const std::string& call, const std::string& path) {
+  return std::runtime_error(call + "(" + path + ") failed with error " +
+                            std::to_string(GetLastError()));
+}
+
+std::vector<std::string> SplitAtNul(const std::string& bytes) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+    fields.push_back(bytes.substr(start, end - start));
+  return fields;
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& path) {
+  std::string windows = path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  if (!path.empty() && path[0] == '/') windows.insert(0, "Z:");
+  return windows;
+}
+
+ScratchFolder::ScratchFolder(const std::string& name_prefix) {
+  static std::atomic<int> made{0};
+  char temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof temp, temp);
+  if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
+  path_ = std::string(temp, length) + name_prefix + "-" + std::to_string(GetCurrentProcessId()) +
+          "-" + std::to_string(GetTickCount()) + "-" + std::to_string(made++) + "\\";
+  MakeFolder(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  try {
+    RemoveTree(path_);
+  } catch (const std::exception&) {
+    // A test that left a file open must not end the whole test program.
+  }
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buffer[64 * 1024];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
+    bytes.append(buffer, got);
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Failure("CreateFileA", path);
+  DWORD put = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                  put == bytes.size();
+  CloseHandle(file);
+  if (!ok) throw Failure("WriteFile", path);
+}
+
+void MakeFolder(const std::string& path) {
+  if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    throw Failure("CreateDirectoryA", path);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
+  pattern += '*';
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveTree(const std::string& path) {
+  std::string plain = path;
+  while (plain.size() > 3 && plain.back() == '\\') plain.pop_back();
+  const DWORD attributes = GetFileAttributesA(plain.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesA(plain.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!DeleteFileA(plain.c_str())) throw Failure("DeleteFileA", plain);
+    return;
+  }
+  for (const std::string& name : FolderNames(plain)) RemoveTree(plain + "\\" + name);
+  if (!RemoveDirectoryA(plain.c_str())) throw Failure("RemoveDirectoryA", plain);
+}
+
+void PlaceStandIn(const std::string& path, const std::string& ending) {
+  const std::string tool = HostPath(VIDBINDER_STAND_IN_TOOL);
+  if (!CopyFileA(tool.c_str(), path.c_str(), FALSE)) throw Failure("CopyFileA", path);
+  SetStandInEnding(path, ending);
+  ForgetStandInRuns(path);
+}
+
+void SetStandInEnding(const std::string& path, const std::string& ending) {
+  WriteFileBytes(path + ".exit", ending);
+}
+
+std::vector<StandInRun> StandInRuns(const std::string& path) {
+  const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
+  std::vector<StandInRun> runs;
+  for (std::size_t i = 0; i + 2 < fields.size(); i += 3)
+    runs.push_back({fields[i], fields[i + 1], fields[i + 2]});
+  return runs;
+}
+
+void ForgetStandInRuns(const std::string& path) { WriteFileBytes(path + ".runs", ""); }
+
+bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  while (StandInRuns(path).size() < count) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = command_line;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return std::nullopt;
+  std::optional<DWORD> exit_code;
+  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) exit_code = code;
+  } else {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return exit_code;
+}
+
+std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
+                                    DWORD timeout_ms) {
+  SetEnvironmentVariableA(kChildRoleVariable, role.c_str());
+  const std::optional<DWORD> exit_code = RunWide(command_line, timeout_ms);
+  SetEnvironmentVariableA(kChildRoleVariable, nullptr);
+  return exit_code;
+}
+
+std::string OwnProgramPath() {
+  char path[32 * 1024];
+  const DWORD got = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, got);
+}
+
+}  // namespace win32_test

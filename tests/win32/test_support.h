@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers for tests that run Windows programs for real: a scratch folder,
+// files by their ANSI names, stand-in tools (tests/win32/stand_in_tool.cpp)
+// and programs started with a UTF-16 command line.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace win32_test {
+
+// A path of the build host as a Windows program sees it. Cross-built tests
+// run under Wine, which shows the host's root directory as drive Z:.
+std::string HostPath(const std::string& path);
+
+// A fresh, empty folder in the system's temporary folder, removed with all
+// it holds when the object goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name_prefix = "vidbinder-test");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }  // ends in a backslash
+
+ private:
+  std::string path_;
+};
+
+// Files and folders by ANSI path. ReadFileBytes gives nullopt for anything
+// that cannot be read as a file; FolderNames lists a folder, sorted.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+void MakeFolder(const std::string& path);
+std::vector<std::string> FolderNames(const std::string& folder);
+void RemoveTree(const std::string& path);
+
+// One run of a stand-in tool, as the tool saw it.
+struct StandInRun {
+  std::string command_line;       // byte for byte
+  std::string current_directory;  // as GetCurrentDirectoryA gives it
+  std::string show_window;        // decimal, or "none" when none was set
+};
+
+// A copy of the stand-in tool at path that ends with `ending` (an exit code
+// in decimal, or "crash") and has recorded no run yet. Its record and
+// ending files lie beside it, so a folder listing shows them from the start.
+void PlaceStandIn(const std::string& path, const std::string& ending = "0");
+void SetStandInEnding(const std::string& path, const std::string& ending);
+std::vector<StandInRun> StandInRuns(const std::string& path);
+void ForgetStandInRuns(const std::string& path);
+// Waits until the stand-in at path has recorded `count` runs; false when
+// that has not happened within timeout_ms.
+bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms = 10000);
+
+// Starts command_line (UTF-16, the program as its first word) with the
+// caller's environment and current directory and waits for it. Returns its
+// exit code, or nullopt when it could not be started or had to be killed
+// after timeout_ms.
+std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms = 30000);
+
+// A test program started by its own tests plays the child whose role this
+// environment variable names, instead of running tests.
+constexpr char kChildRoleVariable[] = "VIDBINDER_TEST_CHILD";
+
+// RunWide, with the child's role set in its environment.
+std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
+                                    DWORD timeout_ms = 30000);
+
+// This test program's own file.
+std::string OwnProgramPath();
+
+}  // namespace win32_test

@@ -1,0 +1,51 @@
+// The Windows tests' main. Started by one of its own tests with a child
+// role in its environment, the program plays that child instead:
+//   crash            installs the crash handler, then dies of an access violation
+//   crash-unhandled  dies the same way without the handler
+//   abort            installs the crash handler, then calls abort()
+//   startup:<file>   writes what RealStartup reports into <file>: the
+//                    executable's path, then per argument "1" (exact) or "0"
+//                    and its bytes; each field ended by a NUL byte
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/startup.h"
+#include "platform/user_interface.h"
+#include "tests/win32/test_support.h"
+
+namespace {
+
+[[noreturn]] void DieOfAccessViolation() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 0;
+  std::abort();
+}
+
+int PlayChild(const std::string& role) {
+  if (role == "crash" || role == "abort") InstallCrashHandler();
+  if (role == "crash" || role == "crash-unhandled") DieOfAccessViolation();
+  if (role == "abort") std::abort();
+  const std::string startup_prefix = "startup:";
+  if (role.rfind(startup_prefix, 0) == 0) {
+    const TextRules rules = SystemTextRules();
+    RealStartup startup(0, nullptr, rules);
+    std::string report = startup.ExecutablePath() + '\0';
+    for (const ProgramArgument& argument : startup.Arguments())
+      report += (argument.exact ? "1" : "0") + argument.bytes + '\0';
+    win32_test::WriteFileBytes(role.substr(startup_prefix.size()), report);
+    return 0;
+  }
+  return 99;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char role[32 * 1024];
+  const DWORD length = GetEnvironmentVariableA(win32_test::kChildRoleVariable, role, sizeof role);
+  if (length > 0 && length < sizeof role) return PlayChild(role);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
