@@ -7,81 +7,57 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "tests/win32/test_support.h"
 
 namespace {
 
-// What a message box looked like when it was found.
-struct SeenBox {
-  bool found = false;
-  std::string text;
-  bool ok = false, cancel = false, yes = false, no = false;  // buttons shown
-  bool icon = false;
-};
+using win32_test::MessageBoxView;
 
-bool Shows(HWND box, int id) {
-  const HWND control = GetDlgItem(box, id);
-  return control && IsWindowVisible(control);
-}
-
-BOOL CALLBACK NoteIcon(HWND control, LPARAM seen) {
-  const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
-  if ((style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(control) &&
-      SendMessageA(control, STM_GETICON, 0, 0) != 0)
-    reinterpret_cast<SeenBox*>(seen)->icon = true;
-  return TRUE;
-}
-
-// Waits on another thread for the box with the caption, looks at it and
+// Waits on another thread for this process's message box, looks at it and
 // presses the answer button the way a click does.
 class BoxAnswerer {
  public:
-  BoxAnswerer(std::string caption, int answer)
-      : thread_([this, caption = std::move(caption), answer] { Answer(caption, answer); }) {}
+  explicit BoxAnswerer(int answer) : thread_([this, answer] { Answer(answer); }) {}
   ~BoxAnswerer() {
     if (thread_.joinable()) thread_.join();
   }
-  SeenBox Seen() {
+  // The box as it was seen; nullopt when none appeared.
+  std::optional<MessageBoxView> Seen() {
     thread_.join();
     return seen_;
   }
 
  private:
-  void Answer(const std::string& caption, int answer) {
-    for (int tries = 0; tries < 500 && !seen_.found; ++tries) {
-      const HWND box = FindWindowA("#32770", caption.c_str());
-      if (!box) {
-        Sleep(20);
-        continue;
+  void Answer(int answer) {
+    for (int tries = 0; tries < 500; ++tries) {
+      const std::vector<HWND> boxes = win32_test::MessageBoxesOf(GetCurrentProcessId());
+      if (!boxes.empty()) {
+        seen_ = win32_test::ViewOf(boxes[0]);
+        win32_test::PressButton(boxes[0], answer);
+        return;
       }
-      seen_.found = true;
-      char text[1024];
-      seen_.text.assign(text, GetDlgItemTextA(box, 0xFFFF, text, sizeof text));
-      seen_.ok = Shows(box, IDOK);
-      seen_.cancel = Shows(box, IDCANCEL);
-      seen_.yes = Shows(box, IDYES);
-      seen_.no = Shows(box, IDNO);
-      EnumChildWindows(box, NoteIcon, reinterpret_cast<LPARAM>(&seen_));
-      PostMessageA(box, WM_COMMAND, answer, 0);
+      Sleep(20);
     }
   }
 
-  SeenBox seen_;
+  std::optional<MessageBoxView> seen_;
   std::thread thread_;
 };
 
 TEST(Win32Boxes, NoticeHasItsTextAndOnlyAnOkButton) {
   RealUserInterface ui;
-  BoxAnswerer user("Vidbinder Information", IDOK);
+  BoxAnswerer user(IDOK);
   ui.ShowNotice("Vidbinder Information", "Videodatei als Parameter erforderlich.");
-  const SeenBox seen = user.Seen();
-  ASSERT_TRUE(seen.found) << "no box appeared";
-  EXPECT_EQ(seen.text, "Videodatei als Parameter erforderlich.");
-  EXPECT_TRUE(seen.ok);
-  EXPECT_FALSE(seen.cancel || seen.yes || seen.no);
-  EXPECT_FALSE(seen.icon);
+  const std::optional<MessageBoxView> seen = user.Seen();
+  ASSERT_TRUE(seen) << "no box appeared";
+  EXPECT_EQ(seen->caption, "Vidbinder Information");
+  EXPECT_EQ(seen->text, "Videodatei als Parameter erforderlich.");
+  EXPECT_TRUE(seen->ok);
+  EXPECT_FALSE(seen->cancel || seen->yes || seen->no);
+  EXPECT_FALSE(seen->icon);
 }
 
 TEST(Win32Boxes, QuestionIsYesOnlyForTheYesButton) {
@@ -89,15 +65,16 @@ TEST(Win32Boxes, QuestionIsYesOnlyForTheYesButton) {
   const std::string text = "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?";
   for (const int answer : {IDYES, IDNO}) {
     RealUserInterface ui;
-    BoxAnswerer user(caption, answer);
+    BoxAnswerer user(answer);
     const bool yes = ui.AskYesNo(caption, text);
-    const SeenBox seen = user.Seen();
-    ASSERT_TRUE(seen.found) << "no box appeared";
+    const std::optional<MessageBoxView> seen = user.Seen();
+    ASSERT_TRUE(seen) << "no box appeared";
     EXPECT_EQ(yes, answer == IDYES);
-    EXPECT_EQ(seen.text, text);
-    EXPECT_TRUE(seen.yes && seen.no);
-    EXPECT_FALSE(seen.ok || seen.cancel);
-    EXPECT_FALSE(seen.icon);
+    EXPECT_EQ(seen->caption, caption);
+    EXPECT_EQ(seen->text, text);
+    EXPECT_TRUE(seen->yes && seen->no);
+    EXPECT_FALSE(seen->ok || seen->cancel);
+    EXPECT_FALSE(seen->icon);
   }
 }
 

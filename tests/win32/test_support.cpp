@@ -164,6 +164,61 @@ std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms)
   return exit_code;
 }
 
+namespace {
+
+bool Shows(HWND box, int id) {
+  const HWND control = GetDlgItem(box, id);
+  return control && IsWindowVisible(control);
+}
+
+BOOL CALLBACK NoteIcon(HWND control, LPARAM view) {
+  const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+  if ((style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(control) &&
+      SendMessageA(control, STM_GETICON, 0, 0) != 0)
+    reinterpret_cast<MessageBoxView*>(view)->icon = true;
+  return TRUE;
+}
+
+struct BoxSearch {
+  DWORD process_id;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK NoteBox(HWND window, LPARAM search_pointer) {
+  BoxSearch& search = *reinterpret_cast<BoxSearch*>(search_pointer);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char class_name[16];
+  if (owner == search.process_id && IsWindowVisible(window) &&
+      GetClassNameA(window, class_name, sizeof class_name) &&
+      std::string(class_name) == "#32770")
+    search.boxes.push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> MessageBoxesOf(DWORD process_id) {
+  BoxSearch search{process_id, {}};
+  EnumWindows(NoteBox, reinterpret_cast<LPARAM>(&search));
+  return search.boxes;
+}
+
+MessageBoxView ViewOf(HWND box) {
+  MessageBoxView view;
+  char text[4096];
+  view.caption.assign(text, GetWindowTextA(box, text, sizeof text));
+  view.text.assign(text, GetDlgItemTextA(box, 0xFFFF, text, sizeof text));
+  view.ok = Shows(box, IDOK);
+  view.cancel = Shows(box, IDCANCEL);
+  view.yes = Shows(box, IDYES);
+  view.no = Shows(box, IDNO);
+  EnumChildWindows(box, NoteIcon, reinterpret_cast<LPARAM>(&view));
+  return view;
+}
+
+void PressButton(HWND box, int button) { PostMessageA(box, WM_COMMAND, button, 0); }
+
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
                                     DWORD timeout_ms) {
   SetEnvironmentVariableA(kChildRoleVariable, role.c_str());

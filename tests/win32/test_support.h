@@ -63,6 +63,23 @@ bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeou
 // after timeout_ms.
 std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms = 30000);
 
+// A message box as a user sees it on the desktop.
+struct MessageBoxView {
+  std::string caption;
+  std::string text;  // as the box holds it: lines separated by CR
+  bool ok = false, cancel = false, yes = false, no = false;  // buttons shown
+  bool icon = false;
+};
+
+// The message boxes that the process shows now, once they are fully drawn.
+// By process, not only by caption: tests running at the same time may show
+// boxes with the same caption.
+std::vector<HWND> MessageBoxesOf(DWORD process_id);
+MessageBoxView ViewOf(HWND box);
+// Presses a button of the box the way a click does (never WM_CLOSE, which
+// Wine answers with IDCANCEL).
+void PressButton(HWND box, int button);
+
 // A test program started by its own tests plays the child whose role this
 // environment variable names, instead of running tests.
 constexpr char kChildRoleVariable[] = "VIDBINDER_TEST_CHILD";

@@ -1,0 +1,169 @@
+// The end-to-end harness on Windows (under Wine when cross-built). Only
+// Win32 code lives here. The program runs in a job object, so that the
+// harness knows when it and every tool it started have ended; its message
+// boxes are found on the desktop by its process and answered by button;
+// the stand-in tools are copies of tests/win32/stand_in_tool.cpp, which
+// record their command line and current directory beside themselves.
+#include "tests/e2e/harness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "app/command_line.h"
+#include "tests/win32/test_support.h"
+
+#ifndef VIDBINDER_E2E_PROGRAM
+#error "VIDBINDER_E2E_PROGRAM must name the built program"
+#endif
+
+namespace e2e {
+namespace {
+
+constexpr char kProgramName[] = "Vidbinder.exe";
+constexpr DWORD kTimeLimitMs = 10000;
+
+// Lines of a message box are separated by CR; the records use LF.
+std::string WithLineFeeds(std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+// The command line that passes each argument as one word: every argument in
+// double quotes, which is all a Windows command line offers.
+std::string CommandLineOf(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string line = "\"" + program + "\"";
+  for (const std::string& argument : arguments) line += " \"" + argument + "\"";
+  return line;
+}
+
+// A job object that ends everything in it when it goes.
+class ProcessGroup {
+ public:
+  ProcessGroup() : job_(CreateJobObjectA(nullptr, nullptr)) {
+    if (!job_) throw std::runtime_error("CreateJobObjectA failed");
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  ~ProcessGroup() { CloseHandle(job_); }
+  ProcessGroup(const ProcessGroup&) = delete;
+  ProcessGroup& operator=(const ProcessGroup&) = delete;
+
+  HANDLE get() const { return job_; }
+  DWORD ActiveProcesses() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr))
+      return 0;
+    return accounting.ActiveProcesses;
+  }
+  void KillAll() { TerminateJobObject(job_, 1); }
+
+ private:
+  HANDLE job_;
+};
+
+}  // namespace
+
+Harness::Harness(const std::string& program_folder) {
+  char temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof temp, temp);
+  if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
+  static int made = 0;
+  root_ = std::string(temp, length) + "vidbinder-e2e-" + std::to_string(GetCurrentProcessId()) +
+          "-" + std::to_string(GetTickCount()) + "-" + std::to_string(made++) + "\\";
+  program_dir_ = root_ + program_folder + "\\";
+  video_dir_ = root_ + "videos\\";
+  MakeDir(program_dir_);
+  MakeDir(video_dir_);
+  // Copied: the program's folder is where its file really lies.
+  const std::string program = win32_test::HostPath(VIDBINDER_E2E_PROGRAM);
+  if (!CopyFileA(program.c_str(), (program_dir_ + kProgramName).c_str(), FALSE))
+    throw std::runtime_error("cannot copy " + program);
+}
+
+Harness::~Harness() {
+  try {
+    win32_test::RemoveTree(root_);
+  } catch (const std::exception&) {
+    // A tool still holding a file must not end the whole test program.
+  }
+}
+
+bool Harness::BeepsObservable() { return false; }
+bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
+
+std::string Harness::SettingsBase() const { return program_dir_ + "Vidbinder"; }
+std::string Harness::SamplePath() const { return SettingsBase(); }
+
+void Harness::AddTool(const std::string& path, ToolEnding ending) {
+  win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
+  tools_.push_back(path);
+}
+
+void Harness::AddBrokenTool(const std::string& path) const {
+  WriteFile(path, "this is not a program\r\n");
+}
+
+std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
+  if (std::find(tools_.begin(), tools_.end(), tool_path) == tools_.end())
+    throw std::logic_error("no stand-in at " + tool_path);
+  std::vector<ToolRun> runs;
+  for (const win32_test::StandInRun& run : win32_test::StandInRuns(tool_path)) {
+    std::vector<std::string> words = SplitCommandLineWords<char>(run.command_line);
+    if (!words.empty()) words.erase(words.begin());
+    std::string directory = run.current_directory;
+    if (directory.empty() || directory.back() != '\\') directory += '\\';
+    runs.push_back({words, directory});
+  }
+  return runs;
+}
+
+ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes) {
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+
+  ProcessGroup group;
+  std::string line = CommandLineOf(program_dir_ + kProgramName, arguments);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // Suspended until it is in the group, so that nothing it starts escapes.
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      video_dir_.c_str(), &startup, &process))
+    throw std::runtime_error("cannot start " + line);
+  AssignProcessToJobObject(group.get(), process.hProcess);
+  ResumeThread(process.hThread);
+
+  ProgramRun run;
+  bool killed = false;
+  std::set<HWND> answered;
+  const ULONGLONG deadline = GetTickCount64() + kTimeLimitMs;
+  while (group.ActiveProcesses() > 0) {
+    for (const HWND box : win32_test::MessageBoxesOf(process.dwProcessId)) {
+      if (!answered.insert(box).second) continue;
+      const win32_test::MessageBoxView view = win32_test::ViewOf(box);
+      const bool question = view.yes || view.no;
+      run.boxes.push_back({view.caption, WithLineFeeds(view.text), question});
+      win32_test::PressButton(box, question ? (answer_yes ? IDYES : IDNO) : IDOK);
+    }
+    if (GetTickCount64() > deadline) {
+      group.KillAll();
+      killed = true;
+      break;
+    }
+    Sleep(20);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  run.ended = !killed;
+  run.exit_code = static_cast<int>(exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+}  // namespace e2e
