@@ -17,20 +17,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
-
-# Wine turns file names and arguments into the Windows code page through the
-# Unix locale: the tests use a Western and a Japanese one.
-wanted_locales=(en_US.UTF-8 ja_JP.UTF-8)
-for wanted in "${wanted_locales[@]}"; do
-  short=$(echo "${wanted%.*}.utf8")
-  if ! locale -a 2>/dev/null | grep -qx "$short"; then
-    "${sudo_cmd[@]}" sed -i "s/^# *\(${wanted} UTF-8\)/\1/" /etc/locale.gen
-    regenerate=1
-  fi
-done
-if [ -n "${regenerate:-}" ]; then "${sudo_cmd[@]}" locale-gen; fi
 
 jobs=$(nproc)
 
@@ -42,4 +30,4 @@ cmake --build build -j"$jobs"
 echo "== Windows build and tests under Wine"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win -j"$jobs"
-(cd build-win && ctest --output-on-failure)
+(cd build-win && ctest --output-on-failure -j"$jobs")
