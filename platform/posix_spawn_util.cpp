@@ -10,11 +10,16 @@
 
 extern char** environ;
 
-std::int32_t SpawnAndWait(std::vector<std::string> words) {
-  if (words.empty()) return -1;
+std::vector<char*> ArgvOf(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  return argv;
+}
+
+std::int32_t SpawnAndWait(std::vector<std::string> words) {
+  if (words.empty()) return -1;
+  std::vector<char*> argv = ArgvOf(words);
   pid_t pid;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;

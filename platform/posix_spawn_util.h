@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// argv pointers into words, ended by nullptr. Build it before any fork: the
+// child must not allocate.
+std::vector<char*> ArgvOf(std::vector<std::string>& words);
+
 // Runs words[0] (looked up on PATH when it has no "/") with words as its
 // argv, in this process's environment and directory, and waits. Returns the
 // exit code, minus the signal number for a child ended by a signal, or -1

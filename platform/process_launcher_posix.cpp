@@ -23,14 +23,6 @@ std::vector<std::string> NonEmptyWords(const std::string& line) {
   return words;
 }
 
-// argv pointers into words, ended by nullptr; built before any fork.
-std::vector<char*> ArgvOf(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 // Where a program name is found: a name with a "/" as it stands (relative
 // to the working directory the program gets), a bare name in directory
 // first and then on PATH. "" when a bare name is found nowhere.
