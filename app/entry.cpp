@@ -1,6 +1,6 @@
 #include "app/entry.h"
 
-#include "app/program_location.h"
+#include "text/program_location.h"
 #include "job/run_job.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "app/program_location.h"
 #include "tests/fakes.h"
+#include "text/program_location.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
     EXPECT_EQ(RunProgram(startup, fake.system), 0);
     EXPECT_EQ(fake.ui.beeps, 1) << argument.bytes;
     EXPECT_TRUE(fake.files.written.empty()) << argument.bytes;
-    EXPECT_TRUE(fake.processes.command_lines.empty());
+    EXPECT_TRUE(fake.processes.ran.empty());
   }
 }
 

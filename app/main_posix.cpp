@@ -1,13 +1,18 @@
 // Program entry on POSIX systems.
+#include <clocale>
+
 #include "app/entry.h"
 
 int main(int argc, char** argv) {
   InstallCrashHandler();
+  // The user's locale decides the case-insensitive comparison and the lead
+  // bytes of a double-byte character set.
+  std::setlocale(LC_ALL, "");
   const TextRules rules = SystemTextRules();
-  RealStartup startup(argc, argv, rules);
+  const std::unique_ptr<Startup> startup = PosixStartup(argc, argv);
   RealFileSystem files;
   RealProcessLauncher processes;
   RealUserInterface ui;
   System system{files, processes, ui, rules};
-  return RunProgram(startup, system);
+  return RunProgram(*startup, system);
 }

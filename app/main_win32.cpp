@@ -8,10 +8,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   InstallCrashHandler();
   const TextRules rules = SystemTextRules();
   // The arguments come from the system's command line, not from argv.
-  RealStartup startup(0, nullptr, rules);
+  const std::unique_ptr<Startup> startup = Win32Startup(rules);
   RealFileSystem files;
   RealProcessLauncher processes;
   RealUserInterface ui;
   System system{files, processes, ui, rules};
-  return RunProgram(startup, system);
+  return RunProgram(*startup, system);
 }

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_line.h"
+#include "text/command_line.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
+#include "tests/text_fixtures.h"
 
 namespace {
 
@@ -17,17 +18,10 @@ double MillisecondsFor(F&& pass) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-LeadBytes ShiftJis() {
-  LeadBytes lead;
-  lead.AddRange(0x81, 0x9F);
-  lead.AddRange(0xE0, 0xFC);
-  return lead;
-}
-
 }  // namespace
 
 int main() {
-  const LeadBytes sjis = ShiftJis();
+  const LeadBytes sjis = ShiftJisLeadBytes();
   std::printf("%10s %14s %14s %14s %14s %14s\n", "bytes", "fill ms", "fill dbcs ms",
               "lines ms", "extension ms", "split ms");
   for (std::size_t size = 1 << 20; size <= (std::size_t{1} << 24); size *= 2) {

@@ -2,11 +2,8 @@
 
 #include <array>
 
-enum class IndexerKind { AvcIndexer, Mpeg2Indexer, NoIndexer };
-
 // One indexing tool that may lie beside the program.
 struct IndexingTool {
-  IndexerKind kind;
   const char* executable;      // file name in the program folder
   const char* parameter_key;   // its key in the parameter file
   const char* builtin_parameters;
@@ -15,9 +12,9 @@ struct IndexingTool {
 
 // The tools in the order they are looked for: the first one found is used.
 inline constexpr std::array<IndexingTool, 2> kIndexingTools{{
-    {IndexerKind::AvcIndexer, "DGAVCIndex.exe", "DGAVCIndex_Param",
+    {"DGAVCIndex.exe", "DGAVCIndex_Param",
      "-i \"%1\" -o \"%1.dga\" -a -e", 1},
-    {IndexerKind::Mpeg2Indexer, "DGIndex.exe", "DGIndex_Param",
+    {"DGIndex.exe", "DGIndex_Param",
      "-OM=2 -IF=[%1] -OF=[%1] -exit", 3},
 }};
 

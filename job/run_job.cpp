@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "job/indexing_tools.h"
-#include "launch/start_tool.h"
+#include "job/start_tool.h"
 #include "settings/parameter_file.h"
 #include "settings/template_file.h"
 #include "text/line_list.h"
@@ -23,21 +23,42 @@ const IndexingTool* DetectIndexer(FileSystem& files, const std::string& program_
   return nullptr;
 }
 
-// Fills work with the script from the built-in template and writes the
-// sample template. False when that failed; the job must end then.
-bool PrepareBuiltInScript(const IndexingTool* tool, const std::string& sample_path,
-                          const std::string& video_path, System& system, LineList& work) {
-  work.SetText(kBuiltInTemplate);
-  const int active = tool ? tool->template_line : kNoIndexerTemplateLine;
-  work.SetLine(active, work.Line(active).substr(1));
-  try {
-    work.WriteFile(system.files, sample_path);
-    work.Delete(work.Count() - 1);
-    work.SetText(FillPlaceholder(work.JoinedText(), video_path, system.text.lead_bytes));
-  } catch (...) {
-    return false;
-  }
-  return true;
+// The lines a new parameter file gets: one per tool, with its built-in
+// parameters.
+LineList DefaultParameterLines() {
+  LineList lines;
+  for (const IndexingTool& tool : kIndexingTools)
+    lines.Append(std::string(tool.parameter_key) + "=" + tool.builtin_parameters);
+  return lines;
+}
+
+// The indexer's parameters with "%1" replaced: from the parameter file, or
+// the tool's built-in ones where the file gives none.
+std::string IndexerParameters(const IndexingTool& tool, const std::string& settings_base,
+                              const std::string& video_path, System& system) {
+  std::string parameters = ReadIndexerParameters(system, settings_base, tool.parameter_key,
+                                                 DefaultParameterLines());
+  if (parameters.empty()) parameters = tool.builtin_parameters;
+  return FillPlaceholder(parameters, video_path, system.text.lead_bytes);
+}
+
+// The script from the built-in template, with the indexer's source line
+// made active, after the template (directive line included) has been
+// written to sample_path. nullopt when the sample could not be written:
+// the job must end then.
+std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
+                                            const std::string& sample_path,
+                                            const std::string& video_path, System& system) {
+  LineList lines(kBuiltInTemplate);
+  const std::size_t active = static_cast<std::size_t>(tool ? tool->template_line
+                                                           : kNoIndexerTemplateLine);
+  lines.SetLine(active, lines.Line(active).substr(1));
+  if (!system.files.WriteWholeFile(sample_path, lines.JoinedText())) return std::nullopt;
+  lines.Delete(lines.Count() - 1);  // the directive line
+  ScriptTemplate script;
+  script.script.SetText(FillPlaceholder(lines.JoinedText(), video_path, system.text.lead_bytes));
+  script.avi_maker = kDefaultAviMaker;
+  return script;
 }
 
 }  // namespace
@@ -50,28 +71,22 @@ std::string SampleTemplatePath(const std::string& settings_base, const ProgramLo
 
 void RunJob(const std::string& video_path, const ProgramLocation& program, System& system) {
   const TextRules& rules = system.text;
-  std::string avi_maker;
-  std::string indexer_parameters;
   const std::string settings_base =
       program.dir + WithoutExtension(program.file_name, rules.paths, rules.lead_bytes);
   const IndexingTool* tool = DetectIndexer(system.files, program.dir);
-  LineList work;
+  const std::string indexer_parameters =
+      tool ? IndexerParameters(*tool, settings_base, video_path, system) : std::string();
 
-  if (tool) {
-    indexer_parameters = ReadIndexerParameters(system, settings_base, *tool, work);
-    if (indexer_parameters.empty()) indexer_parameters = tool->builtin_parameters;
-    indexer_parameters = FillPlaceholder(indexer_parameters, video_path, rules.lead_bytes);
-    work.Clear();
-  }
-
-  if (!LoadTemplateFile(system, settings_base, video_path, work, &avi_maker)) {
-    avi_maker = kDefaultAviMaker;
-    if (!PrepareBuiltInScript(tool, SampleTemplatePath(settings_base, program), video_path,
-                              system, work)) {
+  std::optional<ScriptTemplate> script = LoadTemplateFile(
+      system, settings_base, video_path, {kAviMakerDirective, kDefaultAviMaker});
+  if (!script) {
+    script = BuiltInScript(tool, SampleTemplatePath(settings_base, program), video_path, system);
+    if (!script) {
       system.ui.DefaultBeep();
       return;
     }
   }
+  const std::string& avi_maker = script->avi_maker;
 
   if (!avi_maker.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
@@ -81,13 +96,13 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
     return;
   }
 
-  work.WriteFile(system.files, video_path + ".avs");
+  if (!system.files.WriteWholeFile(video_path + ".avs", script->script.JoinedText())) {
+    system.ui.DefaultBeep();
+    return;
+  }
 
   std::int32_t result = 0;
-  if (tool) {
-    result = system.processes.RunAndWait("\"" + program.dir + tool->executable + "\" " +
-                                         indexer_parameters);
-  }
+  if (tool) result = system.processes.RunAndWait(program.dir + tool->executable, indexer_parameters);
   if (result < 0) {
     system.ui.DefaultBeep();
     return;

@@ -7,6 +7,8 @@
 
 namespace {
 
+using Ran = std::vector<RecordingLauncher::Ran>;
+
 const ProgramLocation kProgram{"C:\\Tools\\", "Vidbinder.exe"};
 constexpr char kVideo[] = "C:\\v\\clip.mkv";
 
@@ -46,9 +48,8 @@ TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
             "#crop(0, 0, 64, 544)\r\n#AutoCrop()\r\n#Yadif()\r\n#fadein(15).fadeout(15)\r\n"
             "makeAVIS\r\n");
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(1));
-  EXPECT_EQ(launcher().command_lines,
-            std::vector<std::string>{"\"C:\\Tools\\DGAVCIndex.exe\" -i \"C:\\v\\clip.mkv\" -o "
-                                     "\"C:\\v\\clip.mkv.dga\" -a -e"});
+  EXPECT_EQ(launcher().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
+                                 "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
   ASSERT_EQ(launcher().opened.size(), 1u);
   EXPECT_EQ(launcher().opened[0].program, "makeAVIS.exe");
   EXPECT_EQ(launcher().opened[0].parameters, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
@@ -61,22 +62,21 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
   struct Case {
     std::vector<const char*> tools;
     int active_line;
-    std::string command_line;  // "" when no indexer runs
+    Ran ran;  // empty when no indexer runs
   } cases[] = {
-      {{}, 4, ""},
+      {{}, 4, {}},
       {{"DGIndex.exe"}, 3,
-       "\"C:\\Tools\\DGIndex.exe\" -OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] -exit"},
+       {{"C:\\Tools\\DGIndex.exe", "-OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] -exit"}}},
       {{"DGIndex.exe", "DGAVCIndex.exe"}, 1,
-       "\"C:\\Tools\\DGAVCIndex.exe\" -i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"},
+       {{"C:\\Tools\\DGAVCIndex.exe",
+         "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     for (const char* tool : c.tools) fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
     RunJob(kVideo, kProgram, fake.system);
     EXPECT_EQ(fake.files.files["C:\\v\\clip.mkv.avs"], BuiltInScript(c.active_line));
-    EXPECT_EQ(fake.processes.command_lines,
-              c.command_line.empty() ? std::vector<std::string>{}
-                                     : std::vector<std::string>{c.command_line});
+    EXPECT_EQ(fake.processes.ran, c.ran);
     EXPECT_EQ(fake.files.files.count("C:\\Tools\\Vidbinder.ini"), c.tools.empty() ? 0u : 1u);
     EXPECT_EQ(fake.processes.opened.size(), 1u);
   }
@@ -85,14 +85,22 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
 TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
   struct Case {
     std::int32_t exit_code;
+    bool wrapper_starts;
     bool wrapper_started;
     int beeps;
-  } cases[] = {{0, true, 0}, {1, true, 0}, {3, true, 0},
-               {-1, false, 1}, {static_cast<std::int32_t>(0xC0000005u), false, 1}};
+  } cases[] = {
+      {0, true, true, 0},
+      {1, true, true, 0},
+      {3, true, true, 0},
+      {0, false, true, 0},  // a wrapper that cannot start after the script is silent
+      {-1, true, false, 1},
+      {static_cast<std::int32_t>(0xC0000005u), true, false, 1},
+  };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
     fake.processes.exit_code = c.exit_code;
+    fake.processes.open_succeeds = c.wrapper_starts;
     RunJob(kVideo, kProgram, fake.system);
     EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.exit_code;
     EXPECT_EQ(fake.processes.opened.size(), c.wrapper_started ? 1u : 0u) << c.exit_code;
@@ -100,62 +108,53 @@ TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
   }
 }
 
-TEST_F(RunJobTest, WrapperThatCannotStartAfterTheScriptIsSilent) {
-  launcher().open_succeeds = false;
-  Run();
-  EXPECT_EQ(launcher().opened.size(), 1u);
-  EXPECT_EQ(ui().beeps, 0);
+TEST_F(RunJobTest, UnwritableFileEndsTheJobWithOneBeepBeforeAnyToolRuns) {
+  // The sample template, then the script.
+  for (const char* unwritable : {"C:\\Tools\\Vidbinder", "C:\\v\\clip.mkv.avs"}) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    fake.files.unwritable.insert(unwritable);
+    RunJob(kVideo, kProgram, fake.system);
+    EXPECT_EQ(fake.ui.beeps, 1) << unwritable;
+    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 0u) << unwritable;
+    EXPECT_TRUE(fake.processes.ran.empty()) << unwritable;
+    EXPECT_TRUE(fake.processes.opened.empty()) << unwritable;
+  }
 }
 
-TEST_F(RunJobTest, UnwritableSampleEndsTheJobWithOneBeep) {
-  AddTool("DGAVCIndex.exe");
-  files().unwritable.insert("C:\\Tools\\Vidbinder");
-  Run();
-  EXPECT_EQ(ui().beeps, 1);
-  EXPECT_EQ(files().files.count("C:\\v\\clip.mkv.avs"), 0u);
-  EXPECT_TRUE(launcher().command_lines.empty());
-  EXPECT_TRUE(launcher().opened.empty());
-}
-
-TEST_F(RunJobTest, UnwritableScriptIsThrownToTheCallerBeforeAnyToolRuns) {
-  AddTool("DGAVCIndex.exe");
-  files().unwritable.insert("C:\\v\\clip.mkv.avs");
-  EXPECT_THROW(Run(), FileError);
-  EXPECT_EQ(ui().beeps, 0);
-  EXPECT_TRUE(launcher().command_lines.empty());
-  EXPECT_TRUE(launcher().opened.empty());
-}
-
-TEST_F(RunJobTest, ScriptInputAnsweredYesOnlyWrapsTheScript) {
-  AddTool("DGAVCIndex.exe");
-  ui().answer_yes = true;
-  Run("D:\\a\\film.AVS");
-  ASSERT_EQ(ui().questions.size(), 1u);
-  EXPECT_EQ(ui().questions[0].caption, "Vidbinder: AVS Datei");
-  EXPECT_EQ(ui().questions[0].text, "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?");
-  ASSERT_EQ(launcher().opened.size(), 1u);
-  EXPECT_EQ(launcher().opened[0].parameters, "-i \"D:\\a\\film.AVS\" -v \"D:\\a\\film.AVS.avi\"");
-  EXPECT_EQ(files().files.count("D:\\a\\film.AVS.avs"), 0u);
-  EXPECT_TRUE(launcher().command_lines.empty());
-  EXPECT_EQ(ui().beeps, 0);
-}
-
-TEST_F(RunJobTest, ScriptInputYesWithAWrapperThatCannotStartBeeps) {
-  ui().answer_yes = true;
-  launcher().open_succeeds = false;
-  Run("D:\\a\\film.avs");
-  EXPECT_EQ(ui().beeps, 1);
-  EXPECT_EQ(files().files.count("D:\\a\\film.avs.avs"), 0u);
-}
-
-TEST_F(RunJobTest, ScriptInputAnsweredNoGoesOnAsForAVideo) {
-  AddTool("DGAVCIndex.exe");
-  Run("D:\\a\\film.avs");
-  EXPECT_EQ(ui().questions.size(), 1u);
-  EXPECT_EQ(files().files.count("D:\\a\\film.avs.avs"), 1u);
-  EXPECT_EQ(launcher().command_lines.size(), 1u);
-  EXPECT_EQ(launcher().opened[0].parameters,
-            "-i \"D:\\a\\film.avs.avs\" -v \"D:\\a\\film.avs.avi\"");
+TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
+  struct Case {
+    const char* video;
+    bool answer_yes;
+    bool wrapper_starts;
+    bool script_written;
+    std::string wrapper_parameters;  // "" when the wrapper is not started
+    int beeps;
+  } cases[] = {
+      {"D:\\a\\film.AVS", true, true, false,
+       "-i \"D:\\a\\film.AVS\" -v \"D:\\a\\film.AVS.avi\"", 0},
+      {"D:\\a\\film.avs", true, false, false, "-i \"D:\\a\\film.avs\" -v \"D:\\a\\film.avs.avi\"",
+       1},
+      {"D:\\a\\film.avs", false, true, true,
+       "-i \"D:\\a\\film.avs.avs\" -v \"D:\\a\\film.avs.avi\"", 0},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    fake.ui.answer_yes = c.answer_yes;
+    fake.processes.open_succeeds = c.wrapper_starts;
+    RunJob(c.video, kProgram, fake.system);
+    const std::string why = std::string(c.video) + (c.answer_yes ? " yes" : " no");
+    ASSERT_EQ(fake.ui.questions.size(), 1u) << why;
+    EXPECT_EQ(fake.ui.questions[0].caption, "Vidbinder: AVS Datei");
+    EXPECT_EQ(fake.ui.questions[0].text, "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?");
+    EXPECT_EQ(fake.files.files.count(std::string(c.video) + ".avs"), c.script_written ? 1u : 0u)
+        << why;
+    EXPECT_EQ(fake.processes.ran.size(), c.script_written ? 1u : 0u) << why;
+    ASSERT_EQ(fake.processes.opened.size(), 1u) << why;
+    EXPECT_EQ(fake.processes.opened[0].parameters, c.wrapper_parameters) << why;
+    EXPECT_EQ(fake.ui.beeps, c.beeps) << why;
+  }
 }
 
 TEST_F(RunJobTest, ScriptInputWithoutAWrapperAsksNothing) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The file operations the program needs. Expected failures are results;
@@ -11,9 +12,9 @@ class FileSystem {
   // Whether path names an existing file that is not a directory. Never fails.
   virtual bool IsExistingFile(const std::string& path) = 0;
 
-  // Reads the whole existing file, opened for reading while others may read
-  // it too. False when it cannot be opened or read; *bytes is then unchanged.
-  virtual bool ReadWholeFile(const std::string& path, std::string* bytes) = 0;
+  // The whole existing file, opened for reading while others may read it
+  // too; nullopt when it cannot be opened or read.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
 
   // Creates or empties the file, opened without sharing, and writes exactly
   // bytes. False when it cannot be created or written.
@@ -24,6 +25,6 @@ class FileSystem {
 class RealFileSystem : public FileSystem {
  public:
   bool IsExistingFile(const std::string& path) override;
-  bool ReadWholeFile(const std::string& path, std::string* bytes) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
 };

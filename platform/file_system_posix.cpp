@@ -12,9 +12,9 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool RealFileSystem::ReadWholeFile(const std::string& path, std::string* bytes) {
+std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   std::string content;
   char buffer[64 * 1024];
   bool ok = true;
@@ -30,8 +30,8 @@ bool RealFileSystem::ReadWholeFile(const std::string& path, std::string* bytes) 
     }
   }
   close(fd);
-  if (ok) bytes->swap(content);
-  return ok;
+  if (!ok) return std::nullopt;
+  return content;
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -46,20 +46,19 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool RealFileSystem::ReadWholeFile(const std::string& path, std::string* bytes) {
+std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.is_open()) return false;
+  if (!file.is_open()) return std::nullopt;
   std::string content;
   char buffer[64 * 1024];
   while (true) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return false;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
     if (got == 0) break;
     content.append(buffer, got);
   }
-  bytes->swap(content);
-  return true;
+  return content;
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -64,27 +64,22 @@ TEST_F(Win32Files, FileHeldOpenWithoutSharingExistsButCannotBeReadOrReplaced) {
   WriteFileBytes(path, "DGIndex_Param=x\r\n");
   const HANDLE writer = HoldOpen(path, GENERIC_WRITE, 0);
   EXPECT_TRUE(files_.IsExistingFile(path));
-  std::string bytes = "unchanged";
-  EXPECT_FALSE(files_.ReadWholeFile(path, &bytes));
-  EXPECT_EQ(bytes, "unchanged");
+  EXPECT_EQ(files_.ReadWholeFile(path), std::nullopt);
   EXPECT_FALSE(files_.WriteWholeFile(path, "new"));
   CloseHandle(writer);
-  EXPECT_TRUE(files_.ReadWholeFile(path, &bytes));
-  EXPECT_EQ(bytes, "DGIndex_Param=x\r\n");
+  EXPECT_EQ(files_.ReadWholeFile(path), "DGIndex_Param=x\r\n");
 }
 
 TEST_F(Win32Files, ReadingSharesTheFileWithOtherReadersOnly) {
   const std::string path = dir_ + "Vidbinder.txt";
   WriteFileBytes(path, "makeAVIS\r\n");
-  std::string bytes;
   const HANDLE reader = HoldOpen(path, GENERIC_READ, FILE_SHARE_READ);
-  EXPECT_TRUE(files_.ReadWholeFile(path, &bytes));
-  EXPECT_EQ(bytes, "makeAVIS\r\n");
+  EXPECT_EQ(files_.ReadWholeFile(path), "makeAVIS\r\n");
   CloseHandle(reader);
   // A writer that lets others read and write: our read still asks for a
   // file no one writes to, so it is refused.
   const HANDLE writer = HoldOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  EXPECT_FALSE(files_.ReadWholeFile(path, &bytes));
+  EXPECT_EQ(files_.ReadWholeFile(path), std::nullopt);
   CloseHandle(writer);
 }
 
@@ -94,16 +89,11 @@ TEST_F(Win32Files, ReadGivesEveryByteAndFailsOnlyForWhatCannotBeOpened) {
   for (const std::string& content :
        {std::string(), std::string("a\r\nb\nc\rd", 8), std::string("x\0y\xff", 4), large}) {
     WriteFileBytes(dir_ + "f", content);
-    std::string bytes = "old";
-    EXPECT_TRUE(files_.ReadWholeFile(dir_ + "f", &bytes));
-    EXPECT_EQ(bytes, content);
+    EXPECT_EQ(files_.ReadWholeFile(dir_ + "f"), content);
   }
   win32_test::MakeFolder(dir_ + "folder");
-  for (const std::string& path : {dir_ + "missing", dir_ + "folder"}) {
-    std::string bytes = "old";
-    EXPECT_FALSE(files_.ReadWholeFile(path, &bytes)) << path;
-    EXPECT_EQ(bytes, "old") << path;
-  }
+  for (const std::string& path : {dir_ + "missing", dir_ + "folder"})
+    EXPECT_EQ(files_.ReadWholeFile(path), std::nullopt) << path;
 }
 
 TEST_F(Win32Files, WriteCreatesOrReplacesWithExactlyTheBytes) {

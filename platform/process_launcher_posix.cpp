@@ -1,18 +1,17 @@
 // Starting programs on POSIX systems. Only generic POSIX code lives here.
-// Command lines are split into words by the program's own command-line
-// rule and executed directly, never through a shell.
+// Parameter strings are split into words by the program's own command-line
+// rule and the program is executed directly, never through a shell.
 #include "platform/process_launcher.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
-#include "app/command_line.h"
-#include "platform/posix_spawn_util.h"
+#include "platform/posix_util.h"
+#include "text/command_line.h"
 
 namespace {
 
@@ -44,15 +43,11 @@ void ReportErrnoAndExit(int fd) {
 
 }  // namespace
 
-std::int32_t RealProcessLauncher::RunAndWait(const std::string& command_line) {
-  // The first word is the program even when it is empty (then nothing can
-  // run); empty words after it are dropped like the program's own.
-  std::vector<std::string> words = SplitCommandLineWords<char>(command_line);
-  if (words.empty() || words.front().empty()) return -1;
-  words.erase(std::remove_if(words.begin() + 1, words.end(),
-                             [](const std::string& word) { return word.empty(); }),
-              words.end());
-  return SpawnAndWait(std::move(words));
+std::int32_t RealProcessLauncher::RunAndWait(const std::string& program,
+                                             const std::string& parameters) {
+  std::vector<std::string> words = NonEmptyWords(parameters);
+  words.insert(words.begin(), program);
+  return SpawnAndWait(program, std::move(words));
 }
 
 bool RealProcessLauncher::OpenMinimised(const std::string& program, const std::string& parameters,

@@ -15,6 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/posix/scratch_folder.h"
+#include "tests/text_fixtures.h"
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -39,20 +42,10 @@ struct Record {
   std::string facts;   // "pid sid stdin-target marker", see RecorderScript
 };
 
-Words SplitAtNul(const std::string& bytes) {
-  Words words;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(bytes.substr(start, end - start));
-  return words;
-}
-
 class LauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vidbinder-launcher-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::canonical(pattern).string() + "/";
+    dir_ = posix_test::MakeScratchFolder("vidbinder-launcher");
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
   }
@@ -117,7 +110,7 @@ TEST_F(RunAndWaitTest, GivesTheExitCodeOrMinusTheSignal) {
   };
   for (const Case& c : cases) {
     AddRecorder(dir_ + "tool", "tool", c.tail);
-    EXPECT_EQ(launcher_.RunAndWait("\"" + dir_ + "tool\""), c.result) << c.tail;
+    EXPECT_EQ(launcher_.RunAndWait(dir_ + "tool", ""), c.result) << c.tail;
   }
 }
 
@@ -126,23 +119,26 @@ TEST_F(RunAndWaitTest, MinusOneWhenTheProgramCannotRun) {
   Put(dir_ + "garbage", "this is not a program\n", 0755);
   fs::create_directories(dir_ + "folder");
   const std::string cases[] = {
-      "\"" + dir_ + "missing\" x",
-      "\"" + dir_ + "plain\"",     // not executable
-      "\"" + dir_ + "garbage\"",   // executable bit, but no program format
-      "\"" + dir_ + "folder\"",
+      dir_ + "missing",
+      dir_ + "plain",    // not executable
+      dir_ + "garbage",  // executable bit, but no program format
+      dir_ + "folder",
       "",
-      "\"\" /bin/true",            // the first word is the program, even when empty
+      "true",            // a bare name is not looked for on PATH
   };
-  for (const std::string& command_line : cases)
-    EXPECT_EQ(launcher_.RunAndWait(command_line), -1) << command_line;
+  for (const std::string& program : cases)
+    EXPECT_EQ(launcher_.RunAndWait(program, "x"), -1) << program;
 }
 
-TEST_F(RunAndWaitTest, SplitsByTheProgramsOwnRuleAndNeverUsesAShell) {
-  AddRecorder(dir_ + "my tool", "tool");
+TEST_F(RunAndWaitTest, SplitsOnlyTheParametersByTheProgramsOwnRuleAndNeverUsesAShell) {
+  // A folder name that a re-split command line would cut at its quote.
+  const std::string folder = dir_ + "dq\" -i x \"%1 \\b/";
+  fs::create_directories(folder);
+  AddRecorder(folder + "my tool", "tool");
   setenv("VIDBINDER_TEST_MARK", "inherited", 1);
-  const std::string line = "\"" + dir_ + "my tool\" -i \"" + dir_ + "a b.mkv\" $(touch " + dir_ +
-                           "x) ; `touch " + dir_ + "y` a\"b c\"d \"\" '' |\tt\x01u >" + dir_ + "z";
-  EXPECT_EQ(launcher_.RunAndWait(line), 0);
+  const std::string parameters = "-i \"" + dir_ + "a b.mkv\" $(touch " + dir_ + "x) ; `touch " +
+                                 dir_ + "y` a\"b c\"d \"\" '' |\tt\x01u >" + dir_ + "z";
+  EXPECT_EQ(launcher_.RunAndWait(folder + "my tool", parameters), 0);
   unsetenv("VIDBINDER_TEST_MARK");
   const std::optional<Record> run = RecordOf("tool");
   ASSERT_TRUE(run);

@@ -32,8 +32,8 @@ class ChildProcess {
   DWORD* exit_code_;
 };
 
-}  // namespace
-
+// The start-up record for a process that RunAndWait starts: all zeroes but
+// its size, so that the process shows its window in its own default way.
 STARTUPINFOA PlainStartupInfo() {
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof startup);  // the padding too: every byte but the size is 0
@@ -41,11 +41,16 @@ STARTUPINFOA PlainStartupInfo() {
   return startup;
 }
 
-std::int32_t RealProcessLauncher::RunAndWait(const std::string& command_line) {
+}  // namespace
+
+std::int32_t RealProcessLauncher::RunAndWait(const std::string& program,
+                                             const std::string& parameters) {
   STARTUPINFOA startup = PlainStartupInfo();
   PROCESS_INFORMATION process{};
-  // CreateProcessA may write into the command line, so it gets a copy.
-  std::string line = command_line;
+  // The program's full path in quotes, one blank, the parameters: the
+  // command line the tools have always been given. CreateProcessA may write
+  // into it, so it is a string of our own.
+  std::string line = "\"" + program + "\" " + parameters;
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &startup, &process))
     return -1;

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "app/command_line.h"
+#include "text/command_line.h"
 #include "platform/win32_util.h"
 #include "tests/win32/test_support.h"
 
@@ -38,15 +36,6 @@ class Win32Launcher : public ::testing::Test {
   RealProcessLauncher launcher_;
 };
 
-TEST(Win32StartupRecord, IsAllZeroesButItsSizeWhichIsThatOfThisBuild) {
-  const STARTUPINFOA startup = PlainStartupInfo();
-  EXPECT_EQ(startup.cb, sizeof(STARTUPINFOA));
-  EXPECT_EQ(sizeof(STARTUPINFOA), sizeof(void*) == 8 ? 104u : 68u);
-  unsigned char bytes[sizeof startup];
-  std::memcpy(bytes, &startup, sizeof startup);
-  for (std::size_t i = sizeof startup.cb; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], 0) << i;
-}
-
 TEST_F(Win32Launcher, RunAndWaitGivesTheExitCodeAsASignedNumber) {
   const std::string tool = dir_ + "DGAVCIndex.exe";
   PlaceStandIn(tool);
@@ -63,7 +52,7 @@ TEST_F(Win32Launcher, RunAndWaitGivesTheExitCodeAsASignedNumber) {
   };
   for (const auto& c : cases) {
     win32_test::SetStandInEnding(tool, c.ending);
-    EXPECT_EQ(launcher_.RunAndWait(Quoted(tool) + " -i x"), c.exit_code) << c.ending;
+    EXPECT_EQ(launcher_.RunAndWait(tool, "-i x"), c.exit_code) << c.ending;
   }
   // Each call waited for its tool, so every run is on record.
   EXPECT_EQ(StandInRuns(tool).size(), std::size(cases));
@@ -72,28 +61,27 @@ TEST_F(Win32Launcher, RunAndWaitGivesTheExitCodeAsASignedNumber) {
 TEST_F(Win32Launcher, RunAndWaitGivesMinusOneWhenNothingCanBeStarted) {
   win32_test::WriteFileBytes(dir_ + "DGIndex.exe", "this is not a program\r\n");
   win32_test::MakeFolder(dir_ + "folder.exe");
-  for (const std::string& line : {Quoted(dir_ + "missing.exe") + " -i x",
-                                  Quoted(dir_ + "DGIndex.exe") + " -i x",
-                                  Quoted(dir_ + "folder.exe"), std::string(), std::string("  ")})
-    EXPECT_EQ(launcher_.RunAndWait(line), -1) << line;
+  for (const std::string& program : {dir_ + "missing.exe", dir_ + "DGIndex.exe",
+                                     dir_ + "folder.exe", std::string(), std::string("  ")})
+    EXPECT_EQ(launcher_.RunAndWait(program, "-i x"), -1) << program;
 }
 
-TEST_F(Win32Launcher, RunAndWaitHandsOverTheCommandLineByteForByte) {
+TEST_F(Win32Launcher, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
   win32_test::MakeFolder(dir_ + "my tools");
   const std::string tool = dir_ + "my tools\\DGIndex.exe";
   PlaceStandIn(tool);
-  const std::string lines[] = {
-      Quoted(tool) + " -OM=2 -IF=[C:\\v\\clip.mpg] -OF=[C:\\v\\clip.mpg] -exit",
-      Quoted(tool) + "  two  blanks\tand a tab  ",  // nothing trimmed or joined
-      Quoted(tool) + " -i \"C:\\my videos\\a b.mkv\" -o \"\" \"",
-      Quoted(tool),
+  const std::string parameter_strings[] = {
+      "-OM=2 -IF=[C:\\v\\clip.mpg] -OF=[C:\\v\\clip.mpg] -exit",
+      " two  blanks\tand a tab  ",  // nothing trimmed or joined
+      "-i \"C:\\my videos\\a b.mkv\" -o \"\" \"",
+      "",
   };
-  for (const std::string& line : lines) {
+  for (const std::string& parameters : parameter_strings) {
     win32_test::ForgetStandInRuns(tool);
-    ASSERT_EQ(launcher_.RunAndWait(line), 0) << line;
+    ASSERT_EQ(launcher_.RunAndWait(tool, parameters), 0) << parameters;
     const std::vector<StandInRun> runs = StandInRuns(tool);
-    ASSERT_EQ(runs.size(), 1u) << line;
-    EXPECT_EQ(runs[0].command_line, line);
+    ASSERT_EQ(runs.size(), 1u) << parameters;
+    EXPECT_EQ(runs[0].command_line, Quoted(tool) + " " + parameters);
     EXPECT_EQ(runs[0].current_directory, CurrentDirectory()) << "the caller's directory";
     EXPECT_EQ(runs[0].show_window, "none") << "the tool shows its window its own way";
   }
@@ -135,8 +123,11 @@ TEST_F(Win32Launcher, OpenMinimisedIsFalseForAProgramThatIsNotThere) {
   win32_test::MakeFolder(dir_ + "empty");
   EXPECT_FALSE(launcher_.OpenMinimised("makeAVIS.exe", "-i x", dir_ + "empty\\"));
   EXPECT_FALSE(launcher_.OpenMinimised(dir_ + "missing.exe", "-i x", dir_));
-  Sleep(300);  // a wrongly started tool would have recorded its run by now
-  EXPECT_EQ(StandInRuns(dir_ + "makeAVIS.exe").size(), 0u);
+  // A start that works, afterwards: once it has recorded its run, a tool
+  // started wrongly before it would have recorded its own.
+  EXPECT_TRUE(launcher_.OpenMinimised("makeAVIS.exe", "-i marker", dir_));
+  ASSERT_TRUE(win32_test::WaitForStandInRuns(dir_ + "makeAVIS.exe", 1));
+  EXPECT_EQ(StandInRuns(dir_ + "makeAVIS.exe").size(), 1u);
 }
 
 }  // namespace

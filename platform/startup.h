@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,21 +24,17 @@ class Startup {
   virtual std::string ExecutablePath() = 0;
 };
 
-// The running system's start-up facts. argc/argv are what main received;
-// a system that keeps its own command line ignores them.
-class RealStartup : public Startup {
- public:
-  RealStartup(int argc, char** argv, const TextRules& rules)
-      : argc_(argc), argv_(argv), rules_(rules) {}
-  std::vector<ProgramArgument> Arguments() override;
-  std::string ExecutablePath() override;
-
- private:
-  int argc_;
-  char** argv_;
-  const TextRules& rules_;
-};
+// The running system's start-up facts. Each system defines only its own
+// factory: Windows keeps the command line as one text and reads it itself
+// (double-byte characters by rules.lead_bytes); POSIX takes what main got.
+std::unique_ptr<Startup> Win32Startup(const TextRules& rules);
+std::unique_ptr<Startup> PosixStartup(int argc, char** argv);
 
 // The text rules of the running system: path syntax, the ANSI code page's
-// lead bytes and the locale's case-insensitive comparison. Read once.
+// lead bytes and the locale's case-insensitive comparison. On POSIX they
+// follow the C locale that main has set from the environment.
 TextRules SystemTextRules();
+
+// Makes a crash (access violation, illegal instruction and the like) end the
+// program with one default beep and exit code 0 instead of a system report.
+void InstallCrashHandler();

@@ -1,7 +1,8 @@
-// Start-up facts and text rules on POSIX systems. Only generic POSIX code
-// lives here.
+// Start-up facts, text rules and the crash handler on POSIX systems. Only
+// generic POSIX code lives here.
 #include "platform/startup.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -9,6 +10,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <cctype>
+
+#include "platform/posix_util.h"
 
 namespace {
 
@@ -62,33 +65,54 @@ LeadBytes LocaleLeadBytes() {
   return lead;
 }
 
-}  // namespace
+class PosixProgramStartup : public Startup {
+ public:
+  PosixProgramStartup(int argc, char** argv) : argc_(argc), argv_(argv) {}
 
-std::vector<ProgramArgument> RealStartup::Arguments() {
-  std::vector<ProgramArgument> arguments;
-  for (int i = 1; i < argc_; ++i)
-    if (argv_[i][0] != '\0') arguments.push_back({argv_[i], true});
-  return arguments;
+  std::vector<ProgramArgument> Arguments() override {
+    std::vector<ProgramArgument> arguments;
+    for (int i = 1; i < argc_; ++i)
+      if (argv_[i][0] != '\0') arguments.push_back({argv_[i], true});
+    return arguments;
+  }
+
+  std::string ExecutablePath() override { return OwnExecutablePath(); }
+
+ private:
+  int argc_;
+  char** argv_;
+};
+
+void CrashBeepAndExit(int) {
+  RingTerminalBell();
+  _exit(0);
 }
 
-std::string RealStartup::ExecutablePath() {
-  std::string path(256, '\0');
-  while (true) {
-    const ssize_t got = readlink("/proc/self/exe", path.data(), path.size());
-    if (got < 0) return std::string();
-    if (static_cast<std::size_t>(got) < path.size()) {
-      path.resize(static_cast<std::size_t>(got));
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
+}  // namespace
+
+std::unique_ptr<Startup> PosixStartup(int argc, char** argv) {
+  return std::make_unique<PosixProgramStartup>(argc, argv);
 }
 
 TextRules SystemTextRules() {
-  std::setlocale(LC_ALL, "");
   TextRules rules;
   rules.paths = kPosixPaths;
   rules.lead_bytes = LocaleLeadBytes();
   rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
   return rules;
+}
+
+void InstallCrashHandler() {
+  // A stack of its own, so that a stack overflow still reaches the handler.
+  static char alternate_stack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_handler = CrashBeepAndExit;
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+    sigaction(signal_number, &action, nullptr);
 }

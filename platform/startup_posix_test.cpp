@@ -27,14 +27,13 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
       {"C", "", "", true},
   };
   for (const Case& c : cases) {
-    setenv("LC_ALL", c.locale, 1);
+    ASSERT_TRUE(std::setlocale(LC_ALL, c.locale)) << c.locale;
     const TextRules rules = SystemTextRules();
     const std::string why = std::string(c.locale) + ": " + c.a + " | " + c.b;
     EXPECT_EQ(rules.equals_ignoring_case(c.a, c.b), c.equal) << why;
     EXPECT_EQ(rules.equals_ignoring_case(c.b, c.a), c.equal) << why;
     EXPECT_TRUE(rules.lead_bytes.empty()) << "no double-byte code page in " << c.locale;
   }
-  unsetenv("LC_ALL");
   std::setlocale(LC_ALL, "C");
 }
 

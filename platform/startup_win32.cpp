@@ -1,9 +1,11 @@
-// Start-up facts and text rules on Windows. Only Win32 code lives here.
+// Start-up facts, text rules and the crash handler on Windows. Only Win32
+// code lives here.
 #include "platform/startup.h"
 
+#include <atomic>
 #include <climits>
+#include <csignal>
 
-#include "app/command_line.h"
 #include "platform/win32_util.h"
 
 namespace {
@@ -30,27 +32,40 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
                         b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
+class Win32ProgramStartup : public Startup {
+ public:
+  explicit Win32ProgramStartup(const TextRules& rules) : rules_(rules) {}
+
+  std::vector<ProgramArgument> Arguments() override {
+    return ArgumentsOfCommandLines(GetCommandLineA(), GetCommandLineW(), rules_.lead_bytes);
+  }
+
+  std::string ExecutablePath() override { return OwnModuleFileName(); }
+
+ private:
+  const TextRules& rules_;
+};
+
+std::atomic_flag crashed = ATOMIC_FLAG_INIT;
+
+// One beep, then the process ends with exit code 0 at once: no clean-up runs
+// in a process whose state can no longer be trusted. A crash inside the
+// beep itself comes back here and ends the process without a second one.
+[[noreturn]] void BeepOnceAndEnd() {
+  if (!crashed.test_and_set()) MessageBeep(MB_OK);
+  TerminateProcess(GetCurrentProcess(), 0);
+  ExitProcess(0);  // not reached; TerminateProcess does not return for itself
+}
+
+LONG WINAPI BeepOnUnhandledException(EXCEPTION_POINTERS*) { BeepOnceAndEnd(); }
+
+void BeepOnAbort(int) { BeepOnceAndEnd(); }
+
 }  // namespace
 
-std::vector<ProgramArgument> ArgumentsOfCommandLines(std::string_view ansi_line,
-                                                     std::wstring_view wide_line,
-                                                     const LeadBytes& lead) {
-  const std::vector<std::string> ansi = ProgramArgumentsOf<char>(ansi_line, lead);
-  const std::vector<std::wstring> wide = ProgramArgumentsOf<wchar_t>(wide_line);
-  std::vector<ProgramArgument> arguments;
-  for (std::size_t i = 0; i < ansi.size(); ++i) {
-    const bool exact = i < wide.size() && WideFromAnsi(ansi[i]) == wide[i];
-    arguments.push_back({ansi[i], exact});
-  }
-  return arguments;
+std::unique_ptr<Startup> Win32Startup(const TextRules& rules) {
+  return std::make_unique<Win32ProgramStartup>(rules);
 }
-
-// argc_ and argv_ are not used: Windows keeps the command line as one text.
-std::vector<ProgramArgument> RealStartup::Arguments() {
-  return ArgumentsOfCommandLines(GetCommandLineA(), GetCommandLineW(), rules_.lead_bytes);
-}
-
-std::string RealStartup::ExecutablePath() { return OwnModuleFileName(); }
 
 TextRules SystemTextRules() {
   TextRules rules;
@@ -58,4 +73,16 @@ TextRules SystemTextRules() {
   rules.lead_bytes = AnsiLeadBytes();
   rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
   return rules;
+}
+
+void InstallCrashHandler() {
+  // No system error box for a crash or a missing disk; the filter decides.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  // Room on the stack for the filter after a stack overflow.
+  ULONG reserve = 64 * 1024;
+  SetThreadStackGuarantee(&reserve);
+  SetUnhandledExceptionFilter(BeepOnUnhandledException);
+  // The run-time library's abort() (std::terminate among others) ends the
+  // same way instead of with its own message.
+  std::signal(SIGABRT, BeepOnAbort);
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
+#include "text/command_line.h"
 #include "platform/win32_util.h"
 #include "tests/fakes.h"
 #include "text/text_ops.h"
@@ -21,7 +21,7 @@ std::wstring WideModuleFileName() {
   return path;
 }
 
-// What a copy of this test program at program_path reports as RealStartup
+// What a copy of this test program at program_path reports as its Startup
 // when started with arguments (UTF-16, as a user's shell would pass them).
 struct StartupReport {
   bool reported = false;
@@ -64,7 +64,7 @@ TEST(Win32ModulePath, GrowsTheBufferUntilThePathFits) {
   for (const DWORD first_size : first_sizes)
     EXPECT_EQ(WideFromAnsi(OwnModuleFileName(first_size)), full) << first_size;
   const TextRules rules = SystemTextRules();
-  EXPECT_EQ(RealStartup(0, nullptr, rules).ExecutablePath(), OwnModuleFileName());
+  EXPECT_EQ(Win32Startup(rules)->ExecutablePath(), OwnModuleFileName());
 }
 
 // A folder path longer than the 260 bytes of the first buffer. Windows

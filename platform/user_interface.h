@@ -24,7 +24,3 @@ class RealUserInterface : public UserInterface {
   bool AskYesNo(const std::string& caption, const std::string& text) override;
   void DefaultBeep() override;
 };
-
-// Makes a crash (access violation, illegal instruction and the like) end the
-// program with one default beep and exit code 0 instead of a system report.
-void InstallCrashHandler();

@@ -3,10 +3,9 @@
 // that, standard error, a No and silence.
 #include "platform/user_interface.h"
 
-#include "platform/posix_spawn_util.h"
+#include "platform/posix_util.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,23 +35,21 @@ std::string WithLineFeeds(const std::string& text) {
   return lines;
 }
 
-// Async-signal-safe: used from the crash handler too.
-void RingTerminalBell() {
-  const int fd = OpenTerminal();
-  if (fd < 0) return;
-  ssize_t ignored = write(fd, "\a", 1);
-  (void)ignored;
-  close(fd);
-}
+// The desktop's dialog tool: its name and where it lies; empty outside a
+// desktop session or when there is none.
+struct DialogTool {
+  std::string name, path;
+};
 
-// The desktop's dialog tool, or "" outside a desktop session.
-std::string DesktopDialogTool() {
+DialogTool DesktopDialogTool() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!(x11 && *x11) && !(wayland && *wayland)) return std::string();
-  for (const char* tool : {"zenity", "kdialog"})
-    if (!FindOnPath(tool).empty()) return tool;
-  return std::string();
+  if (!(x11 && *x11) && !(wayland && *wayland)) return {};
+  for (const char* name : {"zenity", "kdialog"}) {
+    std::string path = FindOnPath(name);
+    if (!path.empty()) return {name, std::move(path)};
+  }
+  return {};
 }
 
 bool IsYes(std::string answer) {
@@ -65,11 +62,6 @@ bool IsYes(std::string answer) {
   return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
 }
 
-void CrashBeepAndExit(int) {
-  RingTerminalBell();
-  _exit(0);
-}
-
 }  // namespace
 
 void RealUserInterface::ShowNotice(const std::string& caption, const std::string& text) {
@@ -79,11 +71,12 @@ void RealUserInterface::ShowNotice(const std::string& caption, const std::string
     close(fd);
     return;
   }
-  const std::string tool = DesktopDialogTool();
-  if (tool == "zenity") {
-    SpawnAndWait({"zenity", "--info", "--no-wrap", "--title=" + caption, "--text=" + WithLineFeeds(text)});
-  } else if (tool == "kdialog") {
-    SpawnAndWait({"kdialog", "--title", caption, "--msgbox", WithLineFeeds(text)});
+  const DialogTool tool = DesktopDialogTool();
+  if (tool.name == "zenity") {
+    SpawnAndWait(tool.path, {"zenity", "--info", "--no-wrap", "--title=" + caption,
+                             "--text=" + WithLineFeeds(text)});
+  } else if (tool.name == "kdialog") {
+    SpawnAndWait(tool.path, {"kdialog", "--title", caption, "--msgbox", WithLineFeeds(text)});
   } else {
     WriteAll(STDERR_FILENO, caption + ": " + WithLineFeeds(text) + "\n");
   }
@@ -104,28 +97,14 @@ bool RealUserInterface::AskYesNo(const std::string& caption, const std::string& 
     close(fd);
     return IsYes(answer);
   }
-  const std::string tool = DesktopDialogTool();
-  if (tool == "zenity")
-    return SpawnAndWait({"zenity", "--question", "--no-wrap", "--title=" + caption,
-                          "--text=" + WithLineFeeds(text)}) == 0;
-  if (tool == "kdialog")
-    return SpawnAndWait({"kdialog", "--title", caption, "--yesno", WithLineFeeds(text)}) == 0;
+  const DialogTool tool = DesktopDialogTool();
+  if (tool.name == "zenity")
+    return SpawnAndWait(tool.path, {"zenity", "--question", "--no-wrap", "--title=" + caption,
+                                    "--text=" + WithLineFeeds(text)}) == 0;
+  if (tool.name == "kdialog")
+    return SpawnAndWait(tool.path, {"kdialog", "--title", caption, "--yesno",
+                                    WithLineFeeds(text)}) == 0;
   return false;
 }
 
 void RealUserInterface::DefaultBeep() { RingTerminalBell(); }
-
-void InstallCrashHandler() {
-  // A stack of its own, so that a stack overflow still reaches the handler.
-  static char alternate_stack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
-  struct sigaction action {};
-  action.sa_handler = CrashBeepAndExit;
-  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-    sigaction(signal_number, &action, nullptr);
-}

@@ -1,9 +1,11 @@
-// Text conversion and the program's own path on Windows. Only Win32 code
-// lives here.
+// Text conversion, the command line's arguments and the program's own path
+// on Windows. Only Win32 code lives here.
 #include "platform/win32_util.h"
 
 #include <climits>
 #include <stdexcept>
+
+#include "text/command_line.h"
 
 std::wstring WideFromAnsi(std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
@@ -34,4 +36,17 @@ std::string OwnModuleFileName(DWORD first_buffer_size) {
     if (path.size() >= kLargestBuffer) return std::string();
     path.resize(path.size() * 2);
   }
+}
+
+std::vector<ProgramArgument> ArgumentsOfCommandLines(std::string_view ansi_line,
+                                                     std::wstring_view wide_line,
+                                                     const LeadBytes& lead) {
+  const std::vector<std::string> ansi = ProgramArgumentsOf<char>(ansi_line, lead);
+  const std::vector<std::wstring> wide = ProgramArgumentsOf<wchar_t>(wide_line);
+  std::vector<ProgramArgument> arguments;
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    const bool exact = i < wide.size() && WideFromAnsi(ansi[i]) == wide[i];
+    arguments.push_back({ansi[i], exact});
+  }
+  return arguments;
 }

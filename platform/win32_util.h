@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces of the Win32 platform layer that its files share and its tests
-// look at. Only Win32 code includes this header.
+// look at, all defined in win32_util.cpp. Only Win32 code includes this
+// header.
 
 #include <windows.h>
 
@@ -27,7 +28,3 @@ std::string OwnModuleFileName(DWORD first_buffer_size = MAX_PATH + 1);
 std::vector<ProgramArgument> ArgumentsOfCommandLines(std::string_view ansi_line,
                                                      std::wstring_view wide_line,
                                                      const LeadBytes& lead);
-
-// The start-up record for a process that RunAndWait starts: all zeroes but
-// its size, so that the process shows its window in its own default way.
-STARTUPINFOA PlainStartupInfo();

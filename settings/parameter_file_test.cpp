@@ -10,33 +10,32 @@ const std::string kIni = "C:\\Tools\\Vidbinder.ini";
 const std::string kDefaults =
     "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n"
     "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
-const IndexingTool& kAvc = kIndexingTools[0];
-const IndexingTool& kMpeg2 = kIndexingTools[1];
+constexpr char kAvc[] = "DGAVCIndex_Param";
+constexpr char kMpeg2[] = "DGIndex_Param";
 
-std::string Read(FakeSystem& fake, const IndexingTool& tool) {
-  LineList work;
-  return ReadIndexerParameters(fake.system, "C:\\Tools\\Vidbinder", tool, work);
+std::string Read(FakeSystem& fake, const char* key) {
+  return ReadIndexerParameters(fake.system, "C:\\Tools\\Vidbinder", key, LineList(kDefaults));
 }
 
 TEST(ParameterFile, LookupByName) {
   struct Case {
     std::string content;
-    const IndexingTool* tool;
+    const char* key;
     std::string parameters;
   } cases[] = {
-      {"dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n", &kMpeg2, "-OM=2 -IF=[%1] -OF=[%1]"},
-      {"DGIndex_Param =x\r\n", &kMpeg2, ""},
-      {"DGAVCIndex_Param=\r\n", &kAvc, ""},
-      {"other=1\r\n[section]\r\n", &kAvc, ""},
-      {"\r\n", &kAvc, ""},
-      {"\xEF\xBB\xBF" "DGAVCIndex_Param=x\r\n", &kAvc, ""},
-      {"DGAVCIndex_Param=first\r\nDGAVCIndex_Param=second\r\n", &kAvc, "first"},
-      {" DGAVCIndex_Param=x\r\nDGAVCIndex_Param=y", &kAvc, "y"},
+      {"dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n", kMpeg2, "-OM=2 -IF=[%1] -OF=[%1]"},
+      {"DGIndex_Param =x\r\n", kMpeg2, ""},
+      {"DGAVCIndex_Param=\r\n", kAvc, ""},
+      {"other=1\r\n[section]\r\n", kAvc, ""},
+      {"\r\n", kAvc, ""},
+      {"\xEF\xBB\xBF" "DGAVCIndex_Param=x\r\n", kAvc, ""},
+      {"DGAVCIndex_Param=first\r\nDGAVCIndex_Param=second\r\n", kAvc, "first"},
+      {" DGAVCIndex_Param=x\r\nDGAVCIndex_Param=y", kAvc, "y"},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files[kIni] = c.content;
-    EXPECT_EQ(Read(fake, *c.tool), c.parameters) << c.content;
+    EXPECT_EQ(Read(fake, c.key), c.parameters) << c.content;
     EXPECT_EQ(fake.files.files[kIni], c.content);  // never rewritten
     EXPECT_TRUE(fake.files.written.empty());
   }

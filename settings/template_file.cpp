@@ -1,31 +1,28 @@
 #include "settings/template_file.h"
 
-#include "job/indexing_tools.h"
 #include "text/text_ops.h"
 
-bool LoadTemplateFile(System& system, const std::string& settings_base,
-                      const std::string& video_path, LineList& work, std::string* avi_maker) {
+std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string& settings_base,
+                                               const std::string& video_path,
+                                               const WrapperDirective& directive) {
   const std::string path = settings_base + ".txt";
-  if (system.files.IsExistingFile(path)) {
-    try {
-      work.ReadFile(system.files, path);
-    } catch (const std::exception&) {
-      // Unreadable: the built-in template serves.
-    }
-  }
-  if (work.Count() == 0) return false;
+  if (!system.files.IsExistingFile(path)) return std::nullopt;
+  const std::optional<std::string> bytes = system.files.ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  LineList lines(*bytes);
+  if (lines.Count() == 0) return std::nullopt;
 
   const CaseInsensitiveEquals& equals = system.text.equals_ignoring_case;
-  avi_maker->clear();
-  int directive = work.FindText(kAviMakerDirective, equals);
-  if (directive >= 0) {
-    *avi_maker = kDefaultAviMaker;
+  ScriptTemplate result;
+  int line = lines.FindText(directive.name, equals);
+  if (line >= 0) {
+    result.avi_maker = directive.default_program;
   } else {
-    directive = work.FindName(kAviMakerDirective, equals);
-    if (directive >= 0) *avi_maker = work.ValueOf(static_cast<std::size_t>(directive));
+    line = lines.FindName(directive.name, equals);
+    if (line >= 0) result.avi_maker = lines.ValueOf(static_cast<std::size_t>(line));
   }
-  if (directive >= 0) work.Delete(static_cast<std::size_t>(directive));
+  if (line >= 0) lines.Delete(static_cast<std::size_t>(line));
 
-  work.SetText(FillPlaceholder(work.JoinedText(), video_path, system.text.lead_bytes));
-  return true;
+  result.script.SetText(FillPlaceholder(lines.JoinedText(), video_path, system.text.lead_bytes));
+  return result;
 }

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 #include "text/line_list.h"
 
-// The template file beside the program: SettingsBase + ".txt", the script's
-// lines with "%1" for the video path, plus at most one directive line naming
-// the AVI wrapper ("makeAVIS" alone, or "makeAVIS=<program>").
-//
-// When the file yields at least one line, fills work with the script (the
-// directive line removed, "%1" replaced), sets *avi_maker from the directive
-// ("" when there is none) and returns true. Otherwise returns false and the
-// built-in template is to be used; no failure leaves this step.
-bool LoadTemplateFile(System& system, const std::string& settings_base,
-                      const std::string& video_path, LineList& work, std::string* avi_maker);
+// The directive line that names the AVI wrapper in a template: the name
+// alone on its line names default_program, "<name>=<program>" names that
+// program (an empty one names none).
+struct WrapperDirective {
+  std::string_view name;
+  std::string_view default_program;
+};
+
+// The script that a template file gives for one video.
+struct ScriptTemplate {
+  LineList script;        // the directive line removed, "%1" replaced
+  std::string avi_maker;  // "" when the template names no AVI wrapper
+};
+
+// The template file beside the program: settings_base + ".txt", the script's
+// lines with "%1" for the video path, plus at most one directive line.
+// nullopt when the file is missing, unreadable or yields no line: the
+// built-in template is to be used then. No failure leaves this step.
+std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string& settings_base,
+                                               const std::string& video_path,
+                                               const WrapperDirective& directive);

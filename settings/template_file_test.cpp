@@ -8,18 +8,9 @@ namespace {
 
 const std::string kTxt = "C:\\Tools\\Vidbinder.txt";
 
-struct Loaded {
-  bool supplied;
-  std::string script;
-  std::string avi_maker;
-};
-
-Loaded Load(FakeSystem& fake) {
-  LineList work;
-  std::string avi_maker = "unset";
-  const bool supplied =
-      LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", "C:\\v\\a.mpg", work, &avi_maker);
-  return {supplied, work.JoinedText(), avi_maker};
+std::optional<ScriptTemplate> Load(FakeSystem& fake) {
+  return LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", "C:\\v\\a.mpg",
+                          {"makeAVIS", "makeAVIS.exe"});
 }
 
 TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
@@ -41,10 +32,10 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files[kTxt] = c.content;
-    const Loaded loaded = Load(fake);
-    EXPECT_TRUE(loaded.supplied) << c.content;
-    EXPECT_EQ(loaded.script, c.script) << c.content;
-    EXPECT_EQ(loaded.avi_maker, c.avi_maker) << c.content;
+    const std::optional<ScriptTemplate> loaded = Load(fake);
+    ASSERT_TRUE(loaded) << c.content;
+    EXPECT_EQ(loaded->script.JoinedText(), c.script) << c.content;
+    EXPECT_EQ(loaded->avi_maker, c.avi_maker) << c.content;
     EXPECT_TRUE(fake.files.written.empty());
   }
 }
@@ -65,7 +56,7 @@ TEST(TemplateFile, SuppliesNothingWhenItYieldsNoLine) {
     FakeSystem fake;
     if (c.exists) fake.files.files[kTxt] = c.content;
     if (c.unreadable) fake.files.unreadable.insert(kTxt);
-    EXPECT_FALSE(Load(fake).supplied) << c.why;
+    EXPECT_FALSE(Load(fake).has_value()) << c.why;
     EXPECT_TRUE(fake.files.written.empty()) << c.why;
   }
 }

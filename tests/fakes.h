@@ -4,12 +4,14 @@
 // asked of them.
 
 #include <map>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/system.h"
-#include "text/text_ops.h"
+#include "tests/text_fixtures.h"
 
 class MemoryFileSystem : public FileSystem {
  public:
@@ -19,10 +21,9 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> written;  // paths, in the order written
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) > 0; }
-  bool ReadWholeFile(const std::string& path, std::string* bytes) override {
-    if (!files.count(path) || unreadable.count(path)) return false;
-    *bytes = files[path];
-    return true;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+    if (!files.count(path) || unreadable.count(path)) return std::nullopt;
+    return files[path];
   }
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
     if (unwritable.count(path)) return false;
@@ -34,16 +35,22 @@ class MemoryFileSystem : public FileSystem {
 
 class RecordingLauncher : public ProcessLauncher {
  public:
+  struct Ran {
+    std::string program, parameters;
+    bool operator==(const Ran& other) const {
+      return program == other.program && parameters == other.parameters;
+    }
+  };
   struct Opened {
     std::string program, parameters, directory;
   };
   std::int32_t exit_code = 0;
   bool open_succeeds = true;
-  std::vector<std::string> command_lines;
+  std::vector<Ran> ran;
   std::vector<Opened> opened;
 
-  std::int32_t RunAndWait(const std::string& command_line) override {
-    command_lines.push_back(command_line);
+  std::int32_t RunAndWait(const std::string& program, const std::string& parameters) override {
+    ran.push_back({program, parameters});
     return exit_code;
   }
   bool OpenMinimised(const std::string& program, const std::string& parameters,
@@ -52,6 +59,10 @@ class RecordingLauncher : public ProcessLauncher {
     return open_succeeds;
   }
 };
+
+inline void PrintTo(const RecordingLauncher::Ran& run, std::ostream* out) {
+  *out << "{" << run.program << " | " << run.parameters << "}";
+}
 
 class ScriptedUserInterface : public UserInterface {
  public:
@@ -71,23 +82,6 @@ class ScriptedUserInterface : public UserInterface {
   }
   void DefaultBeep() override { ++beeps; }
 };
-
-// Windows path rules with ASCII case folding: what the program sees on a
-// Western Windows system.
-inline TextRules WindowsLikeRules() {
-  TextRules rules;
-  rules.paths = kWindowsPaths;
-  rules.equals_ignoring_case = EqualsIgnoringAsciiCase;
-  return rules;
-}
-
-// The lead bytes of Windows code page 932 (Shift JIS).
-inline LeadBytes ShiftJisLeadBytes() {
-  LeadBytes lead;
-  lead.AddRange(0x81, 0x9F);
-  lead.AddRange(0xE0, 0xFC);
-  return lead;
-}
 
 // A fake system with a program at C:\Tools\Vidbinder.exe.
 struct FakeSystem {

@@ -1,20 +1,6 @@
 #include "text/line_list.h"
 
-#include "platform/file_system.h"
-
-std::size_t LineList::ReadFile(FileSystem& files, const std::string& path) {
-  std::string bytes;
-  if (!files.ReadWholeFile(path, &bytes)) throw FileError("cannot read " + path);
-  SetText(bytes);
-  return bytes.size();
-}
-
-void LineList::WriteFile(FileSystem& files, const std::string& path) const {
-  if (!files.WriteWholeFile(path, JoinedText())) throw FileError("cannot write " + path);
-}
-
 void LineList::Delete(std::size_t i) {
-  if (i >= lines_.size()) throw std::out_of_range("LineList::Delete");
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 

@@ -1,37 +1,25 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/text_rules.h"
 
-class FileSystem;
-
-// A file that could not be read or written.
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// An ordered list of byte-string lines: the job's one work list. Nothing is
-// ever trimmed; duplicates and empty lines are kept.
+// An ordered list of byte-string lines. Nothing is ever trimmed; duplicates
+// and empty lines are kept. Files are read and written by the callers as
+// whole texts: SetText after a read, JoinedText for a write.
 class LineList {
  public:
-  // Replaces the content with the lines of the existing file at path and
-  // returns the file's size in bytes. Throws FileError when it cannot be
-  // read; the content is then unchanged.
-  std::size_t ReadFile(FileSystem& files, const std::string& path);
-
-  // Writes the joined text to path, replacing the file. Throws FileError.
-  void WriteFile(FileSystem& files, const std::string& path) const;
+  LineList() = default;
+  explicit LineList(std::string_view text) { SetText(text); }
 
   std::size_t Count() const { return lines_.size(); }
   void Append(std::string line) { lines_.push_back(std::move(line)); }
   void Clear() { lines_.clear(); }
-  const std::string& Line(std::size_t i) const { return lines_.at(i); }
-  void SetLine(std::size_t i, std::string text) { lines_.at(i) = std::move(text); }
+  const std::string& Line(std::size_t i) const { return lines_[i]; }
+  void SetLine(std::size_t i, std::string text) { lines_[i] = std::move(text); }
+  // Later lines move up. i must be below Count().
   void Delete(std::size_t i);
 
   // Every line followed by CR LF.

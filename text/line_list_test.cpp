@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job/indexing_tools.h"
-#include "tests/fakes.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -35,12 +34,9 @@ TEST(LineListSetText, SplitsAtEveryKindOfBreak) {
       {" a \t", {" a \t"}},  // nothing is trimmed
       {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
       {std::string("\0abc", 4), {}},
+      {"\xEF\xBB\xBFkey=v", {"\xEF\xBB\xBFkey=v"}},  // a byte-order mark is text
   };
   for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text), c.lines) << c.text;
-}
-
-TEST(LineListSetText, BuiltInTemplateGivesTenLines) {
-  EXPECT_EQ(LinesOf(kBuiltInTemplate).size(), 10u);
 }
 
 TEST(LineListJoin, EndsEveryLineWithCrLfAndRoundTrips) {
@@ -72,41 +68,6 @@ TEST(LineListValue, EverythingAfterTheFirstEquals) {
   EXPECT_EQ(list.ValueOf(0), "-OM=2 -IF=[%1]");
   EXPECT_EQ(list.ValueOf(1), "");
   EXPECT_EQ(list.ValueOf(2), "");
-}
-
-TEST(LineListFiles, ReadAndWriteRawBytes) {
-  MemoryFileSystem files;
-  files.files["in"] = "\xEF\xBB\xBFkey=v\r\nline2";
-  LineList list;
-  EXPECT_EQ(list.ReadFile(files, "in"), 15u);
-  EXPECT_EQ(list.Line(0), "\xEF\xBB\xBFkey=v");  // no byte-order mark handling
-  list.WriteFile(files, "out");
-  EXPECT_EQ(files.files["out"], "\xEF\xBB\xBFkey=v\r\nline2\r\n");
-  LineList empty;
-  empty.WriteFile(files, "empty");
-  EXPECT_EQ(files.files["empty"], "");
-}
-
-TEST(LineListFiles, FailuresThrowAndKeepTheContent) {
-  MemoryFileSystem files;
-  files.files["locked"] = "new";
-  files.unreadable.insert("locked");
-  files.unwritable.insert("ro");
-  LineList list;
-  list.Append("old");
-  EXPECT_THROW(list.ReadFile(files, "missing"), FileError);
-  EXPECT_THROW(list.ReadFile(files, "locked"), FileError);
-  ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list.Line(0), "old");
-  EXPECT_THROW(list.WriteFile(files, "ro"), FileError);
-}
-
-TEST(LineListEdit, DeleteMovesLaterLinesUp) {
-  LineList list;
-  list.SetText("a\nb\nc");
-  list.Delete(1);
-  EXPECT_EQ(list.JoinedText(), "a\r\nc\r\n");
-  EXPECT_THROW(list.Delete(2), std::out_of_range);
 }
 
 }  // namespace

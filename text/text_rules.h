@@ -7,7 +7,7 @@
 
 // How paths are spelled on the system the program runs on.
 struct PathSyntax {
-  char directory_separator;      // ends ProgramDir
+  char directory_separator;      // ends program.dir
   std::string_view name_stops;   // bytes besides "." that end an extension search
 };
 

@@ -21,6 +21,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/posix_util.h"
+#include "tests/posix/scratch_folder.h"
+#include "tests/text_fixtures.h"
+
 #ifndef VIDBINDER_E2E_PROGRAM
 #error "VIDBINDER_E2E_PROGRAM must name the built program"
 #endif
@@ -42,14 +46,6 @@ std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-std::vector<std::string> SplitAtNul(const std::string& bytes) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    words.push_back(bytes.substr(start, end - start));
-  return words;
 }
 
 // The boxes in what the terminal showed: a question is caption, text and
@@ -125,21 +121,10 @@ Session Converse(int terminal, pid_t pid, bool answer_yes) {
   return session;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 }  // namespace
 
 Harness::Harness(const std::string& program_folder) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vidbinder-e2e-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  // The program learns its folder from /proc/self/exe, which has no symlinks.
-  root_ = fs::canonical(pattern).string() + "/";
+  root_ = posix_test::MakeScratchFolder("vidbinder-e2e");
   program_dir_ = root_ + program_folder + "/";
   video_dir_ = root_ + "videos/";
   MakeDir(program_dir_);
@@ -207,8 +192,8 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   std::vector<std::string> argv_strings{program_dir_ + kProgramName};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = ProgramEnvironment();
-  std::vector<char*> argv = PointersTo(argv_strings);
-  std::vector<char*> envp = PointersTo(environment);
+  std::vector<char*> argv = ArgvOf(argv_strings);
+  std::vector<char*> envp = ArgvOf(environment);
 
   // Raw mode: output arrives byte for byte, nothing is echoed.
   termios mode{};

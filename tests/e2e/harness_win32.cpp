@@ -12,7 +12,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/command_line.h"
+#include "text/command_line.h"
 #include "tests/win32/test_support.h"
 
 #ifndef VIDBINDER_E2E_PROGRAM
@@ -39,42 +39,10 @@ std::string CommandLineOf(const std::string& program, const std::vector<std::str
   return line;
 }
 
-// A job object that ends everything in it when it goes.
-class ProcessGroup {
- public:
-  ProcessGroup() : job_(CreateJobObjectA(nullptr, nullptr)) {
-    if (!job_) throw std::runtime_error("CreateJobObjectA failed");
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  }
-  ~ProcessGroup() { CloseHandle(job_); }
-  ProcessGroup(const ProcessGroup&) = delete;
-  ProcessGroup& operator=(const ProcessGroup&) = delete;
-
-  HANDLE get() const { return job_; }
-  DWORD ActiveProcesses() const {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
-                                   sizeof accounting, nullptr))
-      return 0;
-    return accounting.ActiveProcesses;
-  }
-  void KillAll() { TerminateJobObject(job_, 1); }
-
- private:
-  HANDLE job_;
-};
-
 }  // namespace
 
 Harness::Harness(const std::string& program_folder) {
-  char temp[MAX_PATH + 1];
-  const DWORD length = GetTempPathA(sizeof temp, temp);
-  if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
-  static int made = 0;
-  root_ = std::string(temp, length) + "vidbinder-e2e-" + std::to_string(GetCurrentProcessId()) +
-          "-" + std::to_string(GetTickCount()) + "-" + std::to_string(made++) + "\\";
+  root_ = win32_test::MakeScratchFolder("vidbinder-e2e");
   program_dir_ = root_ + program_folder + "\\";
   video_dir_ = root_ + "videos\\";
   MakeDir(program_dir_);
@@ -125,7 +93,7 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
 ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes) {
   for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
 
-  ProcessGroup group;
+  win32_test::ProcessGroup group;
   std::string line = CommandLineOf(program_dir_ + kProgramName, arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

@@ -18,7 +18,12 @@ std::string NameInProgramDir(const Harness& h, const std::string& path) {
 }
 
 TEST(EndToEndJob, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
-  for (const char* folder : {"program", "my tools"}) {
+  Words folders = {"program", "my tools"};
+  // A folder name that would change the program or its parameters if the
+  // tool's path were ever split like a command line (POSIX names may hold
+  // quotes; Windows names never do).
+  if (Harness::ArgumentsMayHoldQuotesAndControlBytes()) folders.push_back("dq\" -i x \"%1 \\b");
+  for (const std::string& folder : folders) {
     Harness h(folder);
     const UsualTools tools(h);
     const std::string video = h.VideoDir() + "clip.mkv";

@@ -72,8 +72,9 @@ TEST_F(Win32Program, RefusesAVideoNameTheCodePageCannotHold) {
   EXPECT_EQ(FolderNames(tools_), tools_before) << "no parameter file, no sample";
   EXPECT_FALSE(WideFileExists(video + L".avs"));
   EXPECT_EQ(FolderNames(videos_).size(), 2u) << "no script for either video";
+  // The indexer is waited for, and the wrapper of a video (not a script)
+  // starts only after it: with no indexer run, no wrapper can have started.
   EXPECT_EQ(StandInRuns(indexer_).size(), 0u);
-  Sleep(300);  // a wrongly started wrapper would have recorded its run by now
   EXPECT_EQ(StandInRuns(wrapper_).size(), 0u);
 }
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "tests/text_fixtures.h"
+
 #ifndef VIDBINDER_STAND_IN_TOOL
 #error "VIDBINDER_STAND_IN_TOOL must name the built stand-in tool"
 #endif
@@ -16,14 +18,6 @@ std::runtime_error Failure(const std::string& call, const std::string& path) {
                             std::to_string(GetLastError()));
 }
 
-std::vector<std::string> SplitAtNul(const std::string& bytes) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    fields.push_back(bytes.substr(start, end - start));
-  return fields;
-}
-
 }  // namespace
 
 std::string HostPath(const std::string& path) {
@@ -33,15 +27,20 @@ std::string HostPath(const std::string& path) {
   return windows;
 }
 
-ScratchFolder::ScratchFolder(const std::string& name_prefix) {
+std::string MakeScratchFolder(const std::string& name_prefix) {
   static std::atomic<int> made{0};
   char temp[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof temp, temp);
   if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
-  path_ = std::string(temp, length) + name_prefix + "-" + std::to_string(GetCurrentProcessId()) +
-          "-" + std::to_string(GetTickCount()) + "-" + std::to_string(made++) + "\\";
-  MakeFolder(path_);
+  const std::string path = std::string(temp, length) + name_prefix + "-" +
+                           std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount()) + "-" + std::to_string(made++) + "\\";
+  MakeFolder(path);
+  return path;
 }
+
+ScratchFolder::ScratchFolder(const std::string& name_prefix)
+    : path_(MakeScratchFolder(name_prefix)) {}
 
 ScratchFolder::~ScratchFolder() {
   try {
@@ -143,6 +142,25 @@ bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeou
   return true;
 }
 
+ProcessGroup::ProcessGroup() : job_(CreateJobObjectA(nullptr, nullptr)) {
+  if (!job_) throw std::runtime_error("CreateJobObjectA failed");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+ProcessGroup::~ProcessGroup() { CloseHandle(job_); }
+
+DWORD ProcessGroup::ActiveProcesses() const {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                 sizeof accounting, nullptr))
+    return 0;
+  return accounting.ActiveProcesses;
+}
+
+void ProcessGroup::KillAll() { TerminateJobObject(job_, 1); }
+
 std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -225,12 +243,6 @@ std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring&
   const std::optional<DWORD> exit_code = RunWide(command_line, timeout_ms);
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
   return exit_code;
-}
-
-std::string OwnProgramPath() {
-  char path[32 * 1024];
-  const DWORD got = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, got);
 }
 
 }  // namespace win32_test

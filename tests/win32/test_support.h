@@ -16,8 +16,12 @@ namespace win32_test {
 // run under Wine, which shows the host's root directory as drive Z:.
 std::string HostPath(const std::string& path);
 
-// A fresh, empty folder in the system's temporary folder, removed with all
-// it holds when the object goes.
+// A fresh, empty folder in the system's temporary folder; its path ends in
+// a backslash.
+std::string MakeScratchFolder(const std::string& name_prefix);
+
+// A folder made by MakeScratchFolder, removed with all it holds when the
+// object goes.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name_prefix = "vidbinder-test");
@@ -57,6 +61,22 @@ void ForgetStandInRuns(const std::string& path);
 // that has not happened within timeout_ms.
 bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms = 10000);
 
+// A job object that ends everything in it when it goes.
+class ProcessGroup {
+ public:
+  ProcessGroup();
+  ~ProcessGroup();
+  ProcessGroup(const ProcessGroup&) = delete;
+  ProcessGroup& operator=(const ProcessGroup&) = delete;
+
+  HANDLE get() const { return job_; }
+  DWORD ActiveProcesses() const;
+  void KillAll();
+
+ private:
+  HANDLE job_;
+};
+
 // Starts command_line (UTF-16, the program as its first word) with the
 // caller's environment and current directory and waits for it. Returns its
 // exit code, or nullopt when it could not be started or had to be killed
@@ -87,8 +107,5 @@ constexpr char kChildRoleVariable[] = "VIDBINDER_TEST_CHILD";
 // RunWide, with the child's role set in its environment.
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
                                     DWORD timeout_ms = 30000);
-
-// This test program's own file.
-std::string OwnProgramPath();
 
 }  // namespace win32_test

@@ -3,7 +3,7 @@
 //   crash            installs the crash handler, then dies of an access violation
 //   crash-unhandled  dies the same way without the handler
 //   abort            installs the crash handler, then calls abort()
-//   startup:<file>   writes what RealStartup reports into <file>: the
+//   startup:<file>   writes what its Startup reports into <file>: the
 //                    executable's path, then per argument "1" (exact) or "0"
 //                    and its bytes; each field ended by a NUL byte
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "platform/startup.h"
-#include "platform/user_interface.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -30,9 +29,9 @@ int PlayChild(const std::string& role) {
   const std::string startup_prefix = "startup:";
   if (role.rfind(startup_prefix, 0) == 0) {
     const TextRules rules = SystemTextRules();
-    RealStartup startup(0, nullptr, rules);
-    std::string report = startup.ExecutablePath() + '\0';
-    for (const ProgramArgument& argument : startup.Arguments())
+    const std::unique_ptr<Startup> startup = Win32Startup(rules);
+    std::string report = startup->ExecutablePath() + '\0';
+    for (const ProgramArgument& argument : startup->Arguments())
       report += (argument.exact ? "1" : "0") + argument.bytes + '\0';
     win32_test::WriteFileBytes(role.substr(startup_prefix.size()), report);
     return 0;

@@ -1,4 +1,4 @@
-#include "launch/start_tool.h"
+#include "job/start_tool.h"
 
 #include "text/text_ops.h"
 

@@ -1,8 +1,8 @@
-#include "app/command_line.h"
+#include "text/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/fakes.h"
+#include "tests/text_fixtures.h"
 
 namespace {
 

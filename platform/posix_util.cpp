@@ -1,5 +1,7 @@
-#include "platform/posix_spawn_util.h"
+// Helpers of the POSIX platform layer. Only generic POSIX code lives here.
+#include "platform/posix_util.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,11 +19,11 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
   return argv;
 }
 
-std::int32_t SpawnAndWait(std::vector<std::string> words) {
-  if (words.empty()) return -1;
+std::int32_t SpawnAndWait(const std::string& path, std::vector<std::string> words) {
+  if (path.empty()) return -1;
   std::vector<char*> argv = ArgvOf(words);
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -51,4 +53,12 @@ std::string FindOnPath(const std::string& name) {
     start = end + 1;
   }
   return std::string();
+}
+
+void RingTerminalBell() {
+  const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, "\a", 1);
+  (void)ignored;
+  close(fd);
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a project header from a layer above its
+# own. The layers, bottom to top: text, platform, settings, job, app.
+# Helpers under tests/ take the layer of what they stand beside; the
+# end-to-end tests, benchmarks and fuzz targets sit above everything.
+#   tools/check_layers.sh [SOURCE_ROOT]
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+# The layer of a project path, or nothing for a path outside the layers.
+layer_of() {
+  case "$1" in
+    text/* | tests/text_fixtures.h) echo 0 ;;
+    platform/* | tests/fakes.h | tests/posix/* | tests/win32/*) echo 1 ;;
+    settings/*) echo 2 ;;
+    job/*) echo 3 ;;
+    app/*) echo 4 ;;
+    tests/* | bench/* | fuzz/*) echo 5 ;;
+  esac
+}
+
+status=0
+while IFS= read -r file; do
+  own=$(layer_of "$file")
+  [ -n "$own" ] || continue
+  while IFS= read -r included; do
+    theirs=$(layer_of "$included")
+    [ -n "$theirs" ] || continue
+    if [ "$theirs" -gt "$own" ]; then
+      echo "$file includes $included from a higher layer" >&2
+      status=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find text platform settings job app tests bench fuzz \
+           -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+[ $status -eq 0 ] && echo "layers: every include comes from the same layer or below"
+exit $status
