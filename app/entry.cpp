@@ -25,12 +25,20 @@ int RunProgram(Startup& startup, System& system) {
       system.ui.ShowNotice(kNoticeCaption, kNoticeText);
       return 0;
     }
-    const ProgramLocation program =
-        LocateProgram(startup.ExecutablePath(), system.text.paths.directory_separator);
+    const ProgramLocation program = LocateProgram(
+        startup.ExecutablePath(), system.text.paths.directory_separator, system.text.lead_bytes);
+    // Without its own folder the program would take the tools and settings
+    // files from wherever it was started: better do nothing.
+    if (program.dir.empty()) {
+      system.ui.DefaultBeep();
+      return 0;
+    }
     const ProgramArgument& video = arguments.front();
     // A path the script or a command line cannot carry faithfully would make
     // the tools work on some other file: refuse it before anything is written.
-    if (!video.exact || !IsSafeVideoPath(video.bytes)) {
+    const bool carried = !system.text.paths.arguments_may_hold_quotes_and_control_bytes ||
+                         IsSafeVideoPath(video.bytes);
+    if (!video.exact || !carried) {
       system.ui.DefaultBeep();
       return 0;
     }

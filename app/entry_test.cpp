@@ -5,7 +5,6 @@
 #include <new>
 
 #include "tests/fakes.h"
-#include "text/program_location.h"
 
 namespace {
 
@@ -45,23 +44,83 @@ TEST(RunProgram, RunsTheJobOnTheFirstArgumentBesideTheProgram) {
 }
 
 TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
-  const ProgramArgument refused[] = {
-      {"C:\\v\\F?.mkv", false},  // the code page could not hold the name
-      {"/v/a\".mkv"},
-      {"/v/a\n.mkv"},
-      {"/v/a\x7f.mkv"},
-      {"/v/a\x01.mkv"},
+  // Quotes and control bytes count only where an argument can hold them.
+  struct Case {
+    ProgramArgument argument;
+    PathSyntax paths;
+  } cases[] = {
+      {{"C:\\v\\F?.mkv", false}, kWindowsPaths},  // the code page could not hold the name
+      {{"/v/clip.mkv", false}, kPosixPaths},
+      {{"/v/a\".mkv"}, kPosixPaths},
+      {{"/v/a\n.mkv"}, kPosixPaths},
+      {{"/v/a\x7f.mkv"}, kPosixPaths},
+      {{"/v/a\x01.mkv"}, kPosixPaths},
   };
-  for (const ProgramArgument& argument : refused) {
+  for (const Case& c : cases) {
     FakeSystem fake;
+    fake.rules.paths = c.paths;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
     FixedStartup startup;
-    startup.arguments = {argument};
+    startup.arguments = {c.argument};
     EXPECT_EQ(RunProgram(startup, fake.system), 0);
-    EXPECT_EQ(fake.ui.beeps, 1) << argument.bytes;
-    EXPECT_TRUE(fake.files.written.empty()) << argument.bytes;
+    EXPECT_EQ(fake.ui.beeps, 1) << c.argument.bytes;
+    EXPECT_TRUE(fake.files.written.empty()) << c.argument.bytes;
     EXPECT_TRUE(fake.processes.ran.empty());
   }
+}
+
+TEST(RunProgram, OnWindowsADelInTheNameIsAnOrdinaryByte) {
+  // DEL is a legal byte of a Windows file name, and nothing in the script or
+  // on a command line treats it specially.
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\cl\x7Fip.mkv"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  EXPECT_EQ(fake.files.files.count("C:\\v\\cl\x7Fip.mkv.avs"), 1u);
+  ASSERT_EQ(fake.processes.ran.size(), 1u);
+  EXPECT_EQ(fake.processes.ran[0].parameters,
+            "-OM=2 -IF=[C:\\v\\cl\x7Fip.mkv] -OF=[C:\\v\\cl\x7Fip.mkv] -exit");
+}
+
+TEST(RunProgram, WithoutItsOwnFolderItBeepsAndDoesNothing) {
+  // An empty path is what the system gives when it cannot say; a path
+  // without a separator names no folder. Either way the tools and settings
+  // files would come from the current directory.
+  for (const char* executable : {"", "Vidbinder.exe", "C:/Tools/Vidbinder.exe"}) {
+    FakeSystem fake;
+    fake.files.files["DGIndex.exe"] = "exe";
+    fake.files.files["Vidbinder.exe"] = "exe";
+    FixedStartup startup;
+    startup.executable = executable;
+    startup.arguments = {{"C:\\v\\clip.mpg"}};
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << executable;
+    EXPECT_EQ(fake.ui.beeps, 1) << executable;
+    EXPECT_TRUE(fake.ui.notices.empty()) << executable;
+    EXPECT_TRUE(fake.files.written.empty()) << executable;
+    EXPECT_TRUE(fake.processes.ran.empty()) << executable;
+    EXPECT_TRUE(fake.processes.opened.empty()) << executable;
+  }
+}
+
+TEST(RunProgram, FindsItsFolderByTheCodePagesCharacters) {
+  // Renamed to the character 0x95 0x5C under code page 932: its folder is
+  // C:\Tools\, where the indexer and the settings files lie.
+  FakeSystem fake;
+  fake.rules.lead_bytes = ShiftJisLeadBytes();
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  FixedStartup startup;
+  startup.executable = "C:\\Tools\\\x95\\.exe";
+  startup.arguments = {{"C:\\v\\clip.mpg"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\.ini"), 1u);
+  EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\"), 1u) << "the sample";
+  ASSERT_EQ(fake.processes.ran.size(), 1u);
+  EXPECT_EQ(fake.processes.ran[0].program, "C:\\Tools\\DGIndex.exe");
+  ASSERT_EQ(fake.processes.opened.size(), 1u);
+  EXPECT_EQ(fake.processes.opened[0].directory, "C:\\Tools\\");
 }
 
 TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
@@ -80,27 +139,6 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   System system{exhausted, launcher, ui, rules};
   EXPECT_EQ(RunProgram(startup, system), 0);
   EXPECT_EQ(ui.beeps, 1);
-}
-
-TEST(LocateProgram, SplitsAfterTheLastSeparatorOnly) {
-  struct Case {
-    const char* path;
-    char separator;
-    const char* dir;
-    const char* file_name;
-  } cases[] = {
-      {"C:\\Tools\\Vidbinder.exe", '\\', "C:\\Tools\\", "Vidbinder.exe"},
-      {"Z:\\my tools\\V.exe", '\\', "Z:\\my tools\\", "V.exe"},
-      {"C:/Tools/V.exe", '\\', "", "C:/Tools/V.exe"},  // only the backslash counts
-      {"C:V.exe", '\\', "", "C:V.exe"},
-      {"", '\\', "", ""},
-      {"/opt/vb/vidbinder", '/', "/opt/vb/", "vidbinder"},
-  };
-  for (const Case& c : cases) {
-    const ProgramLocation location = LocateProgram(c.path, c.separator);
-    EXPECT_EQ(location.dir, c.dir) << c.path;
-    EXPECT_EQ(location.file_name, c.file_name) << c.path;
-  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/lead_bytes.h"
+
 // Where the running executable lies. The indexing tools and the settings
 // files are looked for in dir.
 struct ProgramLocation {
@@ -10,10 +12,15 @@ struct ProgramLocation {
   std::string file_name;  // the rest: the executable's name with its extension
 };
 
-// Splits the executable's full path at its last separator byte. Single
-// bytes are compared; a drive colon or the other slash does not count.
-inline ProgramLocation LocateProgram(std::string_view executable_path, char separator) {
-  const std::size_t cut = executable_path.rfind(separator);
+// Splits the executable's full path at its last separator. A drive colon or
+// the other slash does not count, nor does a separator byte that is the
+// second half of a double-byte character: the path is walked from its start
+// character by character, as every other path rule walks it.
+inline ProgramLocation LocateProgram(std::string_view executable_path, char separator,
+                                     const LeadBytes& lead = LeadBytes()) {
+  std::size_t cut = std::string_view::npos;
+  for (std::size_t i = 0; i < executable_path.size(); i += lead.CharLength(executable_path, i))
+    if (executable_path[i] == separator) cut = i;
   if (cut == std::string_view::npos) return {std::string(), std::string(executable_path)};
   return {std::string(executable_path.substr(0, cut + 1)),
           std::string(executable_path.substr(cut + 1))};

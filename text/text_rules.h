@@ -9,10 +9,16 @@
 struct PathSyntax {
   char directory_separator;      // ends program.dir
   std::string_view name_stops;   // bytes besides "." that end an extension search
+  // Whether an argument can hold a double quote or a control byte. Where it
+  // can, a video path holding one (or DEL) is refused: the script's string
+  // literals and the tools' parameters could not carry it. A Windows command
+  // line splits at control bytes and never passes a quote on, and DEL is an
+  // ordinary byte of a Windows file name.
+  bool arguments_may_hold_quotes_and_control_bytes;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\:"};
-inline constexpr PathSyntax kPosixPaths{'/', "/"};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\:", false};
+inline constexpr PathSyntax kPosixPaths{'/', "/", true};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;
