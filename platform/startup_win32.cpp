@@ -36,11 +36,20 @@ class Win32ProgramStartup : public Startup {
  public:
   explicit Win32ProgramStartup(const TextRules& rules) : rules_(rules) {}
 
+  // Each argument as a full path that names the file the user named, in
+  // bytes of the ANSI code page; not exact where no such spelling exists.
   std::vector<ProgramArgument> Arguments() override {
-    return ArgumentsOfCommandLines(GetCommandLineA(), GetCommandLineW(), rules_.lead_bytes);
+    std::vector<ProgramArgument> arguments;
+    for (const CommandLineArgument& argument :
+         ArgumentsOfCommandLines(GetCommandLineA(), GetCommandLineW(), rules_.lead_bytes))
+      arguments.push_back(PathArgumentOf(argument));
+    return arguments;
   }
 
-  std::string ExecutablePath() override { return OwnModuleFileName(); }
+  // Spelled by the same rule as the video: a folder name the code page
+  // cannot spell would otherwise turn into a look-alike, the folder of
+  // some other program.
+  std::string ExecutablePath() override { return OwnProgramPath(); }
 
  private:
   const TextRules& rules_;

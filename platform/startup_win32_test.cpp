@@ -88,10 +88,19 @@ TEST(Win32ModulePath, ProgramInAFolderOfMoreThanMaxPathBytes) {
   EXPECT_EQ(WideFromAnsi(report.executable_path), program);
 }
 
+// The current directory with a separator at its end.
+std::string CurrentFolder() {
+  std::string folder(GetCurrentDirectoryA(0, nullptr), '\0');
+  folder.resize(GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data()));
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 TEST(Win32Arguments, SplitFromTheRealCommandLine) {
   win32_test::ScratchFolder scratch;
   const std::wstring self = WideModuleFileName();
   const bool western = ThisCodePage() == CodePage::kWestern;
+  const std::string here = CurrentFolder();  // the child's too
   using Arg = ProgramArgument;
   const struct {
     std::wstring arguments;
@@ -99,8 +108,18 @@ TEST(Win32Arguments, SplitFromTheRealCommandLine) {
   } cases[] = {
       {L"", {}},
       {L"\"\"", {}},
-      {L"\"\" \"C:\\my videos\\a b.mpg\"  second\t", {{"C:\\my videos\\a b.mpg"}, {"second"}}},
+      {L"\"\" \"C:\\my videos\\a b.mpg\"  second\t",
+       {{"C:\\my videos\\a b.mpg"}, {here + "second"}}},
       {L"C:\\v\\clip.mkv", {{"C:\\v\\clip.mkv"}}},
+      // Full paths stay as given; every other path is made full against the
+      // current directory, since the tools run elsewhere.
+      {L"C:\\v\\.\\a\\..\\clip.mkv.", {{"C:\\v\\.\\a\\..\\clip.mkv."}}},
+      {L"C:/v/clip.mkv", {{"C:/v/clip.mkv"}}},
+      {L"\\\\server\\share\\clip.mkv", {{"\\\\server\\share\\clip.mkv"}}},
+      {L"clip.mkv", {{here + "clip.mkv"}}},
+      {L".\\a\\..\\clip.mkv", {{here + "clip.mkv"}}},
+      {L"\\v\\clip.mkv", {{here.substr(0, 2) + "\\v\\clip.mkv"}}},
+      {L"C:clip.mkv", {{here[0] == 'C' ? here + "clip.mkv" : "C:\\clip.mkv"}}},
       // Names the code page holds come through exactly; others are marked.
       {L"C:\\v\\\u00c4\u00e4.mkv",
        {western ? Arg{"C:\\v\\\xc4\xe4.mkv"} : Arg{"C:\\v\\Aa.mkv", false}}},
@@ -127,24 +146,109 @@ TEST(Win32Arguments, ExactOnlyWhereTheAnsiArgumentDecodesToTheWideOne) {
   const struct {
     std::string ansi;
     std::wstring wide;
-    std::vector<ProgramArgument> expected;
+    std::vector<CommandLineArgument> expected;
   } cases[] = {
-      {"p a \"b c\"", L"p a \"b c\"", {{"a"}, {"b c"}}},
-      {"p \"\" x", L"p \"\" x", {{"x"}}},
-      {"p Fo.mkv", L"p F\u0151.mkv", {{"Fo.mkv", false}}},
+      {"p a \"b c\"", L"p a \"b c\"", {{"a", true, L"a"}, {"b c", true, L"b c"}}},
+      {"p \"\" x", L"p \"\" x", {{"x", true, L"x"}}},
+      {"p Fo.mkv", L"p F\u0151.mkv", {{"Fo.mkv", false, L"F\u0151.mkv"}}},
       // A substituted quote splits the ANSI line differently: nothing pairs.
-      {"p \"a b\" c", L"p \u02baa b\u02ba c", {{"a b", false}, {"c", false}}},
-      {"p x y", L"p x", {{"x"}, {"y", false}}},
+      {"p \"a b\" c", L"p \u02baa b\u02ba c", {{"a b", false, L""}, {"c", false, L""}}},
+      {"p x y", L"p x", {{"x", true, L"x"}, {"y", false, L""}}},
   };
   for (const auto& c : cases) {
-    const std::vector<ProgramArgument> arguments =
+    const std::vector<CommandLineArgument> arguments =
         ArgumentsOfCommandLines(c.ansi, c.wide, LeadBytes());
     ASSERT_EQ(arguments.size(), c.expected.size()) << c.ansi;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       EXPECT_EQ(arguments[i].bytes, c.expected[i].bytes) << c.ansi;
       EXPECT_EQ(arguments[i].exact, c.expected[i].exact) << c.ansi << " #" << i;
+      EXPECT_TRUE(arguments[i].wide == c.expected[i].wide) << c.ansi << " #" << i;
     }
   }
+}
+
+TEST(Win32Paths, FullPathsAreThoseWithADriveAndASeparatorOrTwoSeparators) {
+  const struct {
+    std::wstring path;
+    bool full;
+  } cases[] = {
+      {L"C:\\v\\clip.mkv", true},  {L"c:/v/clip.mkv", true},   {L"\\\\server\\share\\a", true},
+      {L"//server/share/a", true}, {L"\\\\?\\C:\\a", true},     {L"\\\\.\\C:\\a", true},
+      {L"C:clip.mkv", false},      {L"\\v\\clip.mkv", false},   {L"/v/clip.mkv", false},
+      {L"clip.mkv", false},        {L".\\clip.mkv", false},     {L"1:\\clip.mkv", false},
+      {L"", false},                {L"C:", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+}
+
+// Exact only where the code page spells the text and reads it back the same.
+TEST(Win32Paths, ExactAnsiSpellingsOnly) {
+  const bool western = ThisCodePage() == CodePage::kWestern;
+  EXPECT_EQ(ExactAnsiOf(L""), std::string());
+  EXPECT_EQ(ExactAnsiOf(L"C:\\v\\clip.mkv"), std::string("C:\\v\\clip.mkv"));
+  EXPECT_EQ(ExactAnsiOf(L"F\u00e4"), western ? std::optional<std::string>("F\xe4") : std::nullopt);
+  EXPECT_EQ(ExactAnsiOf(L"\u8868"), western ? std::nullopt : std::optional<std::string>("\x95\\"));
+  // A look-alike ("o") or a default ("?") is not the name.
+  EXPECT_EQ(ExactAnsiOf(L"F\u0151.mkv"), std::nullopt);
+  EXPECT_EQ(ExactAnsiOf(std::wstring(1, wchar_t(0xD800))), std::nullopt);
+}
+
+// Where the code page cannot spell a name, the path takes that name's short
+// form; the other names stay long. Wine, like Windows on a volume with 8.3
+// names, gives such a file or folder a short name.
+TEST(Win32Paths, NamesTheCodePageCannotSpellTakeTheirShortNames) {
+  win32_test::ScratchFolder scratch;
+  const std::wstring base = WideFromAnsi(scratch.path());
+  const std::wstring folder = base + L"F\u0151lder long name\\";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring video = folder + L"Vide\u0151 clip.mkv";
+  const HANDLE file = CreateFileW(video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  std::wstring short_video(1024, L'\0');
+  short_video.resize(GetShortPathNameW(video.c_str(), short_video.data(), 1024));
+  ASSERT_FALSE(short_video.empty());
+
+  // The short names of the two, as Windows lists them.
+  auto short_name_of = [](const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    return std::wstring(found.cAlternateFileName);
+  };
+  const std::wstring short_folder = short_name_of(folder.substr(0, folder.size() - 1));
+  const std::wstring short_file = short_name_of(video);
+  ASSERT_FALSE(short_folder.empty());
+  ASSERT_FALSE(short_file.empty());
+
+  const std::optional<std::string> spelled = AnsiPathOf(video);
+  ASSERT_TRUE(spelled.has_value());
+  EXPECT_EQ(*spelled, scratch.path() + *ExactAnsiOf(short_folder) + "\\" + *ExactAnsiOf(short_file));
+  // The spelling opens the very file.
+  const HANDLE opened = CreateFileA(spelled->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(opened, INVALID_HANDLE_VALUE);
+  CloseHandle(opened);
+
+  // A name the code page spells stays long, beneath a folder that needs its short name.
+  EXPECT_EQ(AnsiPathOf(folder + L"clip.mkv"),
+            scratch.path() + *ExactAnsiOf(short_folder) + "\\clip.mkv");
+  // Nothing of that name, so no short name: no spelling.
+  EXPECT_EQ(AnsiPathOf(folder + L"F\u0151.mkv"), std::nullopt);
+  EXPECT_EQ(AnsiPathOf(base + L"F\u0151\\clip.mkv"), std::nullopt);
+
+  // A relative argument takes the same path once made full.
+  std::wstring previous(GetCurrentDirectoryW(0, nullptr), L'\0');
+  previous.resize(GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data()));
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  const ProgramArgument relative =
+      PathArgumentOf({"Video clip.mkv", false, L"Vide\u0151 clip.mkv"});
+  SetCurrentDirectoryW(previous.c_str());
+  EXPECT_TRUE(relative.exact);
+  EXPECT_EQ(relative.bytes, *spelled);
 }
 
 TEST(Win32TextRules, WindowsPathsAndTheLocalesCaseFolding) {

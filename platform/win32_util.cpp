@@ -38,15 +38,126 @@ std::string OwnModuleFileName(DWORD first_buffer_size) {
   }
 }
 
-std::vector<ProgramArgument> ArgumentsOfCommandLines(std::string_view ansi_line,
-                                                     std::wstring_view wide_line,
-                                                     const LeadBytes& lead) {
+std::wstring OwnModuleFileNameWide() {
+  // A module's path has at most 32767 UTF-16 code units.
+  std::wstring path(32 * 1024, L'\0');
+  const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (got == 0 || got >= path.size()) return std::wstring();
+  path.resize(got);
+  return path;
+}
+
+std::optional<std::string> ExactAnsiOf(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  if (text.size() > INT_MAX) return std::nullopt;
+  const int size = static_cast<int>(text.size());
+  // Code page 65001 takes neither flags nor the default-character report;
+  // the round trip below still catches what it cannot hold.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* const report = utf8 ? nullptr : &used_default;
+  const int length =
+      WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, report);
+  if (length <= 0 || used_default) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+                          report) != length ||
+      used_default)
+    return std::nullopt;
+  if (WideFromAnsi(bytes) != text) return std::nullopt;
+  return bytes;
+}
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The short path of path, "" when it has none.
+std::wstring ShortPathOf(const std::wstring& path) {
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::wstring short_path(size, L'\0');
+  const DWORD got = GetShortPathNameW(path.c_str(), short_path.data(), size);
+  if (got == 0 || got >= size) return std::wstring();
+  short_path.resize(got);
+  return short_path;
+}
+
+}  // namespace
+
+std::optional<std::string> AnsiPathOf(std::wstring_view path) {
+  std::string spelled;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::optional<std::string> name = ExactAnsiOf(path.substr(start, end - start));
+    if (!name) {
+      // The short name of this one name: the last name of the short form of
+      // the path up to it. Names before it keep their long spelling.
+      const std::wstring short_path = ShortPathOf(std::wstring(path.substr(0, end)));
+      std::size_t last = short_path.size();
+      while (last > 0 && !IsSeparator(short_path[last - 1])) --last;
+      if (last == short_path.size()) return std::nullopt;
+      name = ExactAnsiOf(std::wstring_view(short_path).substr(last));
+      if (!name) return std::nullopt;
+    }
+    spelled += *name;
+    if (end == path.size()) return spelled;
+    spelled += static_cast<char>(path[end]);  // a separator, one byte in every code page
+    start = end + 1;
+  }
+}
+
+bool IsFullPath(std::wstring_view path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+  const wchar_t drive = path.empty() ? L'\0' : path[0];
+  const bool letter = (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
+  return letter && path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return std::wstring();
+  full.resize(got);
+  return full;
+}
+
+std::vector<CommandLineArgument> ArgumentsOfCommandLines(std::string_view ansi_line,
+                                                         std::wstring_view wide_line,
+                                                         const LeadBytes& lead) {
   const std::vector<std::string> ansi = ProgramArgumentsOf<char>(ansi_line, lead);
   const std::vector<std::wstring> wide = ProgramArgumentsOf<wchar_t>(wide_line);
-  std::vector<ProgramArgument> arguments;
+  std::vector<CommandLineArgument> arguments;
   for (std::size_t i = 0; i < ansi.size(); ++i) {
     const bool exact = i < wide.size() && WideFromAnsi(ansi[i]) == wide[i];
-    arguments.push_back({ansi[i], exact});
+    const bool paired = exact || ansi.size() == wide.size();
+    arguments.push_back({ansi[i], exact, paired ? wide[i] : std::wstring()});
   }
   return arguments;
+}
+
+ProgramArgument PathArgumentOf(const CommandLineArgument& argument) {
+  const ProgramArgument refused{argument.bytes, false};
+  if (argument.wide.empty()) return refused;
+  // A full path stays as the user wrote it: GetFullPathNameW would also
+  // fold "." and "..", turn "/" into "\\" and drop trailing dots and blanks.
+  const bool full = IsFullPath(argument.wide);
+  if (full && argument.exact) return {argument.bytes, true};
+  const std::wstring path = full ? argument.wide : FullPathOf(argument.wide);
+  if (path.empty()) return refused;
+  const std::optional<std::string> spelled = AnsiPathOf(path);
+  return spelled ? ProgramArgument{*spelled, true} : refused;
+}
+
+std::string OwnProgramPath() {
+  const std::wstring wide = OwnModuleFileNameWide();
+  if (wide.empty()) return std::string();
+  const std::string ansi = OwnModuleFileName();
+  if (!ansi.empty() && WideFromAnsi(ansi) == wide) return ansi;
+  return AnsiPathOf(wide).value_or(std::string());
 }

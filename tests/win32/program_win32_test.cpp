@@ -1,6 +1,7 @@
-// Vidbinder.exe itself, on what only Windows does to it: video names that
-// the ANSI code page cannot hold, and a program folder deeper than the
-// 260 characters of an old-style path.
+// Vidbinder.exe itself, on what only Windows does to it: video and program
+// names that the ANSI code page cannot hold, a program name whose last byte
+// under a double-byte code page is a backslash, and a program folder deeper
+// than the 260 characters of an old-style path.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,17 @@ void MakeWideFile(const std::wstring& path) {
   CloseHandle(file);
 }
 
+// The short (8.3) name that the system keeps for the file or folder at
+// path, in the ANSI code page; "" when it keeps none or the code page cannot
+// spell it.
+std::string ShortNameOf(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::string();
+  FindClose(search);
+  return ExactAnsiOf(found.cAlternateFileName).value_or(std::string());
+}
+
 class Win32Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +51,7 @@ class Win32Program : public ::testing::Test {
   // Vidbinder.exe, the AVC indexer and the AVI wrapper in the folder tools.
   void Install(const std::string& tools) {
     tools_ = tools;
+    program_ = WideFromAnsi(tools) + L"Vidbinder.exe";
     indexer_ = tools + "DGAVCIndex.exe";
     wrapper_ = tools + "makeAVIS.exe";
     win32_test::MakeFolder(tools);
@@ -51,31 +64,118 @@ class Win32Program : public ::testing::Test {
   // Runs the program in the tools folder with the video, passed in UTF-16
   // as Explorer passes it.
   std::optional<DWORD> RunWith(const std::wstring& video) {
-    const std::wstring program = WideFromAnsi(tools_) + L"Vidbinder.exe";
-    return win32_test::RunWide(L"\"" + program + L"\" \"" + video + L"\"");
+    return win32_test::RunWide(L"\"" + program_ + L"\" \"" + video + L"\"");
+  }
+
+  // The indexer ran once on video, from tools_; the wrapper was started on
+  // its script.
+  void ExpectTheToolsRanOn(const std::string& video) {
+    const std::vector<win32_test::StandInRun> runs = StandInRuns(indexer_);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].command_line,
+              "\"" + indexer_ + "\" -i \"" + video + "\" -o \"" + video + ".dga\" -a -e");
+    ASSERT_TRUE(win32_test::WaitForStandInRuns(wrapper_, 1));
+    const win32_test::StandInRun wrapped = StandInRuns(wrapper_)[0];
+    EXPECT_EQ(wrapped.command_line.substr(wrapped.command_line.find(" -i ")),
+              " -i \"" + video + ".avs\" -v \"" + video + ".avi\"");
   }
 
   win32_test::ScratchFolder scratch_;
   const std::string videos_ = scratch_.path() + "videos\\";
   std::string tools_, indexer_, wrapper_;
+  std::wstring program_;  // as the user starts it
 };
 
-TEST_F(Win32Program, RefusesAVideoNameTheCodePageCannotHold) {
-  // Code pages 1252 and 932 have no o with double acute; GetCommandLineA
-  // turns it into "o" or "?", which names another file or none.
+// Code pages 1252 and 932 have no o with double acute; GetCommandLineA
+// turns it into "o" or "?", which names another file or none. The short
+// name that the system keeps for the video names it exactly.
+TEST_F(Win32Program, AVideoNameTheCodePageCannotHoldIsUsedByItsShortName) {
   const std::wstring video = WideFromAnsi(videos_) + L"F\u0151.mkv";
   MakeWideFile(video);
   win32_test::WriteFileBytes(videos_ + "Fo.mkv", "another video");
+  const std::string short_name = ShortNameOf(video);
+  ASSERT_FALSE(short_name.empty()) << "the system keeps no short name the code page spells";
+  const std::string short_video = videos_ + short_name;
+
+  EXPECT_EQ(RunWith(video), 0u);
+  const std::optional<std::string> script = win32_test::ReadFileBytes(short_video + ".avs");
+  ASSERT_TRUE(script.has_value()) << short_video + ".avs";
+  EXPECT_NE(script->find("\r\nAVCSource(\"" + short_video + ".dga\")\r\n"), std::string::npos)
+      << *script;
+  EXPECT_TRUE(WideFileExists(WideFromAnsi(short_video) + L".avs"));
+  ExpectTheToolsRanOn(short_video);
+  // The look-alike is left alone.
+  EXPECT_EQ(win32_test::ReadFileBytes(videos_ + "Fo.mkv"), "another video");
+  EXPECT_FALSE(win32_test::ReadFileBytes(videos_ + "Fo.mkv.avs").has_value());
+  EXPECT_EQ(FolderNames(videos_).size(), 3u) << "the two videos and one script";
+}
+
+// A name that has no short name (here: no such file) cannot be spelled at
+// all: nothing is written and nothing runs, and the look-alike that the
+// code page would make of it is not touched either.
+TEST_F(Win32Program, RefusesAVideoNameTheCodePageCannotHoldWithoutAShortName) {
+  const std::wstring video = WideFromAnsi(videos_) + L"F\u0151.mkv";
+  win32_test::WriteFileBytes(videos_ + "Fo.mkv", "another video");
+  const Words videos_before = FolderNames(videos_);
   const Words tools_before = FolderNames(tools_);
 
   EXPECT_EQ(RunWith(video), 0u);
   EXPECT_EQ(FolderNames(tools_), tools_before) << "no parameter file, no sample";
+  EXPECT_EQ(FolderNames(videos_), videos_before) << "no script for any video";
   EXPECT_FALSE(WideFileExists(video + L".avs"));
-  EXPECT_EQ(FolderNames(videos_).size(), 2u) << "no script for either video";
   // The indexer is waited for, and the wrapper of a video (not a script)
   // starts only after it: with no indexer run, no wrapper can have started.
   EXPECT_EQ(StandInRuns(indexer_).size(), 0u);
   EXPECT_EQ(StandInRuns(wrapper_).size(), 0u);
+}
+
+// In a folder whose name the code page cannot hold, GetModuleFileNameA
+// names a look-alike folder, here one with tools of its own. The program
+// takes its folder's short name instead and uses only its own tools.
+TEST_F(Win32Program, RunsInAFolderTheCodePageCannotHoldByItsShortName) {
+  const std::string sibling = scratch_.path() + "Tools\\";
+  win32_test::MakeFolder(sibling);
+  win32_test::PlaceStandIn(sibling + "DGAVCIndex.exe");
+  win32_test::PlaceStandIn(sibling + "makeAVIS.exe");
+  const Words sibling_before = FolderNames(sibling);
+  const std::wstring folder = WideFromAnsi(scratch_.path()) + L"T\u0151ols";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::string short_name = ShortNameOf(folder);
+  ASSERT_FALSE(short_name.empty()) << "the system keeps no short name the code page spells";
+  Install(scratch_.path() + short_name + "\\");
+  program_ = folder + L"\\Vidbinder.exe";  // started by its long name
+  const std::string video = videos_ + "clip.mkv";
+  win32_test::WriteFileBytes(video, "video");
+
+  EXPECT_EQ(RunWith(WideFromAnsi(video)), 0u);
+  ExpectTheToolsRanOn(video);
+  EXPECT_EQ(StandInRuns(wrapper_)[0].current_directory + "\\", tools_);
+  EXPECT_TRUE(WideFileExists(folder + L"\\Vidbinder.ini"));
+  EXPECT_TRUE(WideFileExists(folder + L"\\Vidbinder")) << "the sample";
+  EXPECT_EQ(FolderNames(sibling), sibling_before);
+  EXPECT_EQ(StandInRuns(sibling + "DGAVCIndex.exe").size(), 0u);
+  EXPECT_EQ(StandInRuns(sibling + "makeAVIS.exe").size(), 0u);
+}
+
+// Named with a character whose second byte under code page 932 is a
+// backslash, the program still finds its own folder: its tools run there
+// and its settings files are named after it. Under code page 1252, which
+// cannot hold that character, the program goes by its short name.
+TEST_F(Win32Program, ANameEndingInABackslashByteKeepsItsFolder) {
+  const std::wstring renamed = WideFromAnsi(tools_) + L"\u8868.exe";
+  ASSERT_TRUE(MoveFileW(program_.c_str(), renamed.c_str()));
+  program_ = renamed;
+  const std::string name = GetACP() == 932 ? "\x95\\.exe" : ShortNameOf(renamed);
+  ASSERT_FALSE(name.empty());
+  const std::string settings_base = tools_ + name.substr(0, name.rfind('.'));
+  const std::string video = videos_ + "clip.mkv";
+  win32_test::WriteFileBytes(video, "video");
+
+  EXPECT_EQ(RunWith(WideFromAnsi(video)), 0u);
+  ExpectTheToolsRanOn(video);
+  EXPECT_EQ(StandInRuns(wrapper_)[0].current_directory + "\\", tools_);
+  EXPECT_TRUE(win32_test::ReadFileBytes(settings_base + ".ini").has_value()) << settings_base;
+  EXPECT_TRUE(win32_test::ReadFileBytes(settings_base).has_value()) << "the sample";
 }
 
 TEST_F(Win32Program, TakesAVideoNameOutsideAsciiThatTheCodePageHolds) {
