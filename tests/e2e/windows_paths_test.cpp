@@ -1,0 +1,54 @@
+// End to end on Windows: video paths as only Windows spells them. Every
+// other path than a full one is made full against the current directory
+// (here the video folder), because the AVI wrapper runs in the program
+// folder; a full path reaches the script and the tools byte for byte, DEL
+// and all, since a Windows file name may hold it.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+
+namespace e2e {
+namespace {
+
+TEST(EndToEndWindowsPaths, EveryVideoPathNamesTheFileItNamesWhereTheProgramWasStarted) {
+  // "@" at the start stands for the video folder, the program's current
+  // directory.
+  struct Case {
+    const char* why;
+    std::string argument;
+    std::string video;        // as the script and the tools carry it
+    std::string script_name;  // in the video folder
+  } cases[] = {
+      {"a name in the current directory", "clip.mpg", "@clip.mpg", "clip.mpg.avs"},
+      {"a relative path through other folders", ".\\sub\\..\\clip.mpg", "@clip.mpg",
+       "clip.mpg.avs"},
+      {"a full path, as given", "@.\\clip.mpg", "@.\\clip.mpg", "clip.mpg.avs"},
+      {"DEL in a full path", "@cl\x7Fip.mkv", "@cl\x7Fip.mkv", "cl\x7Fip.mkv.avs"},
+      {"DEL in a relative path", "cl\x7Fip.mkv", "@cl\x7Fip.mkv", "cl\x7Fip.mkv.avs"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    auto in_video_dir = [&h](const std::string& text) {
+      return text.rfind('@', 0) == 0 ? h.VideoDir() + text.substr(1) : text;
+    };
+    const std::string video = in_video_dir(c.video);
+
+    const ProgramRun run = h.Run({in_video_dir(c.argument)});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_EQ(h.Names(h.VideoDir()), Words{c.script_name}) << c.why;
+    EXPECT_EQ(h.ReadFile(h.VideoDir() + c.script_name), BuiltInScript(video, kAvcSourceLine))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer),
+              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper),
+              std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}))
+        << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
