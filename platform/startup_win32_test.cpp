@@ -172,11 +172,15 @@ TEST(Win32Paths, FullPathsAreThoseWithADriveAndASeparatorOrTwoSeparators) {
     std::wstring path;
     bool full;
   } cases[] = {
-      {L"C:\\v\\clip.mkv", true},  {L"c:/v/clip.mkv", true},   {L"\\\\server\\share\\a", true},
-      {L"//server/share/a", true}, {L"\\\\?\\C:\\a", true},     {L"\\\\.\\C:\\a", true},
-      {L"C:clip.mkv", false},      {L"\\v\\clip.mkv", false},   {L"/v/clip.mkv", false},
-      {L"clip.mkv", false},        {L".\\clip.mkv", false},     {L"1:\\clip.mkv", false},
-      {L"", false},                {L"C:", false},
+      {L"C:\\v\\clip.mkv", true},      {L"c:/v/clip.mkv", true},
+      {L"\\\\server\\share\\a", true}, {L"//server/share/a", true},
+      {L"\\\\?\\C:\\a", true},         {L"\\\\.\\C:\\a", true},
+      // From the current drive's root, from a drive's current folder, or
+      // from the current folder: not full.
+      {L"\\v\\clip.mkv", false},      {L"/v/clip.mkv", false},
+      {L"C:clip.mkv", false},         {L"C:", false},
+      {L"clip.mkv", false},           {L".\\clip.mkv", false},
+      {L"1:\\clip.mkv", false},       {L"", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
@@ -207,9 +211,6 @@ TEST(Win32Paths, NamesTheCodePageCannotSpellTakeTheirShortNames) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
-  std::wstring short_video(1024, L'\0');
-  short_video.resize(GetShortPathNameW(video.c_str(), short_video.data(), 1024));
-  ASSERT_FALSE(short_video.empty());
 
   // The short names of the two, as Windows lists them.
   auto short_name_of = [](const std::wstring& path) {
@@ -226,7 +227,8 @@ TEST(Win32Paths, NamesTheCodePageCannotSpellTakeTheirShortNames) {
 
   const std::optional<std::string> spelled = AnsiPathOf(video);
   ASSERT_TRUE(spelled.has_value());
-  EXPECT_EQ(*spelled, scratch.path() + *ExactAnsiOf(short_folder) + "\\" + *ExactAnsiOf(short_file));
+  EXPECT_EQ(*spelled,
+            scratch.path() + *ExactAnsiOf(short_folder) + "\\" + *ExactAnsiOf(short_file));
   // The spelling opens the very file.
   const HANDLE opened = CreateFileA(spelled->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
