@@ -66,9 +66,10 @@ std::vector<CommandLineArgument> ArgumentsOfCommandLines(std::string_view ansi_l
                                                          const LeadBytes& lead);
 
 // The argument as a path that the whole job can use. A full path that the
-// code page holds stays byte for byte as given; any other path is made full
-// against the current directory (the tools do not run there) and spelled by
-// AnsiPathOf. Not exact when neither can be done.
+// code page holds stays byte for byte as given; one that it does not is
+// spelled by AnsiPathOf as given. Any other path is first made full against
+// the current directory, where the AVI wrapper does not run. Not exact when
+// the path has no such spelling.
 ProgramArgument PathArgumentOf(const CommandLineArgument& argument);
 
 // The path of this program's own file as the job uses it: the ANSI module
