@@ -6,6 +6,8 @@ enable_language(RC)
 # to travel with Vidbinder.exe, and the tests run under Wine as they are.
 if(MINGW)
   add_link_options(-static)
+  # Reproducible: no link time in the PE header.
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 add_library(vidbinder_platform STATIC
@@ -35,16 +37,3 @@ target_link_options(vidbinder PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)  # no 
 # The resource compiler does not see the manifest as a dependency by itself.
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/vidbinder.rc APPEND PROPERTY
              OBJECT_DEPENDS ${vidbinder_manifest})
-
-# Vidbinder-<version>-win64.zip: the program and its guide, without a folder
-# around them, to be unpacked beside the indexing tools. The guide must not
-# be named Vidbinder.txt: that name is the program's script template.
-install(TARGETS vidbinder RUNTIME DESTINATION .)
-configure_file(platform/user_guide_win32.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
-               @ONLY NEWLINE_STYLE WIN32)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME Vidbinder)
-set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(CPack)

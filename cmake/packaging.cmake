@@ -1,0 +1,54 @@
+# The packages for users, made by CPack (`cmake --build <build> --target
+# package`), byte for byte the same whenever the same commit is built:
+#   Windows: Vidbinder-<version>-win64.zip, the program and its guide,
+#            without a folder around them, to be unpacked beside the tools.
+#   Linux:   vidbinder-<version>-linux-<cpu>.tar.gz, a folder with the
+#            program, README.md, the desktop entry template and the script
+#            that installs it.
+
+# Every time stamp in a package is the commit's time (or SOURCE_DATE_EPOCH
+# when the caller sets it): CPack's archive writer takes it from the
+# environment, which the project config file below sets for the cpack run.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(vidbinder_source_date $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE vidbinder_source_date
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT vidbinder_source_date)
+    set(vidbinder_source_date 0)
+  endif()
+endif()
+set(vidbinder_cpack_config ${CMAKE_CURRENT_BINARY_DIR}/vidbinder_cpack_config.cmake)
+file(WRITE ${vidbinder_cpack_config}
+     "set(ENV{SOURCE_DATE_EPOCH} ${vidbinder_source_date})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${vidbinder_cpack_config})
+
+if(WIN32)
+  # The guide must not be named Vidbinder.txt: that name is the program's
+  # script template.
+  install(TARGETS vidbinder RUNTIME DESTINATION .)
+  configure_file(platform/user_guide_win32.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
+                 @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME Vidbinder)
+  set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  # The program keeps its settings and finds its tools beside itself, so
+  # the whole folder goes where the user can write, not into /usr/bin.
+  install(TARGETS vidbinder RUNTIME DESTINATION .)
+  install(FILES README.md packaging/linux/vidbinder.desktop.in DESTINATION .)
+  install(PROGRAMS packaging/linux/install-desktop-entry.sh DESTINATION .)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_NAME vidbinder)
+  set(CPACK_PACKAGE_FILE_NAME
+      vidbinder-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  string(TOLOWER ${CPACK_PACKAGE_FILE_NAME} CPACK_PACKAGE_FILE_NAME)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AviSynth script and AVI file for one video")
+include(CPack)
