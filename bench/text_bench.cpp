@@ -1,53 +1,113 @@
-// Prints how long the text passes take on growing inputs. Each pass should
-// scale linearly: doubling the input should roughly double the time.
-#include <chrono>
-#include <cstdio>
+// Micro-benchmarks of the text passes, in bytes per second, at 1 KiB, 1 MiB
+// and 64 MiB. Every pass should be linear: the rate should hold as the
+// input grows. Figures only; nothing here judges them.
+//   build/vidbinder_text_bench [--benchmark_filter=Fill]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <string>
 
+#include "tests/text_fixtures.h"
 #include "text/command_line.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
-#include "tests/text_fixtures.h"
 
 namespace {
 
-template <class F>
-double MillisecondsFor(F&& pass) {
-  const auto start = std::chrono::steady_clock::now();
-  pass();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+constexpr char kVideo[] = "C:\\v\\clip.mkv";
+
+// text made of copies of piece, cut to size bytes.
+std::string Repeated(const std::string& piece, std::int64_t size) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  while (text.size() < static_cast<std::size_t>(size)) text += piece;
+  text.resize(static_cast<std::size_t>(size));
+  return text;
 }
+
+// A template-like text: script lines with a placeholder each.
+std::string TemplateText(std::int64_t size) {
+  return Repeated("#AVCSource(\"%1.dga\")\r\nDirectShowSource(\"%1\", FPS=25)\r\n", size);
+}
+
+void Measured(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void LineListFromText(benchmark::State& state) {
+  const std::string text = TemplateText(state.range(0));
+  for (auto _ : state) {
+    LineList list(text);
+    benchmark::DoNotOptimize(list.Count());
+  }
+  Measured(state);
+}
+
+void LineListJoin(benchmark::State& state) {
+  const LineList list(TemplateText(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(list.JoinedText());
+  Measured(state);
+}
+
+// Every other pair of bytes a placeholder: the most replacing there can be.
+void FillPlaceholderSingleByte(benchmark::State& state) {
+  const std::string text = Repeated("%1ab", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(FillPlaceholder(text, kVideo));
+  Measured(state);
+}
+
+// The same with the Shift-JIS lead bytes, and "%" as a second half as often.
+void FillPlaceholderShiftJis(benchmark::State& state) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  const std::string text = Repeated("%1\x81%", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(FillPlaceholder(text, kVideo, sjis));
+  Measured(state);
+}
+
+// The directive sought in a template that does not hold it: every line read.
+void FindByName(benchmark::State& state) {
+  const LineList list(TemplateText(state.range(0)));
+  const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
+  for (auto _ : state) benchmark::DoNotOptimize(list.FindName("makeAVIS", equals));
+  Measured(state);
+}
+
+void FindByWholeText(benchmark::State& state) {
+  const LineList list(TemplateText(state.range(0)));
+  const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
+  for (auto _ : state) benchmark::DoNotOptimize(list.FindText("makeAVIS", equals));
+  Measured(state);
+}
+
+void ExtensionOfShiftJis(benchmark::State& state) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  const std::string path = Repeated("a.\\b:\x81.", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ExtensionOf(path, kWindowsPaths, sjis));
+  Measured(state);
+}
+
+void SplitParameters(benchmark::State& state) {
+  const std::string line = Repeated("-i \"C:\\my videos\\a b.mkv\" ", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(SplitCommandLineWords<char>(line));
+  Measured(state);
+}
+
+constexpr std::int64_t kKiB = 1 << 10;
+constexpr std::int64_t kMiB = 1 << 20;
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(kKiB)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(LineListFromText)->Apply(Sizes);
+BENCHMARK(LineListJoin)->Apply(Sizes);
+BENCHMARK(FillPlaceholderSingleByte)->Apply(Sizes);
+BENCHMARK(FillPlaceholderShiftJis)->Apply(Sizes);
+BENCHMARK(FindByName)->Apply(Sizes);
+BENCHMARK(FindByWholeText)->Apply(Sizes);
+BENCHMARK(ExtensionOfShiftJis)->Apply(Sizes);
+BENCHMARK(SplitParameters)->Apply(Sizes);
 
 }  // namespace
 
-int main() {
-  const LeadBytes sjis = ShiftJisLeadBytes();
-  std::printf("%10s %14s %14s %14s %14s %14s\n", "bytes", "fill ms", "fill dbcs ms",
-              "lines ms", "extension ms", "split ms");
-  for (std::size_t size = 1 << 20; size <= (std::size_t{1} << 24); size *= 2) {
-    // Worst cases: every other pair a placeholder, every other byte a break,
-    // dots everywhere, words everywhere.
-    std::string placeholders, breaks, dots, words;
-    while (placeholders.size() < size) placeholders += "%1\x81%";
-    while (breaks.size() < size) breaks += "a\r\n\n\r";
-    while (dots.size() < size) dots += "a.\\b:";
-    while (words.size() < size) words += "a \"b c\" ";
-    std::size_t sink = 0;
-    const double fill = MillisecondsFor([&] { sink += FillPlaceholder(placeholders, "C:\\v\\clip.mkv").size(); });
-    const double fill_dbcs =
-        MillisecondsFor([&] { sink += FillPlaceholder(placeholders, "V", sjis).size(); });
-    LineList list;
-    const double lines = MillisecondsFor([&] {
-      list.SetText(breaks);
-      sink += list.JoinedText().size();
-    });
-    const double extension =
-        MillisecondsFor([&] { sink += ExtensionOf(dots, kWindowsPaths, sjis).size(); });
-    const double split =
-        MillisecondsFor([&] { sink += SplitCommandLineWords<char>(words, sjis).size(); });
-    std::printf("%10zu %14.2f %14.2f %14.2f %14.2f %14.2f\n", size, fill, fill_dbcs, lines,
-                extension, split);
-    if (sink == 0) std::puts("");
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Whole-process figures, side by side in one run, each with its ratio to the
+# target it is read against. Figures only: it exits non-zero only when it
+# could not run. Absolute times on a shared machine are noise; compare the
+# ratios.
+#   bench/compare.sh [ROUNDS]        (default 21 rounds for the typical job)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-21}
+
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time (Debian: time)" >&2; exit 2; }
+cmake -S . -B build-bench -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j"$(nproc)" --target vidbinder >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+program_dir=$work/tools
+video_dir=$work/videos
+mkdir -p "$program_dir" "$video_dir"
+cp build-bench/vidbinder "$program_dir/"
+for tool in DGAVCIndex.exe makeAVIS.exe; do
+  printf '#!/bin/sh\nexit 0\n' >"$program_dir/$tool"
+  chmod +x "$program_dir/$tool"
+done
+video=$video_dir/clip.mkv
+: >"$video"
+
+now_ns() { echo "${EPOCHREALTIME/./}000"; }
+# Wall time of one run of the command, in nanoseconds.
+wall_ns() {
+  local start end
+  start=$(now_ns)
+  "$@" >/dev/null 2>&1 </dev/null || true
+  end=$(now_ns)
+  echo $((end - start))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+row() { printf '%-44s %10s %10s %8s %8s\n' "$@"; }
+
+row "what" "vidbinder" "floor" "ratio" "target"
+
+# The typical job against the shell line that starts the same two programs.
+shell_line="'$program_dir/DGAVCIndex.exe' -i '$video' -o '$video.dga' -a -e; \
+'$program_dir/makeAVIS.exe' -i '$video.avs' -v '$video.avi' &"
+ratios=()
+ours_all=()
+floor_all=()
+for ((i = 0; i < rounds; i++)); do
+  ours=$(wall_ns "$program_dir/vidbinder" "$video")
+  floor=$(wall_ns sh -c "$shell_line")
+  ratios+=("$(ratio "$ours" "$floor")")
+  ours_all+=("$ours")
+  floor_all+=("$floor")
+done
+ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+row "typical job, wall (median of pairs)" "$ours_ms" "$floor_ms" \
+  "$(printf '%s\n' "${ratios[@]}" | median)" "<=1.5"
+
+# A template of size bytes holding a "%1" in every line, and the job on it
+# (no indexer: the template fill, the script write and the wrapper start).
+make_template() {
+  awk -v size="$1" 'BEGIN {
+    line = "DirectShowSource(\"%1\", FPS=25) # padding padding padding pad\r"
+    n = int(size / (length(line) + 1))
+    for (i = 0; i < n; i++) print line
+  }' >"$program_dir/vidbinder.txt"
+}
+template_job() {
+  rm -f "$program_dir/DGAVCIndex.exe.off"
+  mv "$program_dir/DGAVCIndex.exe" "$program_dir/DGAVCIndex.exe.off"
+  "$@"
+  mv "$program_dir/DGAVCIndex.exe.off" "$program_dir/DGAVCIndex.exe"
+}
+best_of_3() { for _ in 1 2 3; do wall_ns "$@"; done | sort -n | head -1; }
+
+declare -A job_ns
+for mib in 16 32 64; do
+  make_template $((mib << 20))
+  job_ns[$mib]=$(template_job best_of_3 "$program_dir/vidbinder" "$video")
+done
+template=$program_dir/vidbinder.txt
+cp_ns=$(best_of_3 cp "$template" "$work/copy")
+sed_ns=$(best_of_3 sh -c "sed 's|%1|$video|g' '$template' > '$work/sed'")
+row "64 MiB template job vs cp" "$(ratio "${job_ns[64]}" 1e6)ms" "$(ratio "$cp_ns" 1e6)ms" \
+  "$(ratio "${job_ns[64]}" "$cp_ns")" "<=2"
+row "64 MiB template job vs sed" "$(ratio "${job_ns[64]}" 1e6)ms" "$(ratio "$sed_ns" 1e6)ms" \
+  "$(ratio "${job_ns[64]}" "$sed_ns")" "<=0.5"
+
+peak_kib=$(template_job /usr/bin/time -f %M "$program_dir/vidbinder" "$video" 2>&1 >/dev/null | tail -1)
+size_kib=$(($(stat -c %s "$template") / 1024))
+row "64 MiB template job, peak memory" "$((peak_kib / 1024))MiB" "$((size_kib / 1024))MiB" \
+  "$(ratio "$peak_kib" "$size_kib")" "<=1.5"
+row "template 32 MiB / 16 MiB, time" "" "" "$(ratio "${job_ns[32]}" "${job_ns[16]}")" "<=2.1"
+row "template 64 MiB / 32 MiB, time" "" "" "$(ratio "${job_ns[64]}" "${job_ns[32]}")" "<=2.1"
