@@ -27,6 +27,12 @@ int RunProgram(Startup& startup, System& system) {
     }
     const ProgramLocation program =
         LocateProgram(startup.ExecutablePath(), system.text.paths.directory_separator);
+    // Without its own folder the program would take the tools and settings
+    // files from wherever it was started: better do nothing.
+    if (program.dir.empty()) {
+      system.ui.DefaultBeep();
+      return 0;
+    }
     const ProgramArgument& video = arguments.front();
     // A path the script or a command line cannot carry faithfully would make
     // the tools work on some other file: refuse it before anything is written.

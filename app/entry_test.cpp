@@ -64,6 +64,26 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
   }
 }
 
+TEST(RunProgram, WithoutItsOwnFolderItBeepsAndDoesNothing) {
+  // An empty path is what the system gives when it cannot say; a path
+  // without a separator names no folder. Either way the tools and settings
+  // files would come from the current directory.
+  for (const char* executable : {"", "Vidbinder.exe", "C:/Tools/Vidbinder.exe"}) {
+    FakeSystem fake;
+    fake.files.files["DGIndex.exe"] = "exe";
+    fake.files.files["Vidbinder.exe"] = "exe";
+    FixedStartup startup;
+    startup.executable = executable;
+    startup.arguments = {{"C:\\v\\clip.mpg"}};
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << executable;
+    EXPECT_EQ(fake.ui.beeps, 1) << executable;
+    EXPECT_TRUE(fake.ui.notices.empty()) << executable;
+    EXPECT_TRUE(fake.files.written.empty()) << executable;
+    EXPECT_TRUE(fake.processes.ran.empty()) << executable;
+    EXPECT_TRUE(fake.processes.opened.empty()) << executable;
+  }
+}
+
 TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   FakeSystem fake;
   fake.files.unwritable.insert("C:\\v\\clip.mkv.avs");
