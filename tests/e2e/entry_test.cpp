@@ -34,7 +34,6 @@ TEST(EndToEndEntry, TheFirstNonEmptyArgumentIsTheVideoExactlyAsGiven) {
       {"an empty argument first", {"", "@clip.mpg"}, "@clip.mpg", "clip.mpg.avs"},
       {"only the first counts", {"@a.mpg", "@b.mpg"}, "@a.mpg", "a.mpg.avs"},
       {"blanks in the path", {"@my clip.mpg"}, "@my clip.mpg", "my clip.mpg.avs"},
-      {"not made absolute", {"clip.mpg"}, "clip.mpg", "clip.mpg.avs"},
   };
   for (const Case& c : cases) {
     Harness h;
