@@ -1,9 +1,12 @@
 // End to end on POSIX systems: the program in surroundings that once made it
 // work on the wrong files or run the wrong tools.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
+#include "tests/text_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -95,6 +98,48 @@ TEST(PosixReliability, AnIndexerThatCannotBeExecutedBeepsAndStartsNoWrapper) {
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << c.why;
     EXPECT_EQ(h.RunsOf(wrapper), Runs{}) << c.why;
   }
+}
+
+// A stand-in at path that records its arguments (NUL-separated) in
+// record + ".args" and the signals it found ignored, as the kernel lists
+// them, in record + ".signals".
+void AddSignalReporter(Harness& h, const std::string& path, const std::string& record) {
+  h.WriteFile(path,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record + ".args'\n"
+              "grep '^SigIgn:' /proc/$$/status > '" + record + ".signals'\n");
+  chmod(path.c_str(), 0755);
+}
+
+TEST(PosixReliability, ToolsDoNotInheritTheSignalsTheProgramIgnores) {
+  // An ignored signal survives exec: a tool started with SIGPIPE ignored
+  // would not end when its output pipe closes, one with SIGXFSZ ignored
+  // would go on past its file size limit. The program inherits both ignored
+  // (as it also ignores them itself); its tools must start with defaults.
+  Harness h;
+  const std::string records = h.VideoDir() + "records/";
+  h.MakeDir(records);
+  AddSignalReporter(h, h.ProgramDir() + "DGAVCIndex.exe", records + "indexer");
+  AddSignalReporter(h, h.ProgramDir() + "makeAVIS.exe", records + "wrapper");
+  struct sigaction ignore {}, saved_pipe {}, saved_xfsz {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved_pipe);
+  sigaction(SIGXFSZ, &ignore, &saved_xfsz);
+  const std::string video = h.VideoDir() + "clip.mkv";
+  const ProgramRun run = h.Run({video});
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
+  sigaction(SIGXFSZ, &saved_xfsz, nullptr);
+
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine));
+  EXPECT_EQ(SplitAtNul(h.ReadFile(records + "indexer.args").value_or("")),
+            AvcIndexerArguments(video));
+  EXPECT_EQ(SplitAtNul(h.ReadFile(records + "wrapper.args").value_or("")),
+            WrapperArguments(video));
+  const std::string none_ignored = "SigIgn:\t0000000000000000\n";
+  EXPECT_EQ(h.ReadFile(records + "indexer.signals"), none_ignored);
+  EXPECT_EQ(h.ReadFile(records + "wrapper.signals"), none_ignored);
 }
 
 }  // namespace
