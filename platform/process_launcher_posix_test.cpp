@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -222,6 +223,27 @@ TEST_F(OpenMinimisedTest, StartsInTheDirectoryInASessionOfItsOwnWithoutInput) {
   EXPECT_NE(std::to_string(getsid(0)), sid);
   EXPECT_EQ(input, "/dev/null");
   EXPECT_FALSE(fs::exists(dir_ + "x"));
+}
+
+TEST_F(OpenMinimisedTest, ExecFailureIsSeenEvenWithDescriptorsZeroToTwoClosed) {
+  // The exec report must not be lost where the tool's input is set up.
+  Put(dir_ + "garbage.exe", "this is not a program\n", 0755);
+  AddRecorder(dir_ + "wrap.exe", "wrap");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    int failures = 0;
+    if (launcher_.OpenMinimised("garbage.exe", "", dir_)) failures |= 1;
+    if (launcher_.RunAndWait(dir_ + "garbage.exe", "") != -1) failures |= 2;
+    if (!launcher_.OpenMinimised("wrap.exe", "", dir_)) failures |= 4;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: garbage started, 2: garbage ran, 4: wrap not started";
+  EXPECT_TRUE(RecordOf("wrap", true));
 }
 
 TEST_F(OpenMinimisedTest, ReturnsWithoutWaitingForTheProgram) {
