@@ -94,7 +94,7 @@ class PosixProgramStartup : public Startup {
   PosixProgramStartup(int argc, char** argv) : argc_(argc), argv_(argv) {}
 
   // A relative path names a file in the current directory, but the tools
-  // run elsewhere: each argument is made absolute here, once. An argument
+  // run elsewhere: each argument is made absolute here. An argument
   // that cannot be is not exact.
   std::vector<ProgramArgument> Arguments() override {
     std::vector<ProgramArgument> arguments;

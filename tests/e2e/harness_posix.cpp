@@ -43,9 +43,10 @@ constexpr char kProgramName[] = "vidbinder";
 constexpr char kPrompt[] = "[j/n] ";
 constexpr auto kTimeLimit = std::chrono::seconds(10);
 // A name of a folder level below the program folder, and how many levels
-// take the program's path beyond what the system reports (a page).
-const std::string kDeepFolderName(200, 'd');
-constexpr int kDeepFolderLevels = 24;
+// take the program's path beyond what the system reports (a memory page,
+// and pages are at most 64 KiB).
+const std::string kDeepFolderName(255, 'd');
+constexpr int kDeepFolderLevels = 300;
 
 // VIDBINDER_E2E_RUN_UNDER: a command (absolute path, then its arguments,
 // separated by blanks) that every run of the program goes through, such as
