@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -149,6 +150,63 @@ TEST_F(RunAndWaitTest, SplitsOnlyTheParametersByTheProgramsOwnRuleAndNeverUsesAS
   for (const char* name : {"x", "y", "z"}) EXPECT_FALSE(fs::exists(dir_ + name)) << name;
 }
 
+// While it lives, this process ignores SIGPIPE and SIGXFSZ, handles SIGUSR2
+// and blocks SIGUSR1 and SIGTERM, as a program may do for itself.
+class SignalsOfTheCaller {
+ public:
+  SignalsOfTheCaller() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    sigaction(SIGXFSZ, &ignore, &saved_xfsz_);
+    struct sigaction handle {};
+    handle.sa_handler = [](int) {};
+    sigaction(SIGUSR2, &handle, &saved_usr2_);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &saved_mask_);
+  }
+  ~SignalsOfTheCaller() {
+    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
+    sigaction(SIGUSR2, &saved_usr2_, nullptr);
+  }
+
+ private:
+  struct sigaction saved_pipe_ {}, saved_xfsz_ {}, saved_usr2_ {};
+  sigset_t saved_mask_;
+};
+
+TEST_F(LauncherTest, ToolsStartWithDefaultSignalsAndNoneBlocked) {
+  // Ignored signals survive exec: a tool that inherited an ignored SIGPIPE
+  // would never die of a closed pipe. The tool (awk, which leaves its
+  // signals alone, unlike a shell) reports its ignored and blocked signals
+  // as the kernel sees them, then moves the report into place.
+  const std::string records = dir_ + "records/";
+  fs::create_directories(records);
+  Put(dir_ + "tool.exe",
+      "#!/usr/bin/awk -f\n"
+      "BEGIN { out = \"" + records + "\" ARGV[1]\n"
+      "  while ((getline line < \"/proc/self/status\") > 0)\n"
+      "    if (line ~ /^Sig(Ign|Blk):/) print line > (out \".tmp\")\n"
+      "  close(out \".tmp\"); system(\"mv '\" out \".tmp' '\" out \"'\") }\n",
+      0755);
+  const std::string clean = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n";
+  {
+    const SignalsOfTheCaller signals;
+    EXPECT_EQ(launcher_.RunAndWait(dir_ + "tool.exe", "waited"), 0);
+    EXPECT_TRUE(launcher_.OpenMinimised("tool.exe", "started", dir_));
+  }
+  EXPECT_EQ(Slurp(records + "waited"), clean);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(records + "started") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Slurp(records + "started"), clean);
+}
+
 TEST_F(OpenMinimisedTest, StartsInTheDirectoryInASessionOfItsOwnWithoutInput) {
   fs::create_directories(dir_ + "my tools");
   AddRecorder(dir_ + "my tools/wrap.exe", "wrap");
@@ -165,6 +223,27 @@ TEST_F(OpenMinimisedTest, StartsInTheDirectoryInASessionOfItsOwnWithoutInput) {
   EXPECT_NE(std::to_string(getsid(0)), sid);
   EXPECT_EQ(input, "/dev/null");
   EXPECT_FALSE(fs::exists(dir_ + "x"));
+}
+
+TEST_F(OpenMinimisedTest, ExecFailureIsSeenEvenWithDescriptorsZeroToTwoClosed) {
+  // The exec report must not be lost where the tool's input is set up.
+  Put(dir_ + "garbage.exe", "this is not a program\n", 0755);
+  AddRecorder(dir_ + "wrap.exe", "wrap");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    int failures = 0;
+    if (launcher_.OpenMinimised("garbage.exe", "", dir_)) failures |= 1;
+    if (launcher_.RunAndWait(dir_ + "garbage.exe", "") != -1) failures |= 2;
+    if (!launcher_.OpenMinimised("wrap.exe", "", dir_)) failures |= 4;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: garbage started, 2: garbage ran, 4: wrap not started";
+  EXPECT_TRUE(RecordOf("wrap", true));
 }
 
 TEST_F(OpenMinimisedTest, ReturnsWithoutWaitingForTheProgram) {

@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "platform/posix_util.h"
 
@@ -65,14 +68,47 @@ LeadBytes LocaleLeadBytes() {
   return lead;
 }
 
+// The current directory as the system names it (no link in it), or nullopt
+// when it cannot be named: removed, out of reach, or too long to report.
+std::optional<std::string> CurrentDirectory() {
+  std::string buffer(256, '\0');
+  while (true) {
+    if (getcwd(buffer.data(), buffer.size())) {
+      buffer.resize(std::char_traits<char>::length(buffer.data()));
+      if (buffer.empty() || buffer.front() != '/') return std::nullopt;
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// directory + "/" + relative, byte for byte: links are not resolved and "."
+// or ".." are not folded, so the path still means what it meant here.
+std::string JoinPath(const std::string& directory, const std::string& relative) {
+  return directory.back() == '/' ? directory + relative : directory + "/" + relative;
+}
+
 class PosixProgramStartup : public Startup {
  public:
   PosixProgramStartup(int argc, char** argv) : argc_(argc), argv_(argv) {}
 
+  // A relative path names a file in the current directory, but the tools
+  // run elsewhere: each argument is made absolute here. An argument
+  // that cannot be is not exact.
   std::vector<ProgramArgument> Arguments() override {
     std::vector<ProgramArgument> arguments;
-    for (int i = 1; i < argc_; ++i)
-      if (argv_[i][0] != '\0') arguments.push_back({argv_[i], true});
+    for (int i = 1; i < argc_; ++i) {
+      const std::string given = argv_[i];
+      if (given.empty()) continue;
+      if (given.front() == '/') {
+        arguments.push_back({given, true});
+        continue;
+      }
+      const std::optional<std::string> cwd = CurrentDirectory();
+      arguments.push_back(cwd ? ProgramArgument{JoinPath(*cwd, given), true}
+                              : ProgramArgument{given, false});
+    }
     return arguments;
   }
 

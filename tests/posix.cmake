@@ -2,6 +2,7 @@
 add_executable(vidbinder_posix_tests
   ${src}/platform/process_launcher_posix_test.cpp
   ${src}/platform/startup_posix_test.cpp
+  ${src}/platform/user_interface_posix_test.cpp
 )
 target_include_directories(vidbinder_posix_tests PRIVATE ${src})
 target_link_libraries(vidbinder_posix_tests PRIVATE vidbinder_platform GTest::gtest_main)

@@ -73,6 +73,11 @@ class Harness {
   // The runs of the stand-in tool at path during the last Run().
   std::vector<ToolRun> RunsOf(const std::string& tool_path) const;
 
+  // Moves the program into folders nested so deeply below ProgramDir() that
+  // the system cannot report the program's own path; Run() then starts it
+  // there. False where this cannot be done.
+  bool MoveProgramBeyondPathLimit();
+
   // Runs the program with these arguments, each passed as one argument, and
   // answers every question with Yes or No. Returns when the program and
   // every tool it started have ended, or when the time limit has passed.
@@ -83,6 +88,7 @@ class Harness {
   std::string program_dir_;
   std::string video_dir_;
   std::vector<std::string> tools_;  // stand-in paths; the index names the record
+  int deep_program_dir_ = -1;       // open folder the program was moved into, if it was
 };
 
 bool operator==(const ToolRun& a, const ToolRun& b);

@@ -5,6 +5,7 @@
 // and working directory.
 #include "tests/e2e/harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/posix_util.h"
@@ -40,6 +42,41 @@ constexpr char kProgramName[] = "vidbinder";
 // What the program prints after its question and before it reads the answer.
 constexpr char kPrompt[] = "[j/n] ";
 constexpr auto kTimeLimit = std::chrono::seconds(10);
+// A name of a folder level below the program folder, and how many levels
+// take the program's path beyond what the system reports (a memory page,
+// and pages are at most 64 KiB).
+const std::string kDeepFolderName(255, 'd');
+constexpr int kDeepFolderLevels = 300;
+
+// VIDBINDER_E2E_RUN_UNDER: a command (absolute path, then its arguments,
+// separated by blanks) that every run of the program goes through, such as
+// valgrind; it gets a longer time limit.
+std::vector<std::string> RunUnder() {
+  const char* command = std::getenv("VIDBINDER_E2E_RUN_UNDER");
+  std::vector<std::string> words;
+  std::istringstream in(command ? command : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Removes the folder name in parent and all it holds, without ever naming a
+// path longer than one level.
+void RemoveTreeAt(int parent, const char* name) {
+  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* dir = fdopendir(fd)) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string child = entry->d_name;
+        if (child == "." || child == "..") continue;
+        if (unlinkat(fd, child.c_str(), 0) != 0) RemoveTreeAt(fd, child.c_str());
+      }
+      closedir(dir);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(parent, name, AT_REMOVEDIR);
+}
 
 // text in single quotes for the shell.
 std::string ShellQuoted(const std::string& text) {
@@ -87,11 +124,11 @@ struct Session {
 // Reads the terminal and answers each prompt until every holder of the
 // terminal has closed it (the program and the tools it started and did not
 // wait for), or the time limit has passed; then waits for the program.
-Session Converse(int terminal, pid_t pid, bool answer_yes) {
+Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds time_limit) {
   Session session;
   bool exited = false;
   int answered = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
   while (true) {
     if (!exited && waitpid(pid, &session.status, WNOHANG) == pid) exited = true;
     pollfd ready{terminal, POLLIN, 0};
@@ -136,8 +173,27 @@ Harness::Harness(const std::string& program_folder) {
 }
 
 Harness::~Harness() {
+  if (deep_program_dir_ >= 0) {
+    close(deep_program_dir_);
+    const int program_dir = open(program_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveTreeAt(program_dir, kDeepFolderName.c_str());
+    close(program_dir);
+  }
   std::error_code ignored;
   fs::remove_all(root_, ignored);
+}
+
+bool Harness::MoveProgramBeyondPathLimit() {
+  int dir = open(program_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < kDeepFolderLevels && dir >= 0; ++level) {
+    const int parent = dir;
+    mkdirat(parent, kDeepFolderName.c_str(), 0700);
+    dir = openat(parent, kDeepFolderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(parent);
+  }
+  if (dir < 0) return false;
+  deep_program_dir_ = dir;
+  return renameat(AT_FDCWD, (program_dir_ + kProgramName).c_str(), dir, kProgramName) == 0;
 }
 
 bool Harness::BeepsObservable() { return true; }
@@ -189,8 +245,12 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
     fs::remove_all(root_ + "records/" + std::to_string(i));
     MakeDir(root_ + "records/" + std::to_string(i));
   }
-  std::vector<std::string> argv_strings{program_dir_ + kProgramName};
+  const std::vector<std::string> run_under =
+      deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
+  std::vector<std::string> argv_strings = run_under;
+  argv_strings.push_back(program_dir_ + kProgramName);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   std::vector<std::string> environment = ProgramEnvironment();
   std::vector<char*> argv = ArgvOf(argv_strings);
   std::vector<char*> envp = ArgvOf(environment);
@@ -202,11 +262,16 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   const pid_t pid = forkpty(&terminal, nullptr, &mode, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
-    if (chdir(video_dir_.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
+    if (chdir(video_dir_.c_str()) == 0) {
+      if (deep_program_dir_ >= 0)  // a path that long cannot be named in one call
+        execveat(deep_program_dir_, kProgramName, argv.data(), envp.data(), 0);
+      else
+        execve(argv[0], argv.data(), envp.data());
+    }
     _exit(127);
   }
 
-  const Session session = Converse(terminal, pid, answer_yes);
+  const Session session = Converse(terminal, pid, answer_yes, time_limit);
   close(terminal);
 
   ProgramRun run;

@@ -61,6 +61,9 @@ Harness::~Harness() {
   }
 }
 
+// Not offered here: the tables skip that case on Windows.
+bool Harness::MoveProgramBeyondPathLimit() { return false; }
+
 bool Harness::BeepsObservable() { return false; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 
