@@ -4,6 +4,7 @@
 #include "app/entry.h"
 
 int main(int argc, char** argv) {
+  PreparePosixProcess();
   InstallCrashHandler();
   // The user's locale decides the case-insensitive comparison and the lead
   // bytes of a double-byte character set.

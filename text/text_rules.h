@@ -5,14 +5,20 @@
 
 #include "text/lead_bytes.h"
 
-// How paths are spelled on the system the program runs on.
+// How paths are spelled, and the program's files named, on the system the
+// program runs on.
 struct PathSyntax {
   char directory_separator;      // ends program.dir
   std::string_view name_stops;   // bytes besides "." that end an extension search
+  // Added to the settings base to name the sample template. Windows programs
+  // end in ".exe", so the bare base is free there; a POSIX program's file
+  // usually has no extension, and the bare base may be its own file or a
+  // neighbour's (a launcher script beside a renamed binary).
+  std::string_view sample_template_suffix;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\:"};
-inline constexpr PathSyntax kPosixPaths{'/', "/"};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\:", ""};
+inline constexpr PathSyntax kPosixPaths{'/', "/", ".sample"};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;
