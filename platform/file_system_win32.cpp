@@ -121,6 +121,12 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  // A file its owner made read-only is not replaced, as writing into it
+  // would fail (Windows refuses it too; Wine may not).
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return false;
   const std::string temporary = WriteTemporaryBeside(path, bytes);
   if (temporary.empty()) return false;
   if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
