@@ -151,6 +151,17 @@ TEST_F(Win32Files, CreateNewFileNeverReplacesWhatHasTheName) {
             (std::vector<std::string>{"Vidbinder.ini", "folder.ini"}));
 }
 
+TEST_F(Win32Files, WriteBesideANameWhoseSecondByteLooksLikeABackslash) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the double-byte code page 932";
+  // "\x95\x5C" is one character in code page 932, not a folder and a
+  // separator: the temporary file must go into the same folder as the name.
+  const std::string path = dir_ + "\x95\\.avs";
+  EXPECT_TRUE(files_.WriteWholeFile(path, "first\r\n"));
+  EXPECT_TRUE(files_.WriteWholeFile(path, "second\r\n"));
+  EXPECT_EQ(ReadFileBytes(path), "second\r\n");
+  EXPECT_EQ(win32_test::FolderNames(dir_), std::vector<std::string>{"\x95\\.avs"});
+}
+
 TEST_F(Win32Files, WriteFailsWhereNoFileCanBe) {
   win32_test::MakeFolder(dir_ + "folder");
   for (const std::string& path : {dir_ + "missing\\f.avs", dir_ + "folder", dir_ + "a|b.avs"}) {

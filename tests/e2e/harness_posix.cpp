@@ -250,7 +250,9 @@ bool Harness::MakeFolderReadOnly(const std::string& dir) {
     if (geteuid() == 0) std::system(("chattr +i " + ShellQuoted(path) + " 2>/dev/null").c_str());
     read_only_.push_back(path);
   }
-  return !CanAddTo(dir) && access((dir + Names(dir).front()).c_str(), W_OK) != 0;
+  for (const std::string& path : paths)
+    if (path != dir && access(path.c_str(), W_OK) == 0) return false;
+  return !CanAddTo(dir);
 }
 
 std::string Harness::KindOf(const std::string& path) const {
