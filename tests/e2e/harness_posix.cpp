@@ -2,19 +2,19 @@
 // here. The program runs under a pseudo-terminal, where its notice and
 // question appear as text and its beep as a BEL byte; the stand-in tools
 // are shell scripts that record their arguments (NUL-separated, byte-exact)
-// and working directory.
+// and working directory, and note which standard descriptors they found
+// open and what the file after their "-i" held.
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -224,7 +224,7 @@ bool Harness::ToolNotesAvailable() { return true; }
 std::string Harness::SettingsBase() const {
   return program_dir_ + program_file_.substr(0, program_file_.rfind('.'));
 }
-// The program's own file has no extension here, so the sample gets one.
+// Whatever the program's file is called, the sample is the base + ".sample".
 std::string Harness::SamplePath() const { return SettingsBase() + ".sample"; }
 
 bool Harness::MakeSymlink(const std::string& path, const std::string& target) const {
