@@ -46,6 +46,7 @@ bool TakeOptions(int& argc, char**& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PreparePosixProcess();
   if (!TakeOptions(argc, argv)) return 0;
   InstallCrashHandler();
   // The user's locale decides the case-insensitive comparison and the lead

@@ -43,9 +43,9 @@ std::string IndexerParameters(const IndexingTool& tool, const std::string& setti
 }
 
 // The script from the built-in template, with the indexer's source line
-// made active, after the template (directive line included) has been
-// written to sample_path. nullopt when the sample could not be written:
-// the job must end then.
+// made active, once sample_path holds the template (directive line
+// included). nullopt when the sample could not be written: the job must end
+// then.
 std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
                                             const std::string& sample_path,
                                             const std::string& video_path, System& system) {
@@ -53,7 +53,12 @@ std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
   const std::size_t active = static_cast<std::size_t>(tool ? tool->template_line
                                                            : kNoIndexerTemplateLine);
   lines.SetLine(active, lines.Line(active).substr(1));
-  if (!system.files.WriteWholeFile(sample_path, lines.JoinedText())) return std::nullopt;
+  const std::string sample = lines.JoinedText();
+  // A sample that is already right is left alone, so a program folder the
+  // user cannot write to serves once it holds one.
+  if (system.files.ReadWholeFile(sample_path) != sample &&
+      !system.files.WriteWholeFile(sample_path, sample))
+    return std::nullopt;
   lines.Delete(lines.Count() - 1);  // the directive line
   ScriptTemplate script;
   script.script.SetText(FillPlaceholder(lines.JoinedText(), video_path, system.text.lead_bytes));
@@ -63,10 +68,11 @@ std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
 
 }  // namespace
 
-std::string SampleTemplatePath(const std::string& settings_base, const ProgramLocation& program) {
-  if (!program.file_name.empty() && settings_base == program.dir + program.file_name)
-    return settings_base + ".sample";
-  return settings_base;
+std::string SampleTemplatePath(const std::string& settings_base, const ProgramLocation& program,
+                               const PathSyntax& paths) {
+  std::string path = settings_base + std::string(paths.sample_template_suffix);
+  if (!program.file_name.empty() && path == program.dir + program.file_name) path += ".sample";
+  return path;
 }
 
 void RunJob(const std::string& video_path, const ProgramLocation& program, System& system) {
@@ -80,7 +86,8 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
   std::optional<ScriptTemplate> script = LoadTemplateFile(
       system, settings_base, video_path, {kAviMakerDirective, kDefaultAviMaker});
   if (!script) {
-    script = BuiltInScript(tool, SampleTemplatePath(settings_base, program), video_path, system);
+    script = BuiltInScript(tool, SampleTemplatePath(settings_base, program, rules.paths),
+                           video_path, system);
     if (!script) {
       system.ui.DefaultBeep();
       return;

@@ -12,6 +12,8 @@
 // exhausted memory, leaves it as an exception.
 void RunJob(const std::string& video_path, const ProgramLocation& program, System& system);
 
-// The file the sample template is written to: settings_base itself, or
-// settings_base + ".sample" where that would be the program's own file.
-std::string SampleTemplatePath(const std::string& settings_base, const ProgramLocation& program);
+// The file the sample template is written to: settings_base with the
+// system's sample suffix, and ".sample" more where that would be the
+// program's own file.
+std::string SampleTemplatePath(const std::string& settings_base, const ProgramLocation& program,
+                               const PathSyntax& paths);

@@ -183,10 +183,44 @@ TEST_F(RunJobTest, EveryJobRebuildsScriptAndSampleForTheIndexerFound) {
   EXPECT_NE(files().files["C:\\Tools\\Vidbinder"].find("\r\nAVCSource("), std::string::npos);
 }
 
-TEST(SampleTemplatePath, NeverTheProgramItself) {
-  EXPECT_EQ(SampleTemplatePath("C:\\Tools\\Vidbinder", kProgram), "C:\\Tools\\Vidbinder");
-  EXPECT_EQ(SampleTemplatePath("/opt/v/vidbinder", ProgramLocation{"/opt/v/", "vidbinder"}),
-            "/opt/v/vidbinder.sample");
+TEST_F(RunJobTest, ASampleThatIsAlreadyRightIsNotWrittenAgain) {
+  // A program folder the user cannot write to, with the right sample in it.
+  const std::string sample = "C:\\Tools\\Vidbinder";
+  AddTool("DGIndex.exe");
+  files().files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_Param=x\r\n";
+  Run();
+  ASSERT_EQ(files().written, (std::vector<std::string>{sample, "C:\\v\\clip.mkv.avs"}));
+  files().unwritable = {sample, "C:\\Tools\\Vidbinder.ini"};
+  files().written.clear();
+  Run();
+  EXPECT_EQ(files().written, std::vector<std::string>{"C:\\v\\clip.mkv.avs"});
+  EXPECT_EQ(ui().beeps, 0);
+  EXPECT_EQ(launcher().ran.size(), 2u);
+  // Another indexer wants another sample: that one cannot be written.
+  AddTool("DGAVCIndex.exe");
+  Run();
+  EXPECT_EQ(ui().beeps, 1);
+  EXPECT_EQ(launcher().ran.size(), 2u);
+}
+
+TEST(SampleTemplatePath, TheSystemsSuffixAndNeverTheProgramItself) {
+  struct Case {
+    std::string settings_base;
+    ProgramLocation program;
+    PathSyntax paths;
+    std::string sample;
+  } cases[] = {
+      {"C:\\Tools\\Vidbinder", kProgram, kWindowsPaths, "C:\\Tools\\Vidbinder"},
+      {"C:\\Tools\\Vidbinder", {"C:\\Tools\\", "Vidbinder"}, kWindowsPaths,
+       "C:\\Tools\\Vidbinder.sample"},
+      {"/opt/v/vidbinder", {"/opt/v/", "vidbinder"}, kPosixPaths, "/opt/v/vidbinder.sample"},
+      // A renamed binary beside a launcher script of the bare name.
+      {"/opt/v/vidbinder", {"/opt/v/", "vidbinder.bin"}, kPosixPaths, "/opt/v/vidbinder.sample"},
+      {"/opt/v/vidbinder", {"/opt/v/", "vidbinder.sample"}, kPosixPaths,
+       "/opt/v/vidbinder.sample.sample"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SampleTemplatePath(c.settings_base, c.program, c.paths), c.sample) << c.sample;
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 
 // The file operations the program needs. Expected failures are results;
 // the callers decide whether they end the job.
+//
+// Writes never go into an existing file: the bytes go to a new temporary
+// file in the target's folder, which takes the target's name only once it
+// is complete. So a reader sees the old file or the new one, whole; a
+// failed write leaves the old file as it was and no temporary file; and a
+// link in the target's place is replaced, never written through.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -13,12 +19,19 @@ class FileSystem {
   virtual bool IsExistingFile(const std::string& path) = 0;
 
   // The whole existing file, opened for reading while others may read it
-  // too; nullopt when it cannot be opened or read.
+  // too; nullopt when it cannot be opened or read, or is no ordinary file
+  // (a pipe or a device is never opened for reading: it could block or
+  // never end).
   virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
 
-  // Creates or empties the file, opened without sharing, and writes exactly
-  // bytes. False when it cannot be created or written.
+  // Makes path a new file holding exactly bytes, replacing what had that
+  // name. False when it cannot be written; what had the name is then kept.
   virtual bool WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+
+  // As WriteWholeFile, but only where nothing has the name yet: a file that
+  // appears in the meantime (another run's) is never replaced. False when
+  // the name is taken or the file cannot be written.
+  virtual bool CreateNewFile(const std::string& path, const std::string& bytes) = 0;
 };
 
 // The running system's files.
@@ -27,4 +40,5 @@ class RealFileSystem : public FileSystem {
   bool IsExistingFile(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  bool CreateNewFile(const std::string& path, const std::string& bytes) override;
 };

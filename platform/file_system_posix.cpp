@@ -7,18 +7,73 @@
 
 #include <cerrno>
 
+namespace {
+
+// Writes all of bytes; false on any failure (a full disk, a file size limit).
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (!(put < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes bytes into a file that nothing else had the name of: never through a
+// link, never into a pipe or a device. The file is closed; false when any
+// step failed, and the file is removed then.
+bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = (mode == 0 || fchmod(fd, mode) == 0) && WriteAll(fd, bytes);
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    const int error = errno;
+    unlink(path.c_str());
+    errno = error;
+  }
+  return ok;
+}
+
+// A complete new file beside target (in the same folder, so that it can take
+// the target's name) holding bytes; its path, or "" when none could be
+// written. mode 0 leaves the mode of a new file.
+std::string WriteTemporaryBeside(const std::string& target, const std::string& bytes,
+                                 mode_t mode) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = folder + ".vidbinder-" + std::to_string(getpid()) + "-" +
+                                  std::to_string(serial++) + ".tmp";
+    if (WriteNewFile(temporary, bytes, mode)) return temporary;
+    if (errno != EEXIST) return std::string();  // taken names only are tried again
+  }
+  return std::string();
+}
+
+}  // namespace
+
 bool RealFileSystem::IsExistingFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe or a device is not even opened (opening some has effects); the
+  // check after opening covers a file swapped in between.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string content;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   char buffer[64 * 1024];
-  bool ok = true;
-  while (true) {
+  while (ok) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
       content.append(buffer, static_cast<std::size_t>(got));
@@ -26,7 +81,6 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
       break;
     } else if (errno != EINTR) {
       ok = false;
-      break;
     }
   }
   close(fd);
@@ -35,21 +89,31 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ok = false;
-      break;
-    }
+  // An ordinary file keeps its permissions, and one its owner made read-only
+  // is not replaced, as writing into it would fail.
+  mode_t mode = 0;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (access(path.c_str(), W_OK) != 0) return false;
+    mode = info.st_mode & 0777;
   }
-  if (close(fd) != 0) ok = false;
-  return ok;
+  const std::string temporary = WriteTemporaryBeside(path, bytes, mode);
+  if (temporary.empty()) return false;
+  if (rename(temporary.c_str(), path.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& bytes) {
+  const std::string temporary = WriteTemporaryBeside(path, bytes, 0);
+  if (temporary.empty()) return false;
+  // A second name for the complete file; link never replaces what is there.
+  bool created = link(temporary.c_str(), path.c_str()) == 0;
+  const bool no_links_here = !created && (errno == EPERM || errno == ENOTSUP ||
+                                          errno == EOPNOTSUPP || errno == ENOSYS);
+  unlink(temporary.c_str());
+  // A file system without hard links: the file is made under its own name,
+  // still only where none was, and removed again if it cannot be completed.
+  if (no_links_here) created = WriteNewFile(path, bytes, 0);
+  return created;
 }

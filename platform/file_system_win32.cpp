@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 // Closes a file handle on every way out, exceptions included.
@@ -28,6 +30,61 @@ class FileHandle {
   HANDLE handle_;
 };
 
+// The folder part of path, up to and including its last "\", "/" or ":";
+// the second byte of a double-byte character is never taken for one.
+std::string FolderOf(const std::string& path) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      end = i + 1;
+    }
+  }
+  return path.substr(0, end);
+}
+
+// Writes all of bytes and closes the file; false when any of it failed.
+bool WriteAllAndClose(FileHandle& file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    constexpr std::size_t kLargestWrite = 1 << 30;
+    const std::size_t left = bytes.size() - done;
+    const DWORD chunk = static_cast<DWORD>(left < kLargestWrite ? left : kLargestWrite);
+    DWORD put = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr) || put == 0)
+      return false;
+    done += put;
+  }
+  return file.Close();
+}
+
+// A complete new file beside target (in the same folder, so that it can take
+// the target's name) holding bytes; its path, or "" when none could be
+// written.
+std::string WriteTemporaryBeside(const std::string& target, const std::string& bytes) {
+  const std::string folder = FolderOf(target);
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = folder + "~vidbinder-" + std::to_string(GetCurrentProcessId()) +
+                                  "-" + std::to_string(serial++) + ".tmp";
+    // Nobody else may open it while it is being written.
+    FileHandle file(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.is_open()) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return std::string();
+    }
+    if (WriteAllAndClose(file, bytes)) return temporary;
+    if (file.is_open()) file.Close();
+    DeleteFileA(temporary.c_str());
+    return std::string();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 bool RealFileSystem::IsExistingFile(const std::string& path) {
@@ -50,6 +107,8 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_open()) return std::nullopt;
+  // A pipe or a device is no settings file: reading it could block.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   std::string content;
   char buffer[64 * 1024];
   while (true) {
@@ -62,18 +121,24 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.is_open()) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    constexpr std::size_t kLargestWrite = 1 << 30;
-    const std::size_t left = bytes.size() - done;
-    const DWORD chunk = static_cast<DWORD>(left < kLargestWrite ? left : kLargestWrite);
-    DWORD put = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr) || put == 0)
-      return false;
-    done += put;
-  }
-  return file.Close();
+  // A file its owner made read-only is not replaced, as writing into it
+  // would fail (Windows refuses it too; Wine may not).
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return false;
+  const std::string temporary = WriteTemporaryBeside(path, bytes);
+  if (temporary.empty()) return false;
+  if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(temporary.c_str());
+  return false;
+}
+
+bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& bytes) {
+  const std::string temporary = WriteTemporaryBeside(path, bytes);
+  if (temporary.empty()) return false;
+  // Without MOVEFILE_REPLACE_EXISTING, a name that is taken stays as it is.
+  if (MoveFileExA(temporary.c_str(), path.c_str(), 0)) return true;
+  DeleteFileA(temporary.c_str());
+  return false;
 }

@@ -68,6 +68,7 @@ TEST_F(Win32Files, FileHeldOpenWithoutSharingExistsButCannotBeReadOrReplaced) {
   EXPECT_FALSE(files_.WriteWholeFile(path, "new"));
   CloseHandle(writer);
   EXPECT_EQ(files_.ReadWholeFile(path), "DGIndex_Param=x\r\n");
+  EXPECT_EQ(win32_test::FolderNames(dir_), std::vector<std::string>{"Vidbinder.ini"});
 }
 
 TEST_F(Win32Files, ReadingSharesTheFileWithOtherReadersOnly) {
@@ -114,6 +115,51 @@ TEST_F(Win32Files, WriteWantsTheFileToItself) {
   EXPECT_FALSE(files_.WriteWholeFile(path, "new"));
   CloseHandle(reader);
   EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(win32_test::FolderNames(dir_), std::vector<std::string>{"Vidbinder"});
+}
+
+TEST_F(Win32Files, WriteReplacesTheNameAndLeavesAHardLinksOtherNameAlone) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  WriteFileBytes(dir_ + "old.avs", "old script\r\n");
+  ASSERT_TRUE(CreateHardLinkA(path.c_str(), (dir_ + "old.avs").c_str(), nullptr));
+  EXPECT_TRUE(files_.WriteWholeFile(path, "new script\r\n"));
+  EXPECT_EQ(ReadFileBytes(path), "new script\r\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "old.avs"), "old script\r\n");
+  EXPECT_EQ(win32_test::FolderNames(dir_), (std::vector<std::string>{"clip.mkv.avs", "old.avs"}));
+}
+
+TEST_F(Win32Files, ReadOnlyFileIsNotReplaced) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  WriteFileBytes(path, "old");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(files_.WriteWholeFile(path, "new"));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(win32_test::FolderNames(dir_), std::vector<std::string>{"clip.mkv.avs"});
+}
+
+TEST_F(Win32Files, CreateNewFileNeverReplacesWhatHasTheName) {
+  const std::string path = dir_ + "Vidbinder.ini";
+  EXPECT_TRUE(files_.CreateNewFile(path, "defaults\r\n"));
+  EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
+  EXPECT_FALSE(files_.CreateNewFile(path, "other\r\n"));
+  EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
+  win32_test::MakeFolder(dir_ + "folder.ini");
+  EXPECT_FALSE(files_.CreateNewFile(dir_ + "folder.ini", "other\r\n"));
+  EXPECT_FALSE(files_.CreateNewFile(dir_ + "missing\\x.ini", "other\r\n"));
+  EXPECT_EQ(win32_test::FolderNames(dir_),
+            (std::vector<std::string>{"Vidbinder.ini", "folder.ini"}));
+}
+
+TEST_F(Win32Files, WriteBesideANameWhoseSecondByteLooksLikeABackslash) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the double-byte code page 932";
+  // "\x95\x5C" is one character in code page 932, not a folder and a
+  // separator: the temporary file must go into the same folder as the name.
+  const std::string path = dir_ + "\x95\\.avs";
+  EXPECT_TRUE(files_.WriteWholeFile(path, "first\r\n"));
+  EXPECT_TRUE(files_.WriteWholeFile(path, "second\r\n"));
+  EXPECT_EQ(ReadFileBytes(path), "second\r\n");
+  EXPECT_EQ(win32_test::FolderNames(dir_), std::vector<std::string>{"\x95\\.avs"});
 }
 
 TEST_F(Win32Files, WriteFailsWhereNoFileCanBe) {

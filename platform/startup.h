@@ -30,6 +30,15 @@ class Startup {
 std::unique_ptr<Startup> Win32Startup(const TextRules& rules);
 std::unique_ptr<Startup> PosixStartup(int argc, char** argv);
 
+// POSIX only (Windows has nothing of the kind and does not define it):
+// undoes what the starting process may have handed down that would break a
+// run. SIGCHLD back to its default, so the indexer can be waited for;
+// SIGPIPE and SIGXFSZ ignored, so a closed pipe or a file size limit makes a
+// write fail instead of killing the program; descriptors 0 to 2 opened on
+// /dev/null where they are closed, so no file opened later takes their
+// numbers. Call first thing in main.
+void PreparePosixProcess();
+
 // The text rules of the running system: path syntax, the ANSI code page's
 // lead bytes and the locale's case-insensitive comparison. On POSIX they
 // follow the C locale that main has set from the environment.

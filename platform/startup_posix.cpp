@@ -1,7 +1,8 @@
-// Start-up facts, text rules and the crash handler on POSIX systems. Only
-// generic POSIX code lives here.
+// Start-up facts, inherited process state, text rules and the crash handler
+// on POSIX systems. Only generic POSIX code lives here.
 #include "platform/startup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -125,6 +126,25 @@ void CrashBeepAndExit(int) {
 }
 
 }  // namespace
+
+void PreparePosixProcess() {
+  // In order: open() takes the lowest free number.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &action, nullptr);
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &action, nullptr);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
 
 std::unique_ptr<Startup> PosixStartup(int argc, char** argv) {
   return std::make_unique<PosixProgramStartup>(argc, argv);

@@ -5,11 +5,12 @@ std::string ReadIndexerParameters(System& system, const std::string& settings_ba
   const std::string path = settings_base + ".ini";
 
   // Only a missing or empty file may be (re)written: anything else is the
-  // user's, even when it cannot be read now or is in an encoding we do not
-  // understand.
+  // user's, even when it cannot be read now (a pipe or a device in its place
+  // included) or is in an encoding we do not understand.
+  const bool exists = system.files.IsExistingFile(path);
   bool may_write = true;
   LineList lines;
-  if (system.files.IsExistingFile(path)) {
+  if (exists) {
     const std::optional<std::string> bytes = system.files.ReadWholeFile(path);
     may_write = bytes && bytes->empty();
     if (bytes) lines.SetText(*bytes);
@@ -18,7 +19,13 @@ std::string ReadIndexerParameters(System& system, const std::string& settings_ba
   if (lines.Count() == 0) {
     lines = default_lines;
     // A failed write is no failure of the job: the defaults in memory serve.
-    if (may_write) system.files.WriteWholeFile(path, lines.JoinedText());
+    // A missing file is only created where no other run has made one
+    // meanwhile; an empty one is replaced.
+    if (may_write && exists) {
+      system.files.WriteWholeFile(path, lines.JoinedText());
+    } else if (may_write) {
+      system.files.CreateNewFile(path, lines.JoinedText());
+    }
   }
 
   const int line = lines.FindName(key, system.text.equals_ignoring_case);

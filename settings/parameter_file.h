@@ -11,8 +11,10 @@
 //
 // Returns the value of the first line named key (case ignored by the
 // user's locale), or "" when there is none. A missing or 0-byte file is
-// created with default_lines; a file that holds anything is never changed,
-// even when it cannot be read or yields no line, and default_lines are then
-// looked in, in memory only. No failure leaves this step.
+// written with default_lines (a missing one only if no other run has
+// created it meanwhile); a file that holds anything, or that is no ordinary
+// file, is never changed, even when it cannot be read or yields no line, and
+// default_lines are then looked in, in memory only. No failure leaves this
+// step.
 std::string ReadIndexerParameters(System& system, const std::string& settings_base,
                                   std::string_view key, const LineList& default_lines);

@@ -69,6 +69,14 @@ TEST(ParameterFile, FileWithContentIsNeverOverwrittenEvenWhenItYieldsNothing) {
   }
 }
 
+TEST(ParameterFile, AFileAnotherRunCreatedMeanwhileIsNotReplaced) {
+  FakeSystem fake;
+  fake.files.created_meanwhile[kIni] = "DGIndex_Param=theirs\r\n";
+  EXPECT_EQ(Read(fake, kMpeg2), "-OM=2 -IF=[%1] -OF=[%1] -exit");
+  EXPECT_EQ(fake.files.files[kIni], "DGIndex_Param=theirs\r\n");
+  EXPECT_TRUE(fake.files.written.empty());
+}
+
 TEST(ParameterFile, UnwritableFolderStillGivesTheDefaults) {
   FakeSystem fake;
   fake.files.unwritable.insert(kIni);

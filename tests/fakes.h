@@ -19,6 +19,8 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> unreadable;  // exist, but reading fails
   std::set<std::string> unwritable;  // writing fails
   std::vector<std::string> written;  // paths, in the order written
+  // Files that another program creates just before this one tries to.
+  std::map<std::string, std::string> created_meanwhile;
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) > 0; }
   std::optional<std::string> ReadWholeFile(const std::string& path) override {
@@ -30,6 +32,12 @@ class MemoryFileSystem : public FileSystem {
     files[path] = bytes;
     written.push_back(path);
     return true;
+  }
+  bool CreateNewFile(const std::string& path, const std::string& bytes) override {
+    const auto other = created_meanwhile.find(path);
+    if (other != created_meanwhile.end()) files[path] = other->second;
+    if (files.count(path)) return false;
+    return WriteWholeFile(path, bytes);
   }
 };
 

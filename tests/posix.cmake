@@ -1,5 +1,6 @@
 # Tests of the POSIX platform layer against the real system.
 add_executable(vidbinder_posix_tests
+  ${src}/platform/file_system_posix_test.cpp
   ${src}/platform/process_launcher_posix_test.cpp
   ${src}/platform/startup_posix_test.cpp
   ${src}/platform/user_interface_posix_test.cpp

@@ -39,7 +39,7 @@ add_test(NAME win32_japanese_locale
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/win32/japanese_locale.sh ${locale_dir})
 set_tests_properties(win32_japanese_locale PROPERTIES FIXTURES_SETUP win32_japanese_locale)
 add_test(NAME vidbinder_win32_tests.code_page_932 COMMAND vidbinder_win32_tests
-  --gtest_filter=Win32ModulePath.*:Win32Arguments.*:Win32Paths.*:Win32TextRules.*:Win32Program.*)
+  --gtest_filter=Win32ModulePath.*:Win32Arguments.*:Win32Paths.*:Win32TextRules.*:Win32Program.*:Win32Files.*)
 set_tests_properties(vidbinder_win32_tests.code_page_932 PROPERTIES
   ENVIRONMENT "LC_ALL=ja_JP.UTF-8;LOCPATH=${locale_dir}"
   FIXTURES_REQUIRED win32_japanese_locale ${vidbinder_win32_test_properties})

@@ -5,7 +5,8 @@
 
 #include "text/lead_bytes.h"
 
-// How paths are spelled on the system the program runs on.
+// How paths are spelled, and the program's files named, on the system the
+// program runs on.
 struct PathSyntax {
   char directory_separator;      // ends program.dir
   std::string_view name_stops;   // bytes besides "." that end an extension search
@@ -15,10 +16,15 @@ struct PathSyntax {
   // line splits at control bytes and never passes a quote on, and DEL is an
   // ordinary byte of a Windows file name.
   bool arguments_may_hold_quotes_and_control_bytes;
+  // Added to the settings base to name the sample template. Windows programs
+  // end in ".exe", so the bare base is free there; a POSIX program's file
+  // usually has no extension, and the bare base may be its own file or a
+  // neighbour's (a launcher script beside a renamed binary).
+  std::string_view sample_template_suffix;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\:", false};
-inline constexpr PathSyntax kPosixPaths{'/', "/", true};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\:", false, ""};
+inline constexpr PathSyntax kPosixPaths{'/', "/", true, ".sample"};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;

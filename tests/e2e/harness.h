@@ -25,6 +25,14 @@ struct ToolRun {
   std::string working_dir;             // ends in the separator, like ProgramDir()
 };
 
+// How the program is started, where a careless or hostile parent leaves
+// things other than a shell would. Only where StartConditionsAvailable().
+struct StartConditions {
+  long file_size_limit = -1;                 // bytes a file may grow to; -1: no limit
+  bool child_signal_ignored = false;         // SIGCHLD ignored
+  bool standard_descriptors_closed = false;  // descriptors 0 to 2 closed
+};
+
 // A notice or a question the program showed.
 struct Box {
   std::string caption;
@@ -43,8 +51,10 @@ struct ProgramRun {
 class Harness {
  public:
   // A fresh temporary folder holding the program, copied into a folder named
-  // program_folder, and an empty video folder. The destructor removes it.
-  explicit Harness(const std::string& program_folder = "program");
+  // program_folder under the name program_file ("" for the usual one), and
+  // an empty video folder. The destructor removes it.
+  explicit Harness(const std::string& program_folder = "program",
+                   const std::string& program_file = "");
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -52,6 +62,9 @@ class Harness {
   // What this system lets the harness see and pass.
   static bool BeepsObservable();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
+  static bool StartConditionsAvailable();
+  // Whether the stand-in tools take the notes that NotesOf() gives.
+  static bool ToolNotesAvailable();
 
   // Paths as the program spells them; folders end in the separator.
   std::string ProgramDir() const;
@@ -66,12 +79,29 @@ class Harness {
   void MakeDir(const std::string& path) const;
   std::vector<std::string> Names(const std::string& dir) const;
 
+  // Special files, where the system has them; each returns false where it
+  // cannot be made here. KindOf says what path names without following a
+  // link: "missing", "file", "folder", "fifo", "link to <target>" (or
+  // "link" where the target cannot be read) or "other".
+  bool MakeSymlink(const std::string& path, const std::string& target) const;
+  bool MakeHardLink(const std::string& path, const std::string& existing) const;
+  bool MakeFifo(const std::string& path) const;
+  // Makes dir, and every file in it, unwritable for this user until the
+  // harness goes: nothing can be added, renamed, removed or written there.
+  bool MakeFolderReadOnly(const std::string& dir);
+  std::string KindOf(const std::string& path) const;
+
   // A stand-in tool at path that records each of its runs and ends as told.
   void AddTool(const std::string& path, ToolEnding ending = {});
   // A file at path that looks like a tool but cannot be run.
   void AddBrokenTool(const std::string& path) const;
   // The runs of the stand-in tool at path during the last Run().
   std::vector<ToolRun> RunsOf(const std::string& tool_path) const;
+  // One note per run of the stand-in at path during the last run(s), in no
+  // particular order: "input" is what the file after its "-i" held (runs
+  // without such a file give none), "descriptors" which of 0, 1 and 2 it
+  // found open ("012" when all were).
+  std::vector<std::string> NotesOf(const std::string& tool_path, const std::string& note) const;
 
   // Moves the program into folders nested so deeply below ProgramDir() that
   // the system cannot report the program's own path; Run() then starts it
@@ -81,11 +111,17 @@ class Harness {
   // Runs the program with these arguments, each passed as one argument, and
   // answers every question with Yes or No. Returns when the program and
   // every tool it started have ended, or when the time limit has passed.
-  ProgramRun Run(const std::vector<std::string>& arguments, bool answer_yes = false);
+  ProgramRun Run(const std::vector<std::string>& arguments, bool answer_yes = false,
+                 const StartConditions& conditions = {});
+  // count runs of the program with the same arguments, all started at once;
+  // returns when all have ended. Only where StartConditionsAvailable().
+  std::vector<ProgramRun> RunTogether(const std::vector<std::string>& arguments, int count);
 
  private:
   std::string root_;                // the temporary folder
+  std::string program_file_;        // the program's file name in program_dir_
   std::string program_dir_;
+  std::vector<std::string> read_only_;  // what MakeFolderReadOnly locked
   std::string video_dir_;
   std::vector<std::string> tools_;  // stand-in paths; the index names the record
   int deep_program_dir_ = -1;       // open folder the program was moved into, if it was

@@ -2,7 +2,8 @@
 // here. The program runs under a pseudo-terminal, where its notice and
 // question appear as text and its beep as a BEL byte; the stand-in tools
 // are shell scripts that record their arguments (NUL-separated, byte-exact)
-// and working directory.
+// and working directory, and note which standard descriptors they found
+// open and what the file after their "-i" held.
 #include "tests/e2e/harness.h"
 
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/posix_util.h"
 #include "tests/posix/scratch_folder.h"
@@ -158,9 +161,88 @@ Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds 
   return session;
 }
 
+// The program's run as the terminal showed it.
+ProgramRun RunOf(const Session& session) {
+  ProgramRun run;
+  run.ended = !session.killed && WIFEXITED(session.status);
+  run.exit_code = WIFEXITED(session.status) ? WEXITSTATUS(session.status) : -1;
+  std::string shown = session.shown;
+  run.beeps = static_cast<int>(std::count(shown.begin(), shown.end(), '\a'));
+  shown.erase(std::remove(shown.begin(), shown.end(), '\a'), shown.end());
+  run.boxes = BoxesIn(shown);
+  return run;
+}
+
+// Whether a file can be added to dir now.
+bool CanAddTo(const std::string& dir) {
+  const std::string probe = dir + ".probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+// Empties the records of the stand-in tools.
+void ForgetToolRuns(const std::string& root, std::size_t tools) {
+  for (std::size_t i = 0; i < tools; ++i) {
+    fs::remove_all(root + "records/" + std::to_string(i));
+    fs::create_directories(root + "records/" + std::to_string(i));
+  }
+}
+
+// Starts the program at path in video_dir on a new terminal (*terminal:
+// its other end) under the given conditions.
+// run_under: a command the program runs under (valgrind), or nothing;
+// deep_dir: an open folder that holds the program when its path is too long
+// to name in one call, or -1.
+pid_t StartProgram(const std::string& path, const std::string& video_dir,
+                   const std::vector<std::string>& arguments, const StartConditions& conditions,
+                   const std::vector<std::string>& run_under, int deep_dir, int* terminal) {
+  std::vector<std::string> argv_strings = run_under;
+  argv_strings.push_back(path);
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  const std::string file_name = fs::path(path).filename().string();
+  std::vector<std::string> environment = ProgramEnvironment();
+  std::vector<char*> argv = ArgvOf(argv_strings);
+  std::vector<char*> envp = ArgvOf(environment);
+
+  // Raw mode: output arrives byte for byte, nothing is echoed.
+  termios mode{};
+  cfmakeraw(&mode);
+  const pid_t pid = forkpty(terminal, nullptr, &mode, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (conditions.file_size_limit >= 0) {
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(conditions.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (conditions.child_signal_ignored) signal(SIGCHLD, SIG_IGN);
+    if (conditions.standard_descriptors_closed) {
+      // The terminal stays the controlling one, and one descriptor of it
+      // stays open, so that Converse still waits for every tool.
+      dup2(STDIN_FILENO, 9);
+      close(STDIN_FILENO);
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
+    }
+    if (chdir(video_dir.c_str()) == 0) {
+      if (deep_dir >= 0)
+        execveat(deep_dir, file_name.c_str(), argv.data(), envp.data(), 0);
+      else
+        execve(argv[0], argv.data(), envp.data());
+    }
+    _exit(127);
+  }
+  return pid;
+}
+
 }  // namespace
 
-Harness::Harness(const std::string& program_folder) {
+Harness::Harness(const std::string& program_folder, const std::string& program_file)
+    : program_file_(program_file.empty() ? kProgramName : program_file) {
   root_ = posix_test::MakeScratchFolder("vidbinder-e2e");
   program_dir_ = root_ + program_folder + "/";
   video_dir_ = root_ + "videos/";
@@ -168,8 +250,8 @@ Harness::Harness(const std::string& program_folder) {
   MakeDir(video_dir_);
   MakeDir(root_ + "records/");
   // Copied, not linked: the program's folder is where its file really lies.
-  fs::copy_file(VIDBINDER_E2E_PROGRAM, program_dir_ + kProgramName);
-  fs::permissions(program_dir_ + kProgramName, fs::perms::owner_all, fs::perm_options::add);
+  fs::copy_file(VIDBINDER_E2E_PROGRAM, program_dir_ + program_file_);
+  fs::permissions(program_dir_ + program_file_, fs::perms::owner_all, fs::perm_options::add);
 }
 
 Harness::~Harness() {
@@ -178,6 +260,10 @@ Harness::~Harness() {
     const int program_dir = open(program_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     RemoveTreeAt(program_dir, kDeepFolderName.c_str());
     close(program_dir);
+  }
+  for (const std::string& path : read_only_) {
+    if (geteuid() == 0) std::system(("chattr -i " + ShellQuoted(path) + " 2>/dev/null").c_str());
+    chmod(path.c_str(), 0755);
   }
   std::error_code ignored;
   fs::remove_all(root_, ignored);
@@ -193,15 +279,59 @@ bool Harness::MoveProgramBeyondPathLimit() {
   }
   if (dir < 0) return false;
   deep_program_dir_ = dir;
-  return renameat(AT_FDCWD, (program_dir_ + kProgramName).c_str(), dir, kProgramName) == 0;
+  return renameat(AT_FDCWD, (program_dir_ + program_file_).c_str(), dir, program_file_.c_str()) == 0;
 }
 
 bool Harness::BeepsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
+bool Harness::StartConditionsAvailable() { return true; }
+bool Harness::ToolNotesAvailable() { return true; }
 
-std::string Harness::SettingsBase() const { return program_dir_ + kProgramName; }
-// The program's own file has no extension here, so the sample gets one.
+std::string Harness::SettingsBase() const {
+  return program_dir_ + program_file_.substr(0, program_file_.rfind('.'));
+}
+// Whatever the program's file is called, the sample is the base + ".sample".
 std::string Harness::SamplePath() const { return SettingsBase() + ".sample"; }
+
+bool Harness::MakeSymlink(const std::string& path, const std::string& target) const {
+  return symlink(target.c_str(), path.c_str()) == 0;
+}
+
+bool Harness::MakeHardLink(const std::string& path, const std::string& existing) const {
+  return link(existing.c_str(), path.c_str()) == 0;
+}
+
+bool Harness::MakeFifo(const std::string& path) const { return mkfifo(path.c_str(), 0644) == 0; }
+
+bool Harness::MakeFolderReadOnly(const std::string& dir) {
+  // The folder and every file in it, as a system-wide installation is to a
+  // user. The superuser writes anywhere permissions say no: the immutable
+  // flag, where the file system has it, binds it too.
+  std::vector<std::string> paths{dir};
+  for (const std::string& name : Names(dir)) paths.push_back(dir + name);
+  for (const std::string& path : paths) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) continue;
+    chmod(path.c_str(), info.st_mode & ~mode_t{0222});
+    if (geteuid() == 0) std::system(("chattr +i " + ShellQuoted(path) + " 2>/dev/null").c_str());
+    read_only_.push_back(path);
+  }
+  for (const std::string& path : paths)
+    if (path != dir && access(path.c_str(), W_OK) == 0) return false;
+  return !CanAddTo(dir);
+}
+
+std::string Harness::KindOf(const std::string& path) const {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (!S_ISLNK(info.st_mode)) return "other";
+  std::error_code error;
+  const fs::path target = fs::read_symlink(path, error);
+  return error ? "link" : "link to " + target.string();
+}
 
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   const std::string records = root_ + "records/" + std::to_string(tools_.size()) + "/";
@@ -212,6 +342,11 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   WriteFile(path,
             "#!/bin/sh\n"
             "run=" + ShellQuoted(records) + "$$\n"
+            // A file size limit on the program is none on its tools' records.
+            "ulimit -S -f unlimited 2>/dev/null\n"
+            "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
+            "printf %s \"$fds\" > \"$run.descriptors\"\n"
+            "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.input\"; fi\n"
             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
             "pwd -P > \"$run.cwd\"\n" +
             end + "\n");
@@ -240,48 +375,54 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   return runs;
 }
 
-ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes) {
-  for (std::size_t i = 0; i < tools_.size(); ++i) {
-    fs::remove_all(root_ + "records/" + std::to_string(i));
-    MakeDir(root_ + "records/" + std::to_string(i));
+std::vector<std::string> Harness::NotesOf(const std::string& tool_path,
+                                          const std::string& note) const {
+  const auto tool = std::find(tools_.rbegin(), tools_.rend(), tool_path);
+  if (tool == tools_.rend()) throw std::logic_error("no stand-in at " + tool_path);
+  const std::string records =
+      root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
+  std::vector<std::string> notes;
+  for (const std::string& name : Names(records)) {
+    if (fs::path(name).extension() == "." + note) notes.push_back(*ReadFile(records + name));
   }
+  return notes;
+}
+
+ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
+                        const StartConditions& conditions) {
+  ForgetToolRuns(root_, tools_.size());
+  int terminal = -1;
   const std::vector<std::string> run_under =
       deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
-  std::vector<std::string> argv_strings = run_under;
-  argv_strings.push_back(program_dir_ + kProgramName);
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
-  std::vector<std::string> environment = ProgramEnvironment();
-  std::vector<char*> argv = ArgvOf(argv_strings);
-  std::vector<char*> envp = ArgvOf(environment);
-
-  // Raw mode: output arrives byte for byte, nothing is echoed.
-  termios mode{};
-  cfmakeraw(&mode);
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, &mode, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    if (chdir(video_dir_.c_str()) == 0) {
-      if (deep_program_dir_ >= 0)  // a path that long cannot be named in one call
-        execveat(deep_program_dir_, kProgramName, argv.data(), envp.data(), 0);
-      else
-        execve(argv[0], argv.data(), envp.data());
-    }
-    _exit(127);
-  }
-
+  const pid_t pid = StartProgram(program_dir_ + program_file_, video_dir_, arguments, conditions,
+                                 run_under, deep_program_dir_, &terminal);
   const Session session = Converse(terminal, pid, answer_yes, time_limit);
   close(terminal);
+  return RunOf(session);
+}
 
-  ProgramRun run;
-  run.ended = !session.killed && WIFEXITED(session.status);
-  run.exit_code = WIFEXITED(session.status) ? WEXITSTATUS(session.status) : -1;
-  std::string shown = session.shown;
-  run.beeps = static_cast<int>(std::count(shown.begin(), shown.end(), '\a'));
-  shown.erase(std::remove(shown.begin(), shown.end(), '\a'), shown.end());
-  run.boxes = BoxesIn(shown);
-  return run;
+std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments,
+                                             int count) {
+  ForgetToolRuns(root_, tools_.size());
+  std::vector<int> terminals(static_cast<std::size_t>(count), -1);
+  std::vector<pid_t> pids;
+  for (int& terminal : terminals) pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
+                                &terminal));
+  std::vector<Session> sessions(terminals.size());
+  std::vector<std::thread> conversations;
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    conversations.emplace_back(
+        [&, i] { sessions[i] = Converse(terminals[i], pids[i], /*answer_yes=*/false, kTimeLimit);
+    });
+  }
+  std::vector<ProgramRun> runs;
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    conversations[i].join();
+    close(terminals[i]);
+    runs.push_back(RunOf(sessions[i]));
+  }
+  return runs;
 }
 
 }  // namespace e2e

@@ -41,7 +41,8 @@ std::string CommandLineOf(const std::string& program, const std::vector<std::str
 
 }  // namespace
 
-Harness::Harness(const std::string& program_folder) {
+Harness::Harness(const std::string& program_folder, const std::string& program_file)
+    : program_file_(program_file.empty() ? kProgramName : program_file) {
   root_ = win32_test::MakeScratchFolder("vidbinder-e2e");
   program_dir_ = root_ + program_folder + "\\";
   video_dir_ = root_ + "videos\\";
@@ -49,7 +50,7 @@ Harness::Harness(const std::string& program_folder) {
   MakeDir(video_dir_);
   // Copied: the program's folder is where its file really lies.
   const std::string program = win32_test::HostPath(VIDBINDER_E2E_PROGRAM);
-  if (!CopyFileA(program.c_str(), (program_dir_ + kProgramName).c_str(), FALSE))
+  if (!CopyFileA(program.c_str(), (program_dir_ + program_file_).c_str(), FALSE))
     throw std::runtime_error("cannot copy " + program);
 }
 
@@ -66,9 +67,44 @@ bool Harness::MoveProgramBeyondPathLimit() { return false; }
 
 bool Harness::BeepsObservable() { return false; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
+// Windows has no signals, descriptors or file size limits to start with,
+// and the stand-in tools note nothing beyond their runs.
+bool Harness::StartConditionsAvailable() { return false; }
+bool Harness::ToolNotesAvailable() { return false; }
 
-std::string Harness::SettingsBase() const { return program_dir_ + "Vidbinder"; }
+std::string Harness::SettingsBase() const {
+  return program_dir_ + program_file_.substr(0, program_file_.rfind('.'));
+}
 std::string Harness::SamplePath() const { return SettingsBase(); }
+
+bool Harness::MakeSymlink(const std::string& path, const std::string& target) const {
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  return CreateSymbolicLinkA(path.c_str(), target.c_str(), kAllowUnprivileged) != 0;
+}
+
+bool Harness::MakeHardLink(const std::string& path, const std::string& existing) const {
+  return CreateHardLinkA(path.c_str(), existing.c_str(), nullptr) != 0;
+}
+
+bool Harness::MakeFifo(const std::string&) const { return false; }
+
+bool Harness::MakeFolderReadOnly(const std::string&) { return false; }
+
+std::string Harness::KindOf(const std::string& path) const {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "missing";
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "link";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "folder";
+  return "file";
+}
+
+std::vector<std::string> Harness::NotesOf(const std::string&, const std::string&) const {
+  throw std::logic_error("the stand-in tools take no notes here");
+}
+
+std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>&, int) {
+  throw std::logic_error("runs at once are not offered here");
+}
 
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
@@ -93,11 +129,15 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   return runs;
 }
 
-ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes) {
+ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
+                        const StartConditions& conditions) {
+  if (conditions.file_size_limit >= 0 || conditions.child_signal_ignored ||
+      conditions.standard_descriptors_closed)
+    throw std::logic_error("no such start conditions here");
   for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
 
   win32_test::ProcessGroup group;
-  std::string line = CommandLineOf(program_dir_ + kProgramName, arguments);
+  std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
