@@ -84,6 +84,7 @@ TEST_F(Win32Launcher, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByt
     EXPECT_EQ(runs[0].command_line, Quoted(tool) + " " + parameters);
     EXPECT_EQ(runs[0].current_directory, CurrentDirectory()) << "the caller's directory";
     EXPECT_EQ(runs[0].show_window, "none") << "the tool shows its window its own way";
+    EXPECT_EQ(runs[0].error_mode, win32_test::ErrorModeGivenToChildren());
   }
 }
 
@@ -102,6 +103,7 @@ TEST_F(Win32Launcher, OpenMinimisedStartsABareNameInTheGivenFolder) {
       << run.command_line;
   EXPECT_EQ(run.current_directory + "\\", tools);
   EXPECT_EQ(run.show_window, "2") << "SW_SHOWMINIMIZED";
+  EXPECT_EQ(run.error_mode, win32_test::ErrorModeGivenToChildren());
 }
 
 TEST_F(Win32Launcher, OpenMinimisedTakesAFullPathAndEmptyParameters) {

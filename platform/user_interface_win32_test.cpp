@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/text_fixtures.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -78,14 +79,35 @@ TEST(Win32Boxes, QuestionIsYesOnlyForTheYesButton) {
   }
 }
 
-TEST(Win32CrashHandler, ACrashEndsTheProgramWithExitCodeZero) {
+std::wstring OwnCommandLine() {
   wchar_t self[32 * 1024];
   const DWORD length = GetModuleFileNameW(nullptr, self, 32 * 1024);
-  const std::wstring line = L"\"" + std::wstring(self, length) + L"\"";
+  return L"\"" + std::wstring(self, length) + L"\"";
+}
+
+TEST(Win32CrashHandler, ACrashEndsTheProgramWithExitCodeZero) {
+  const std::wstring line = OwnCommandLine();
   EXPECT_EQ(win32_test::RunWideAsChild("crash-unhandled", line), 0xC0000005u)
       << "without the handler the crash shows in the exit code";
   EXPECT_EQ(win32_test::RunWideAsChild("crash", line), 0u);
   EXPECT_EQ(win32_test::RunWideAsChild("abort", line), 0u);
+}
+
+// The programs that Vidbinder starts inherit its error mode: the handler
+// must leave the process's mode as it found it and keep its own settings to
+// its thread.
+TEST(Win32CrashHandler, LeavesTheProcessErrorModeThatStartedToolsInherit) {
+  win32_test::ScratchFolder scratch;
+  const std::string report_file = scratch.path() + "report";
+  ASSERT_EQ(win32_test::RunWideAsChild("error-mode:" + report_file, OwnCommandLine()), 0u);
+  const std::vector<std::string> modes =
+      SplitAtNul(win32_test::ReadFileBytes(report_file).value_or(""));
+  ASSERT_EQ(modes.size(), 3u);
+  EXPECT_EQ(modes[1], modes[0]) << "the process's error mode before and after";
+  const UINT thread_mode = static_cast<UINT>(std::stoul(modes[2]));
+  EXPECT_EQ(thread_mode & (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX),
+            static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX))
+      << "no error box on the program's own thread";
 }
 
 }  // namespace

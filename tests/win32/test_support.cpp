@@ -126,8 +126,9 @@ void SetStandInEnding(const std::string& path, const std::string& ending) {
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
-  for (std::size_t i = 0; i + 2 < fields.size(); i += 3)
-    runs.push_back({fields[i], fields[i + 1], fields[i + 2]});
+  for (std::size_t i = 0; i + 3 < fields.size(); i += 4)
+    runs.push_back({fields[i], fields[i + 1], fields[i + 2],
+                    static_cast<UINT>(std::stoul(fields[i + 3]))});
   return runs;
 }
 
@@ -140,6 +141,28 @@ bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeou
     Sleep(20);
   }
   return true;
+}
+
+UINT ErrorModeGivenToChildren() {
+  static const UINT mode = [] {
+    const ScratchFolder folder("vidbinder-error-mode");
+    const std::string probe = folder.path() + "probe.exe";
+    PlaceStandIn(probe);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = "\"" + probe + "\"";
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      throw Failure("CreateProcessA", probe);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    const std::vector<StandInRun> runs = StandInRuns(probe);
+    if (runs.size() != 1) throw std::runtime_error("the stand-in recorded no run");
+    return runs[0].error_mode;
+  }();
+  return mode;
 }
 
 ProcessGroup::ProcessGroup() : job_(CreateJobObjectA(nullptr, nullptr)) {

@@ -48,6 +48,7 @@ struct StandInRun {
   std::string command_line;       // byte for byte
   std::string current_directory;  // as GetCurrentDirectoryA gives it
   std::string show_window;        // decimal, or "none" when none was set
+  UINT error_mode = 0;            // as GetErrorMode gives it
 };
 
 // A copy of the stand-in tool at path that ends with `ending` (an exit code
@@ -60,6 +61,12 @@ void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
 // that has not happened within timeout_ms.
 bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms = 10000);
+
+// The error mode that a program started from this process gets when nothing
+// in between changes it: this process's own where the system passes it on
+// (Windows), the system's default where it does not (Wine). Found once, by
+// starting a stand-in.
+UINT ErrorModeGivenToChildren();
 
 // A job object that ends everything in it when it goes.
 class ProcessGroup {
