@@ -1,6 +1,6 @@
 // The Win32 message boxes, found on the desktop and answered like a user
-// would, and the crash handler in a child process. The beep itself cannot
-// be observed here.
+// would, and the crash handler in a child process. Beeps are counted where
+// win32_test::BeepTrace can count them (under Wine).
 #include "platform/user_interface.h"
 
 #include <windows.h>
@@ -85,12 +85,40 @@ std::wstring OwnCommandLine() {
   return L"\"" + std::wstring(self, length) + L"\"";
 }
 
-TEST(Win32CrashHandler, ACrashEndsTheProgramWithExitCodeZero) {
+// Without a count of beeps the crash and beep tests below prove much less;
+// under Wine it must be there.
+TEST(Win32BeepTrace, CountsEachBeepOfTheStartedProgram) {
+  if (!win32_test::BeepTrace::Available()) {
+    ASSERT_FALSE(win32_test::BeepTrace::UnderWine())
+        << "under Wine, run the tests through cmake/wine-run.sh so that beeps can be counted";
+    GTEST_SKIP() << "beeps can be counted only under Wine";
+  }
+  for (const int beeps : {0, 1, 2}) {
+    const win32_test::ChildRun run = win32_test::RunWideAsChildCountingBeeps(
+        "beeps:" + std::to_string(beeps), OwnCommandLine());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.beeps, beeps);
+  }
+}
+
+TEST(Win32CrashHandler, ACrashEndsTheProgramWithOneBeepAndExitCodeZero) {
   const std::wstring line = OwnCommandLine();
-  EXPECT_EQ(win32_test::RunWideAsChild("crash-unhandled", line), 0xC0000005u)
-      << "without the handler the crash shows in the exit code";
-  EXPECT_EQ(win32_test::RunWideAsChild("crash", line), 0u);
-  EXPECT_EQ(win32_test::RunWideAsChild("abort", line), 0u);
+  const struct {
+    const char* role;
+    DWORD exit_code;
+    int beeps;
+  } cases[] = {
+      {"crash-unhandled", 0xC0000005u, 0},  // without the handler the crash shows
+      {"crash", 0, 1},
+      {"abort", 0, 1},
+  };
+  for (const auto& c : cases) {
+    const win32_test::ChildRun run = win32_test::RunWideAsChildCountingBeeps(c.role, line);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.role;
+    if (win32_test::BeepTrace::Available()) {
+      EXPECT_EQ(run.beeps, c.beeps) << c.role;
+    }
+  }
 }
 
 // The programs that Vidbinder starts inherit its error mode: the handler

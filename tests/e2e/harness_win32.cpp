@@ -3,7 +3,8 @@
 // harness knows when it and every tool it started have ended; its message
 // boxes are found on the desktop by its process and answered by button;
 // the stand-in tools are copies of tests/win32/stand_in_tool.cpp, which
-// record their command line and current directory beside themselves.
+// record their command line and current directory beside themselves; its
+// beeps are counted in Wine's relay trace (win32_test::BeepTrace).
 #include "tests/e2e/harness.h"
 
 #include <windows.h>
@@ -61,7 +62,7 @@ Harness::~Harness() {
   }
 }
 
-bool Harness::BeepsObservable() { return false; }
+bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 
 std::string Harness::SettingsBase() const { return program_dir_ + "Vidbinder"; }
@@ -98,6 +99,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
+  const win32_test::BeepTrace trace;
   // Suspended until it is in the group, so that nothing it starts escapes.
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                       video_dir_.c_str(), &startup, &process))
@@ -129,6 +131,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   GetExitCodeProcess(process.hProcess, &exit_code);
   run.ended = !killed;
   run.exit_code = static_cast<int>(exit_code);
+  run.beeps = trace.BeepsOf(process.dwProcessId);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return run;
