@@ -4,6 +4,14 @@
 # STATE_DIR, inside the build folder, holds the Wine prefix (made on first
 # use), a lock, and the name of the X display of the current Wine session.
 #
+# The program's standard error goes to a file that is named to it in
+# WINE_RUN_STDERR while it runs. The prefix limits Wine's relay trace to
+# MessageBeep, so a test that starts a program with WINEDEBUG=+relay finds
+# each of its beeps as a line "Call user32.MessageBeep" in that file (Wine
+# writes the trace of a whole program tree to the standard error of the
+# process that started it). Those trace lines, led by the ids of process and
+# thread (+pid), are not passed on.
+#
 # A session is a wineserver with Wine's background services and, where Xvfb
 # is installed, an X display of its own for message boxes. It lasts until
 # no program has run for a quarter of a minute, so that later programs
@@ -62,6 +70,12 @@ prepare() {
       wine cmd /c exit
     fi
   fi
+  # The relay filter, also in a prefix made before it was: set in the running
+  # session, whose server saves it to the prefix.
+  if [ ! -f "$WINEPREFIX/.relay-filter" ]; then
+    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBeep /f &&
+      touch "$WINEPREFIX/.relay-filter"
+  fi
 }
 
 # What the session starts must never hold the output of a caller that waits
@@ -82,9 +96,9 @@ fi
 
 out=$(mktemp "$state/out.XXXXXX")
 err=$(mktemp "$state/err.XXXXXX")
-wine "$@" >"$out" 2>"$err"
+WINE_RUN_STDERR="$err" wine "$@" >"$out" 2>"$err"
 code=$?
 cat "$out"
-cat "$err" >&2
+grep -av '^[0-9a-f]\{4,\}:[0-9a-f]\{4,\}:' "$err" >&2
 rm -f "$out" "$err"
 exit $code

@@ -2,6 +2,7 @@
 #include "platform/process_launcher.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdint>
@@ -70,9 +71,24 @@ bool RealProcessLauncher::OpenMinimised(const std::string& program, const std::s
   const std::wstring wide_program = WideFromAnsi(program);
   const std::wstring wide_parameters = WideFromAnsi(parameters);
   const std::wstring wide_directory = WideFromAnsi(directory);
-  const HINSTANCE result = ShellExecuteW(nullptr, nullptr, wide_program.c_str(),
-                                         wide_parameters.c_str(), wide_directory.c_str(),
-                                         SW_SHOWMINIMIZED);
-  // Values up to 32 are error codes.
-  return reinterpret_cast<std::uintptr_t>(result) > 32;
+  // The shell may hand the start to a COM object or to DDE (a .cmd, a link,
+  // a document type): it needs COM on this thread, and it must finish the
+  // start before this call returns, as the program ends right after it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  SHELLEXECUTEINFOW request;
+  ZeroMemory(&request, sizeof request);
+  request.cbSize = sizeof request;
+  // Silent: a start the shell refuses shows no error box.
+  request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  request.hwnd = nullptr;
+  request.lpVerb = nullptr;  // the file's default action
+  request.lpFile = wide_program.c_str();
+  request.lpParameters = wide_parameters.c_str();
+  request.lpDirectory = wide_directory.c_str();
+  request.nShow = SW_SHOWMINIMIZED;
+  const bool accepted = ShellExecuteExW(&request) &&
+                        // Values up to 32 are error codes.
+                        reinterpret_cast<std::uintptr_t>(request.hInstApp) > 32;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return accepted;
 }

@@ -84,6 +84,7 @@ TEST_F(Win32Launcher, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByt
     EXPECT_EQ(runs[0].command_line, Quoted(tool) + " " + parameters);
     EXPECT_EQ(runs[0].current_directory, CurrentDirectory()) << "the caller's directory";
     EXPECT_EQ(runs[0].show_window, "none") << "the tool shows its window its own way";
+    EXPECT_EQ(runs[0].error_mode, win32_test::ErrorModeGivenToChildren());
   }
 }
 
@@ -102,6 +103,25 @@ TEST_F(Win32Launcher, OpenMinimisedStartsABareNameInTheGivenFolder) {
       << run.command_line;
   EXPECT_EQ(run.current_directory + "\\", tools);
   EXPECT_EQ(run.show_window, "2") << "SW_SHOWMINIMIZED";
+  EXPECT_EQ(run.error_mode, win32_test::ErrorModeGivenToChildren());
+}
+
+// A wrapper that the shell starts through another program: a command
+// script, which runs the real wrapper beside itself.
+TEST_F(Win32Launcher, OpenMinimisedStartsACommandScriptThroughTheShell) {
+  const std::string tools = dir_ + "Tools Folder\\";
+  win32_test::MakeFolder(tools);
+  PlaceStandIn(tools + "makeAVIS.exe");
+  win32_test::WriteFileBytes(tools + "wrap.cmd", "@\"%~dp0makeAVIS.exe\" %*\r\n");
+  const std::string video = "C:\\my videos\\clip.mkv";
+  const std::string parameters = "-i \"" + video + ".avs\" -v \"" + video + ".avi\"";
+
+  EXPECT_TRUE(launcher_.OpenMinimised("wrap.cmd", parameters, tools));
+  ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "makeAVIS.exe", 1));
+  const StandInRun run = StandInRuns(tools + "makeAVIS.exe").at(0);
+  EXPECT_EQ(ParametersIn(run.command_line), Words({"-i", video + ".avs", "-v", video + ".avi"}))
+      << run.command_line;
+  EXPECT_EQ(run.current_directory + "\\", tools);
 }
 
 TEST_F(Win32Launcher, OpenMinimisedTakesAFullPathAndEmptyParameters) {

@@ -85,8 +85,10 @@ TextRules SystemTextRules() {
 }
 
 void InstallCrashHandler() {
-  // No system error box for a crash or a missing disk; the filter decides.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  // No system error box for a crash or a missing disk on this, the only,
+  // thread; the filter decides. The process's own error mode stays as it
+  // came: the tools inherit it, and theirs is not ours to switch off.
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX, nullptr);
   // Room on the stack for the filter after a stack overflow.
   ULONG reserve = 64 * 1024;
   SetThreadStackGuarantee(&reserve);

@@ -1,6 +1,6 @@
 // The Win32 message boxes, found on the desktop and answered like a user
-// would, and the crash handler in a child process. The beep itself cannot
-// be observed here.
+// would, and the crash handler in a child process. Beeps are counted where
+// win32_test::BeepTrace can count them (under Wine).
 #include "platform/user_interface.h"
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/text_fixtures.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -78,14 +79,63 @@ TEST(Win32Boxes, QuestionIsYesOnlyForTheYesButton) {
   }
 }
 
-TEST(Win32CrashHandler, ACrashEndsTheProgramWithExitCodeZero) {
+std::wstring OwnCommandLine() {
   wchar_t self[32 * 1024];
   const DWORD length = GetModuleFileNameW(nullptr, self, 32 * 1024);
-  const std::wstring line = L"\"" + std::wstring(self, length) + L"\"";
-  EXPECT_EQ(win32_test::RunWideAsChild("crash-unhandled", line), 0xC0000005u)
-      << "without the handler the crash shows in the exit code";
-  EXPECT_EQ(win32_test::RunWideAsChild("crash", line), 0u);
-  EXPECT_EQ(win32_test::RunWideAsChild("abort", line), 0u);
+  return L"\"" + std::wstring(self, length) + L"\"";
+}
+
+// Without a count of beeps the crash and beep tests below prove much less;
+// under Wine it must be there.
+TEST(Win32BeepTrace, CountsEachBeepOfTheStartedProgram) {
+  if (!win32_test::BeepTrace::Available()) {
+    ASSERT_FALSE(win32_test::BeepTrace::UnderWine())
+        << "under Wine, run the tests through cmake/wine-run.sh so that beeps can be counted";
+    GTEST_SKIP() << "beeps can be counted only under Wine";
+  }
+  for (const int beeps : {0, 1, 2}) {
+    const win32_test::ChildRun run = win32_test::RunWideAsChildCountingBeeps(
+        "beeps:" + std::to_string(beeps), OwnCommandLine());
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.beeps, beeps);
+  }
+}
+
+TEST(Win32CrashHandler, ACrashEndsTheProgramWithOneBeepAndExitCodeZero) {
+  const std::wstring line = OwnCommandLine();
+  const struct {
+    const char* role;
+    DWORD exit_code;
+    int beeps;
+  } cases[] = {
+      {"crash-unhandled", 0xC0000005u, 0},  // without the handler the crash shows
+      {"crash", 0, 1},
+      {"abort", 0, 1},
+  };
+  for (const auto& c : cases) {
+    const win32_test::ChildRun run = win32_test::RunWideAsChildCountingBeeps(c.role, line);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.role;
+    if (win32_test::BeepTrace::Available()) {
+      EXPECT_EQ(run.beeps, c.beeps) << c.role;
+    }
+  }
+}
+
+// The programs that Vidbinder starts inherit its error mode: the handler
+// must leave the process's mode as it found it and keep its own settings to
+// its thread.
+TEST(Win32CrashHandler, LeavesTheProcessErrorModeThatStartedToolsInherit) {
+  win32_test::ScratchFolder scratch;
+  const std::string report_file = scratch.path() + "report";
+  ASSERT_EQ(win32_test::RunWideAsChild("error-mode:" + report_file, OwnCommandLine()), 0u);
+  const std::vector<std::string> modes =
+      SplitAtNul(win32_test::ReadFileBytes(report_file).value_or(""));
+  ASSERT_EQ(modes.size(), 3u);
+  EXPECT_EQ(modes[1], modes[0]) << "the process's error mode before and after";
+  const UINT thread_mode = static_cast<UINT>(std::stoul(modes[2]));
+  EXPECT_EQ(thread_mode & (SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX),
+            static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX))
+      << "no error box on the program's own thread";
 }
 
 }  // namespace

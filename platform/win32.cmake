@@ -17,7 +17,7 @@ add_library(vidbinder_platform STATIC
   platform/user_interface_win32.cpp
   platform/win32_util.cpp
 )
-target_link_libraries(vidbinder_platform PUBLIC vidbinder_core user32 shell32)
+target_link_libraries(vidbinder_platform PUBLIC vidbinder_core user32 shell32 ole32)
 
 # Version numbers come from project() alone.
 set(vidbinder_description "AviSynth script and AVI file for one video")

@@ -3,7 +3,8 @@
 // harness knows when it and every tool it started have ended; its message
 // boxes are found on the desktop by its process and answered by button;
 // the stand-in tools are copies of tests/win32/stand_in_tool.cpp, which
-// record their command line and current directory beside themselves.
+// record their command line and current directory beside themselves; its
+// beeps are counted in Wine's relay trace (win32_test::BeepTrace).
 #include "tests/e2e/harness.h"
 
 #include <windows.h>
@@ -65,7 +66,7 @@ Harness::~Harness() {
 // Not offered here: the tables skip that case on Windows.
 bool Harness::MoveProgramBeyondPathLimit() { return false; }
 
-bool Harness::BeepsObservable() { return false; }
+bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.
@@ -141,6 +142,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
+  const win32_test::BeepTrace trace;
   // Suspended until it is in the group, so that nothing it starts escapes.
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                       video_dir_.c_str(), &startup, &process))
@@ -172,6 +174,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   GetExitCodeProcess(process.hProcess, &exit_code);
   run.ended = !killed;
   run.exit_code = static_cast<int>(exit_code);
+  run.beeps = trace.BeepsOf(process.dwProcessId);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return run;

@@ -219,4 +219,18 @@ TEST_F(Win32Program, RunsFromAFolderOfMoreThanMaxPathBytes) {
   EXPECT_TRUE(win32_test::WaitForStandInRuns(wrapper_, 1));
 }
 
+// The tools get the error mode that the program was given, not one of its
+// own: crash reports and error boxes stay as the user's system has them.
+TEST_F(Win32Program, PassesItsErrorModeOnToTheTools) {
+  const std::string video = videos_ + "clip.mkv";
+  win32_test::WriteFileBytes(video, "video");
+
+  EXPECT_EQ(RunWith(WideFromAnsi(video)), 0u);
+  ASSERT_TRUE(win32_test::WaitForStandInRuns(wrapper_, 1));
+  const UINT expected = win32_test::ErrorModeGivenToChildren();
+  ASSERT_EQ(StandInRuns(indexer_).size(), 1u);
+  EXPECT_EQ(StandInRuns(indexer_)[0].error_mode, expected) << "the indexer";
+  EXPECT_EQ(StandInRuns(wrapper_).at(0).error_mode, expected) << "the wrapper";
+}
+
 }  // namespace

@@ -3,10 +3,11 @@
 // runs and ends as told, both through files beside itself named after its
 // own executable (for C:\t\makeAVIS.exe: C:\t\makeAVIS.exe.runs and .exit):
 //
-//   <exe>.runs  appended, per run, three fields each ended by a NUL byte:
+//   <exe>.runs  appended, per run, four fields each ended by a NUL byte:
 //               the command line as GetCommandLineA gives it, the current
-//               directory, and GetStartupInfoA's show-window value in
-//               decimal, or "none" when the starter set none.
+//               directory, GetStartupInfoA's show-window value in decimal,
+//               or "none" when the starter set none, and the error mode the
+//               tool was given (GetErrorMode, in decimal).
 //   <exe>.exit  read: an exit code in decimal (3, -1, 3221225477 all work),
 //               or "crash" to die of an access violation. Missing: exit 0.
 #include <windows.h>
@@ -72,6 +73,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   record += CurrentDirectory();
   record += '\0';
   record += ShowWindowValue();
+  record += '\0';
+  record += std::to_string(GetErrorMode());
   record += '\0';
   AppendRecord(self + L".runs", record);
 

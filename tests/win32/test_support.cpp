@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/text_fixtures.h"
 
@@ -126,8 +128,9 @@ void SetStandInEnding(const std::string& path, const std::string& ending) {
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
-  for (std::size_t i = 0; i + 2 < fields.size(); i += 3)
-    runs.push_back({fields[i], fields[i + 1], fields[i + 2]});
+  for (std::size_t i = 0; i + 3 < fields.size(); i += 4)
+    runs.push_back({fields[i], fields[i + 1], fields[i + 2],
+                    static_cast<UINT>(std::stoul(fields[i + 3]))});
   return runs;
 }
 
@@ -140,6 +143,28 @@ bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeou
     Sleep(20);
   }
   return true;
+}
+
+UINT ErrorModeGivenToChildren() {
+  static const UINT mode = [] {
+    const ScratchFolder folder("vidbinder-error-mode");
+    const std::string probe = folder.path() + "probe.exe";
+    PlaceStandIn(probe);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = "\"" + probe + "\"";
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      throw Failure("CreateProcessA", probe);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    const std::vector<StandInRun> runs = StandInRuns(probe);
+    if (runs.size() != 1) throw std::runtime_error("the stand-in recorded no run");
+    return runs[0].error_mode;
+  }();
+  return mode;
 }
 
 ProcessGroup::ProcessGroup() : job_(CreateJobObjectA(nullptr, nullptr)) {
@@ -161,7 +186,11 @@ DWORD ProcessGroup::ActiveProcesses() const {
 
 void ProcessGroup::KillAll() { TerminateJobObject(job_, 1); }
 
-std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms) {
+namespace {
+
+// RunWide, also telling the process's id.
+std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD timeout_ms,
+                                      DWORD* process_id) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -169,6 +198,7 @@ std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms)
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return std::nullopt;
+  *process_id = process.dwProcessId;
   std::optional<DWORD> exit_code;
   if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
     DWORD code = 0;
@@ -180,6 +210,96 @@ std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms)
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return exit_code;
+}
+
+}  // namespace
+
+std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms) {
+  DWORD process_id = 0;
+  return RunWideTellingId(command_line, timeout_ms, &process_id);
+}
+
+namespace {
+
+// What programs started under a BeepTrace run with: only the relay trace,
+// each line led by the ids of process and thread.
+constexpr char kBeepTraceSetting[] = "-all,+relay,+pid";
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  char value[32 * 1024];
+  SetLastError(0);
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  if (length >= sizeof value || (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND))
+    return std::nullopt;
+  return std::string(value, length);
+}
+
+// The bytes of the file at path from offset on; empty when there are none.
+std::string FileBytesFrom(const std::string& path, ULONGLONG offset) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw Failure("CreateFileA", path);
+  std::string bytes;
+  LARGE_INTEGER start;
+  start.QuadPart = static_cast<LONGLONG>(offset);
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    char buffer[64 * 1024];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      bytes.append(buffer, got);
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+ULONGLONG FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    throw Failure("GetFileAttributesExA", path);
+  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+bool BeepTrace::UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool BeepTrace::Available() {
+  return UnderWine() && EnvironmentValue("WINE_RUN_STDERR").has_value();
+}
+
+BeepTrace::BeepTrace() {
+  if (!Available()) return;
+  path_ = HostPath(*EnvironmentValue("WINE_RUN_STDERR"));
+  mark_ = FileSize(path_);
+  previous_setting_ = EnvironmentValue("WINEDEBUG");
+  SetEnvironmentVariableA("WINEDEBUG", kBeepTraceSetting);
+}
+
+BeepTrace::~BeepTrace() {
+  if (path_.empty()) return;
+  SetEnvironmentVariableA("WINEDEBUG", previous_setting_ ? previous_setting_->c_str() : nullptr);
+}
+
+int BeepTrace::BeepsOf(DWORD process_id) const {
+  if (path_.empty()) return 0;
+  // "0a4c:0a50:Call user32.MessageBeep(00000000) ret=..." per call.
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%04lx:", static_cast<unsigned long>(process_id));
+  const std::string trace = FileBytesFrom(path_, mark_);
+  int beeps = 0;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string_view line(trace.data() + start, end - start);
+    if (line.rfind(prefix, 0) == 0 && line.find(":Call user32.MessageBeep(") != line.npos) ++beeps;
+    start = end + 1;
+  }
+  return beeps;
 }
 
 namespace {
@@ -243,6 +363,18 @@ std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring&
   const std::optional<DWORD> exit_code = RunWide(command_line, timeout_ms);
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
   return exit_code;
+}
+
+ChildRun RunWideAsChildCountingBeeps(const std::string& role, const std::wstring& command_line,
+                                     DWORD timeout_ms) {
+  ChildRun run;
+  const BeepTrace trace;
+  SetEnvironmentVariableA(kChildRoleVariable, role.c_str());
+  DWORD process_id = 0;
+  run.exit_code = RunWideTellingId(command_line, timeout_ms, &process_id);
+  SetEnvironmentVariableA(kChildRoleVariable, nullptr);
+  if (process_id != 0) run.beeps = trace.BeepsOf(process_id);
+  return run;
 }
 
 }  // namespace win32_test

@@ -48,6 +48,7 @@ struct StandInRun {
   std::string command_line;       // byte for byte
   std::string current_directory;  // as GetCurrentDirectoryA gives it
   std::string show_window;        // decimal, or "none" when none was set
+  UINT error_mode = 0;            // as GetErrorMode gives it
 };
 
 // A copy of the stand-in tool at path that ends with `ending` (an exit code
@@ -60,6 +61,12 @@ void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
 // that has not happened within timeout_ms.
 bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms = 10000);
+
+// The error mode that a program started from this process gets when nothing
+// in between changes it: this process's own where the system passes it on
+// (Windows), the system's default where it does not (Wine). Found once, by
+// starting a stand-in.
+UINT ErrorModeGivenToChildren();
 
 // A job object that ends everything in it when it goes.
 class ProcessGroup {
@@ -82,6 +89,34 @@ class ProcessGroup {
 // exit code, or nullopt when it could not be started or had to be killed
 // after timeout_ms.
 std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms = 30000);
+
+// The default beeps of programs this process starts. A beep makes no sound
+// to test, but under Wine the relay trace of a program records each call of
+// MessageBeep. cmake/wine-run.sh, which runs the Windows tests, limits that
+// trace to MessageBeep in its prefix and sends this process's standard error
+// to a file that it names in WINE_RUN_STDERR; programs started from here
+// write their trace there too.
+class BeepTrace {
+ public:
+  // Whether beeps can be counted here: under Wine, started by wine-run.sh.
+  static bool Available();
+  static bool UnderWine();
+
+  // Marks the end of the trace so far; programs that this process starts
+  // while the object lives are traced.
+  BeepTrace();
+  ~BeepTrace();
+  BeepTrace(const BeepTrace&) = delete;
+  BeepTrace& operator=(const BeepTrace&) = delete;
+
+  // The beeps of that process since the mark; 0 where none can be counted.
+  int BeepsOf(DWORD process_id) const;
+
+ private:
+  std::string path_;  // the trace file; empty where there is none
+  ULONGLONG mark_ = 0;
+  std::optional<std::string> previous_setting_;
+};
 
 // A message box as a user sees it on the desktop.
 struct MessageBoxView {
@@ -107,5 +142,13 @@ constexpr char kChildRoleVariable[] = "VIDBINDER_TEST_CHILD";
 // RunWide, with the child's role set in its environment.
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
                                     DWORD timeout_ms = 30000);
+
+// RunWideAsChild, with the child's beeps counted where BeepTrace can.
+struct ChildRun {
+  std::optional<DWORD> exit_code;
+  int beeps = 0;
+};
+ChildRun RunWideAsChildCountingBeeps(const std::string& role, const std::wstring& command_line,
+                                     DWORD timeout_ms = 30000);
 
 }  // namespace win32_test

@@ -3,6 +3,10 @@
 //   crash            installs the crash handler, then dies of an access violation
 //   crash-unhandled  dies the same way without the handler
 //   abort            installs the crash handler, then calls abort()
+//   beeps:<n>        beeps n times with the default beep
+//   error-mode:<file> installs the crash handler and writes into <file> the
+//                    process's error mode before and after, then the
+//                    thread's after, in decimal, each ended by a NUL byte
 //   startup:<file>   writes what its Startup reports into <file>: the
 //                    executable's path, then per argument "1" (exact) or "0"
 //                    and its bytes; each field ended by a NUL byte
@@ -26,6 +30,21 @@ int PlayChild(const std::string& role) {
   if (role == "crash" || role == "abort") InstallCrashHandler();
   if (role == "crash" || role == "crash-unhandled") DieOfAccessViolation();
   if (role == "abort") std::abort();
+  const std::string beeps_prefix = "beeps:";
+  if (role.rfind(beeps_prefix, 0) == 0) {
+    for (int beeps = std::stoi(role.substr(beeps_prefix.size())); beeps > 0; --beeps)
+      MessageBeep(MB_OK);
+    return 0;
+  }
+  const std::string error_mode_prefix = "error-mode:";
+  if (role.rfind(error_mode_prefix, 0) == 0) {
+    const UINT before = GetErrorMode();
+    InstallCrashHandler();
+    const std::string report = std::to_string(before) + '\0' + std::to_string(GetErrorMode()) +
+                               '\0' + std::to_string(GetThreadErrorMode()) + '\0';
+    win32_test::WriteFileBytes(role.substr(error_mode_prefix.size()), report);
+    return 0;
+  }
   const std::string startup_prefix = "startup:";
   if (role.rfind(startup_prefix, 0) == 0) {
     const TextRules rules = SystemTextRules();
