@@ -167,7 +167,7 @@ void InstallCrashHandler() {
   sigaltstack(&stack, nullptr);
   struct sigaction action {};
   action.sa_handler = CrashBeepAndExit;
-  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
     sigaction(signal_number, &action, nullptr);

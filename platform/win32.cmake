@@ -2,11 +2,9 @@
 # resources, and the ZIP package for users.
 enable_language(RC)
 
-# Every program of the build imports system DLLs only: no run-time DLL has
-# to travel with Vidbinder.exe, and the tests run under Wine as they are.
+# Reproducible: no link time in the PE header. (Every program links
+# statically: see the toolchain file.)
 if(MINGW)
-  add_link_options(-static)
-  # Reproducible: no link time in the PE header.
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
 

@@ -16,7 +16,7 @@ class LeadBytes {
     for (unsigned b = first; b <= last; ++b) table_[b] = true;
     any_ = any_ || first <= last;
   }
-  bool IsLead(char byte) const { return table_[static_cast<unsigned char>(byte)]; }
+  bool IsLead(char c) const { return table_[static_cast<unsigned char>(c)]; }
   bool empty() const { return !any_; }
 
   // Bytes taken by the character that starts at text[i]. Stepping through a

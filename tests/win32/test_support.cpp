@@ -345,8 +345,9 @@ std::vector<HWND> MessageBoxesOf(DWORD process_id) {
 MessageBoxView ViewOf(HWND box) {
   MessageBoxView view;
   char text[4096];
-  view.caption.assign(text, GetWindowTextA(box, text, sizeof text));
-  view.text.assign(text, GetDlgItemTextA(box, 0xFFFF, text, sizeof text));
+  view.caption.assign(text, static_cast<std::size_t>(GetWindowTextA(box, text, sizeof text)));
+  view.text.assign(text,
+                   static_cast<std::size_t>(GetDlgItemTextA(box, 0xFFFF, text, sizeof text)));
   view.ok = Shows(box, IDOK);
   view.cancel = Shows(box, IDCANCEL);
   view.yes = Shows(box, IDYES);
@@ -355,7 +356,7 @@ MessageBoxView ViewOf(HWND box) {
   return view;
 }
 
-void PressButton(HWND box, int button) { PostMessageA(box, WM_COMMAND, button, 0); }
+void PressButton(HWND box, int button) { PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0); }
 
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
                                     DWORD timeout_ms) {
