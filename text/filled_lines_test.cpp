@@ -1,0 +1,74 @@
+#include "text/filled_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/text_fixtures.h"
+#include "text/text_ops.h"
+
+namespace {
+
+// The script as the rules define it: the lines joined, filled as one text,
+// split again and joined again.
+std::string Reference(const LineList& lines, std::string_view value, const LeadBytes& lead) {
+  return LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
+}
+
+TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
+  const std::string nul("a\0b", 3);
+  struct Case {
+    const char* why;
+    std::string text;
+    std::string value;
+  } cases[] = {
+      {"plain", "A(\"%1\")\r\n#B(\"%1.dga\")\r\n", "C:\\v\\a.mkv"},
+      {"no lines", "", "v"},
+      {"empty lines", "\r\n\n\r%1\r\r", "v"},
+      {"%%1 and %11", "%%1 %11 %1%1 %", "v"},
+      {"% at a line's end, 1 at the next one's start", "a%\r\n1b\n%\r1", "v"},
+      {"lead byte at a line's end", "a\x81\r\n%1\x81\n%1", "v"},
+      {"lead byte before %1", "\x81%1 \x81\x81%1 \x81\x81\x81%1", "v"},
+      {"lead byte then break then 1", "\x81%\r\n1%1", "v"},
+      {"value holding %1", "%1 %1", "x%1y"},
+      {"value holding CR", "a%1b\r\n%1", "p\rq"},
+      {"value holding LF", "a%1b\r\n%1", "p\nq"},
+      {"value holding LF CR", "a%1b\r\n%1", "p\n\rq"},
+      {"value ending in a break", "%1\r\nz", "p\r\n"},
+      {"value that is a break", "%1", "\r"},
+      {"value holding NUL", "a%1b\r\nc%1", nul},
+      {"value starting with NUL", "a\r\n%1\r\nz", std::string("\0p", 2)},
+      {"empty value", "%1x%1", ""},
+  };
+  const LeadBytes none;
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  for (const Case& c : cases) {
+    const LineList lines(c.text);
+    for (const LeadBytes* lead : {&none, &sjis}) {
+      EXPECT_EQ(FilledLinesText(lines, c.value, *lead), Reference(lines, c.value, *lead))
+          << c.why << (lead == &sjis ? " (Shift-JIS)" : "");
+    }
+  }
+}
+
+TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
+  LineList lines;
+  for (int i = 0; i < 200000; ++i) lines.Append("DirectShowSource(\"%1\", FPS=25)");
+  const std::string expected = Reference(lines, "C:\\v\\clip.mkv", LeadBytes());
+  std::string got;
+  int pieces = 0;
+  EXPECT_TRUE(PutFilledLines(lines, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
+    got += piece;
+    ++pieces;
+    return true;
+  }));
+  EXPECT_EQ(got, expected);
+  EXPECT_GT(pieces, 1) << "written as it is filled, not whole";
+
+  int asked = 0;
+  EXPECT_FALSE(PutFilledLines(lines, "v", LeadBytes(), [&](std::string_view) {
+    ++asked;
+    return false;
+  }));
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
