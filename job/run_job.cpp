@@ -110,6 +110,7 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
     system.ui.DefaultBeep();
     return;
   }
+  script->lines.Clear();  // a large template is not kept while the tools run
 
   std::int32_t result = 0;
   if (tool) result = system.processes.RunAndWait(program.dir + tool->executable, indexer_parameters);
