@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/text_fixtures.h"
 #include "text/text_ops.h"
 
@@ -45,6 +47,32 @@ TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
     for (const LeadBytes* lead : {&none, &sjis}) {
       EXPECT_EQ(FilledLinesText(lines, c.value, *lead), Reference(lines, c.value, *lead))
           << c.why << (lead == &sjis ? " (Shift-JIS)" : "");
+    }
+  }
+}
+
+// Every short text made of the bytes that matter (a placeholder's halves,
+// breaks, a lead byte, NUL) and an ordinary one, for values with and without
+// breaks: the line-by-line way and the whole-text way never differ.
+TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
+  const std::string alphabet("%1\r\n\x81" "a\0", 7);
+  const std::string values[] = {"v", "", "%1", "\x81", "p\rq", std::string("\0", 1)};
+  const LeadBytes none;
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  std::string text;
+  for (int length = 0; length <= 5; ++length) {
+    std::vector<std::size_t> digits(static_cast<std::size_t>(length), 0);
+    while (true) {
+      text.clear();
+      for (std::size_t d : digits) text += alphabet[d];
+      const LineList lines(text);
+      for (const std::string& value : values)
+        for (const LeadBytes* lead : {&none, &sjis})
+          ASSERT_EQ(FilledLinesText(lines, value, *lead), Reference(lines, value, *lead))
+              << "text of " << length << " bytes, value of " << value.size();
+      std::size_t d = 0;
+      while (d < digits.size() && ++digits[d] == alphabet.size()) digits[d++] = 0;
+      if (d == digits.size()) break;
     }
   }
 }

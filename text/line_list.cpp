@@ -1,6 +1,23 @@
 #include "text/line_list.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How often byte occurs in text; memchr reads many bytes at a time.
+std::size_t CountOf(std::string_view text, char byte) {
+  std::size_t count = 0;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data(); at < end; ++count) {
+    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
+    if (!found) break;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
+}  // namespace
 
 void LineList::Append(std::string line) {
   added_.push_back(std::make_shared<const std::string>(std::move(line)));
@@ -45,22 +62,30 @@ void LineList::TakeText(std::string owned) {
   Clear();
   text_ = std::make_shared<const std::string>(std::move(owned));
   const std::string_view text = *text_;
-  // Every break holds a CR or an LF or both, so the larger count of the two
-  // is at most the number of lines: the views are allocated once, never
-  // more than one too many.
-  const auto crs = std::count(text.begin(), text.end(), '\r');
-  const auto lfs = std::count(text.begin(), text.end(), '\n');
-  lines_.reserve(static_cast<std::size_t>(std::max(crs, lfs)) + 1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines_.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-      end += 2;
-    else
-      end += 1;
-    start = end;
+  // The views are allocated once: every LF (or, in a text without one,
+  // every CR) ends a line of its own, so their count is at most the number
+  // of lines, and is exact for the usual LF or CR LF texts.
+  std::size_t breaks = CountOf(text, '\n');
+  if (breaks == 0) breaks = CountOf(text, '\r');
+  lines_.reserve(breaks + 1);
+  // The next CR and the next LF are each found with memchr, which reads
+  // many bytes at a time, and each is sought again only once it has been
+  // passed, so every byte is read at most twice.
+  const char* const end = text.data() + text.size();
+  const auto next = [end](const char* from, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = text.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start < end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* const line_end = std::min(cr, lf);
+    lines_.emplace_back(start, static_cast<std::size_t>(line_end - start));
+    if (line_end == end) break;
+    start = line_end + (line_end == cr && line_end + 1 < end && line_end[1] == '\n' ? 2 : 1);
   }
 }
 
