@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/posix_util.h"
+
 namespace {
 
 // Writes all of bytes; false on any failure (a full disk, a file size limit).
@@ -77,24 +79,24 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  // The file is read straight into a buffer of its size (and one byte more,
-  // to see its end): one copy, never a reallocation. A file that grows
-  // meanwhile is read on to its end all the same.
+  // The buffer is reserved at the file's size, so the text is never moved
+  // while it grows, and is backed by large pages where it is large.
   std::string content;
-  std::size_t got_total = 0;
-  if (ok) content.resize(static_cast<std::size_t>(info.st_size) + 1);
+  if (ok) {
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    AdviseLargePages(content.data(), content.capacity());
+  }
+  char buffer[64 * 1024];
   while (ok) {
-    if (got_total == content.size()) content.resize(content.size() + 64 * 1024);
-    const ssize_t got = read(fd, &content[got_total], content.size() - got_total);
+    const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
-      got_total += static_cast<std::size_t>(got);
+      content.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
       ok = false;
     }
   }
-  content.resize(got_total);
   close(fd);
   if (!ok) return std::nullopt;
   return content;
