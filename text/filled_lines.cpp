@@ -22,11 +22,21 @@ bool PutFilledLines(const LineList& lines, std::string_view value, const LeadByt
   // walk over the whole text (a lead byte at a line's end takes only the CR
   // with it), and no line holds a NUL or a break, so the filled lines split
   // again into themselves.
+  // Lines that stand in the list's text already ended by CR LF are their
+  // own joined text: they are filled as one run, not line by line.
   std::string block;
   block.reserve(kBlockSize + (kBlockSize >> 4));
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    AppendFilled(block, lines.LineView(i), value, lead);
-    block += "\r\n";
+  for (std::size_t i = 0; i < lines.Count();) {
+    std::size_t end = i;
+    const std::string_view run = lines.JoinedRun(i, kBlockSize, end);
+    if (end > i) {
+      AppendFilled(block, run, value, lead);
+      i = end;
+    } else {
+      AppendFilled(block, lines.LineView(i), value, lead);
+      block += "\r\n";
+      ++i;
+    }
     if (block.size() >= kBlockSize) {
       if (!put(block)) return false;
       block.clear();

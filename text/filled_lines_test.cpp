@@ -77,9 +77,23 @@ TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
   }
 }
 
+// Lines replaced, appended or deleted after the split break the runs of
+// lines that are filled together; the bytes stay those of the whole text.
+TEST(PutFilledLines, ChangedLinesAmongSplitOnes) {
+  LineList lines("a%1\r\nb\x81\r\n%1c\r\nd%1\r\ne\ny%1\r\n");
+  lines.SetLine(1, "x%1");
+  lines.Delete(3);
+  lines.Append("z\x81");
+  lines.Append("%1");
+  for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
+    EXPECT_EQ(FilledLinesText(lines, "v", lead), Reference(lines, "v", lead));
+}
+
 TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
-  LineList lines;
-  for (int i = 0; i < 200000; ++i) lines.Append("DirectShowSource(\"%1\", FPS=25)");
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "DirectShowSource(\"%1\", FPS=25)\r\n";
+  LineList lines(text);
+  lines.Append("last%1");
   const std::string expected = Reference(lines, "C:\\v\\clip.mkv", LeadBytes());
   std::string got;
   int pieces = 0;

@@ -1,6 +1,7 @@
 #include "text/line_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -49,6 +50,27 @@ std::string LineList::JoinedText() const {
     text += "\r\n";
   }
   return text;
+}
+
+std::string_view LineList::JoinedRun(std::size_t first, std::size_t max_size,
+                                     std::size_t& end) const {
+  end = first;
+  if (!text_ || first >= lines_.size()) return std::string_view();
+  const std::uintptr_t text_begin = reinterpret_cast<std::uintptr_t>(text_->data());
+  const std::uintptr_t text_end = text_begin + text_->size();
+  const std::uintptr_t run_begin = reinterpret_cast<std::uintptr_t>(lines_[first].data());
+  if (run_begin < text_begin || run_begin > text_end) return std::string_view();  // side store
+  std::uintptr_t at = run_begin;  // the end of the run so far
+  while (end < lines_.size() && reinterpret_cast<std::uintptr_t>(lines_[end].data()) == at &&
+         at - run_begin < max_size) {
+    const std::uintptr_t after = at + lines_[end].size();
+    if (text_end - after < 2 || (*text_)[after - text_begin] != '\r' ||
+        (*text_)[after - text_begin + 1] != '\n')
+      break;
+    at = after + 2;
+    ++end;
+  }
+  return std::string_view(lines_[first].data(), at - run_begin);
 }
 
 void LineList::SetText(std::string_view text) {

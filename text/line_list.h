@@ -33,6 +33,12 @@ class LineList {
   // Every line followed by CR LF.
   std::string JoinedText() const;
 
+  // Lines first to end - 1, each followed by CR LF, where they already stand
+  // so in the list's text: a view of their joined text without a copy. The
+  // run ends before a line that is not, or once it holds max_size bytes;
+  // end == first when line first is not (an empty view then).
+  std::string_view JoinedRun(std::size_t first, std::size_t max_size, std::size_t& end) const;
+
   // Splits text at CR, LF or CR LF (LF CR is two breaks). A break at the end
   // starts no further line; the first NUL byte ends the text.
   void SetText(std::string_view text);
