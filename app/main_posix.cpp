@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   if (!TakeOptions(argc, argv)) return 0;
   InstallCrashHandler();
   // The user's locale decides the case-insensitive comparison and the lead
-  // bytes of a double-byte character set.
-  std::setlocale(LC_ALL, "");
+  // bytes of a double-byte character set, both matters of LC_CTYPE only;
+  // the other categories are not loaded, which saves start-up time.
+  std::setlocale(LC_CTYPE, "");
   const TextRules rules = SystemTextRules();
   const std::unique_ptr<Startup> startup = PosixStartup(argc, argv);
   RealFileSystem files;

@@ -9,6 +9,7 @@
 
 #include "tests/text_fixtures.h"
 #include "text/command_line.h"
+#include "text/filled_lines.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
 
@@ -64,6 +65,23 @@ void FillPlaceholderShiftJis(benchmark::State& state) {
   Measured(state);
 }
 
+// The script written from template lines, "%1" filled on the way, into a
+// sink that only counts: the job's whole template-to-file pass.
+void FilledScript(benchmark::State& state, const LeadBytes& lead) {
+  const LineList list(TemplateText(state.range(0)));
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    PutFilledLines(list, kVideo, lead, [&bytes](std::string_view piece) {
+      bytes += piece.size();
+      return true;
+    });
+    benchmark::DoNotOptimize(bytes);
+  }
+  Measured(state);
+}
+void FilledScriptSingleByte(benchmark::State& state) { FilledScript(state, LeadBytes()); }
+void FilledScriptShiftJis(benchmark::State& state) { FilledScript(state, ShiftJisLeadBytes()); }
+
 // The directive sought in a template that does not hold it: every line read.
 void FindByName(benchmark::State& state) {
   const LineList list(TemplateText(state.range(0)));
@@ -103,6 +121,8 @@ BENCHMARK(LineListFromText)->Apply(Sizes);
 BENCHMARK(LineListJoin)->Apply(Sizes);
 BENCHMARK(FillPlaceholderSingleByte)->Apply(Sizes);
 BENCHMARK(FillPlaceholderShiftJis)->Apply(Sizes);
+BENCHMARK(FilledScriptSingleByte)->Apply(Sizes);
+BENCHMARK(FilledScriptShiftJis)->Apply(Sizes);
 BENCHMARK(FindByName)->Apply(Sizes);
 BENCHMARK(FindByWholeText)->Apply(Sizes);
 BENCHMARK(ExtensionOfShiftJis)->Apply(Sizes);

@@ -6,6 +6,7 @@
 #include "job/start_tool.h"
 #include "settings/parameter_file.h"
 #include "settings/template_file.h"
+#include "text/filled_lines.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
 
@@ -47,12 +48,11 @@ std::string IndexerParameters(const IndexingTool& tool, const std::string& setti
 // included). nullopt when the sample could not be written: the job must end
 // then.
 std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
-                                            const std::string& sample_path,
-                                            const std::string& video_path, System& system) {
+                                            const std::string& sample_path, System& system) {
   LineList lines(kBuiltInTemplate);
   const std::size_t active = static_cast<std::size_t>(tool ? tool->template_line
                                                            : kNoIndexerTemplateLine);
-  lines.SetLine(active, lines.Line(active).substr(1));
+  lines.SetLine(active, std::string(lines.LineView(active).substr(1)));
   const std::string sample = lines.JoinedText();
   // A sample that is already right is left alone, so a program folder the
   // user cannot write to serves once it holds one.
@@ -61,7 +61,7 @@ std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
     return std::nullopt;
   lines.Delete(lines.Count() - 1);  // the directive line
   ScriptTemplate script;
-  script.script.SetText(FillPlaceholder(lines.JoinedText(), video_path, system.text.lead_bytes));
+  script.lines = std::move(lines);
   script.avi_maker = kDefaultAviMaker;
   return script;
 }
@@ -83,11 +83,10 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
   const std::string indexer_parameters =
       tool ? IndexerParameters(*tool, settings_base, video_path, system) : std::string();
 
-  std::optional<ScriptTemplate> script = LoadTemplateFile(
-      system, settings_base, video_path, {kAviMakerDirective, kDefaultAviMaker});
+  std::optional<ScriptTemplate> script =
+      LoadTemplateFile(system, settings_base, {kAviMakerDirective, kDefaultAviMaker});
   if (!script) {
-    script = BuiltInScript(tool, SampleTemplatePath(settings_base, program, rules.paths),
-                           video_path, system);
+    script = BuiltInScript(tool, SampleTemplatePath(settings_base, program, rules.paths), system);
     if (!script) {
       system.ui.DefaultBeep();
       return;
@@ -103,10 +102,15 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
     return;
   }
 
-  if (!system.files.WriteWholeFile(video_path + ".avs", script->script.JoinedText())) {
+  // "%1" is filled as the script goes into its file, block by block.
+  const auto filled_script = [&](const BytesSink& put) {
+    return PutFilledLines(script->lines, video_path, rules.lead_bytes, put);
+  };
+  if (!system.files.WriteWholeFileFrom(video_path + ".avs", filled_script)) {
     system.ui.DefaultBeep();
     return;
   }
+  script->lines.Clear();  // a large template is not kept while the tools run
 
   std::int32_t result = 0;
   if (tool) result = system.processes.RunAndWait(program.dir + tool->executable, indexer_parameters);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "text/bytes_sink.h"
+
 // The file operations the program needs. Expected failures are results;
 // the callers decide whether they end the job.
 //
@@ -28,6 +30,11 @@ class FileSystem {
   // name. False when it cannot be written; what had the name is then kept.
   virtual bool WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
 
+  // As WriteWholeFile, with the bytes handed over by source piece by piece
+  // straight into the new file, so that a large output is never held whole.
+  // False also when source stops early; what had the name is then kept.
+  virtual bool WriteWholeFileFrom(const std::string& path, const BytesSource& source) = 0;
+
   // As WriteWholeFile, but only where nothing has the name yet: a file that
   // appears in the meantime (another run's) is never replaced. False when
   // the name is taken or the file cannot be written.
@@ -40,5 +47,6 @@ class RealFileSystem : public FileSystem {
   bool IsExistingFile(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  bool WriteWholeFileFrom(const std::string& path, const BytesSource& source) override;
   bool CreateNewFile(const std::string& path, const std::string& bytes) override;
 };

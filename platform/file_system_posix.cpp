@@ -7,10 +7,12 @@
 
 #include <cerrno>
 
+#include "platform/posix_util.h"
+
 namespace {
 
 // Writes all of bytes; false on any failure (a full disk, a file size limit).
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -23,13 +25,14 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Writes bytes into a file that nothing else had the name of: never through a
-// link, never into a pipe or a device. The file is closed; false when any
-// step failed, and the file is removed then.
-bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode) {
+// Writes the bytes of source into a file that nothing else had the name of:
+// never through a link, never into a pipe or a device. The file is closed;
+// false when any step failed, and the file is removed then.
+bool WriteNewFile(const std::string& path, const BytesSource& source, mode_t mode) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = (mode == 0 || fchmod(fd, mode) == 0) && WriteAll(fd, bytes);
+  bool ok = (mode == 0 || fchmod(fd, mode) == 0) &&
+            source([fd](std::string_view piece) { return WriteAll(fd, piece); });
   if (close(fd) != 0) ok = false;
   if (!ok) {
     const int error = errno;
@@ -40,9 +43,9 @@ bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode
 }
 
 // A complete new file beside target (in the same folder, so that it can take
-// the target's name) holding bytes; its path, or "" when none could be
-// written. mode 0 leaves the mode of a new file.
-std::string WriteTemporaryBeside(const std::string& target, const std::string& bytes,
+// the target's name) holding the bytes of source; its path, or "" when none
+// could be written. mode 0 leaves the mode of a new file.
+std::string WriteTemporaryBeside(const std::string& target, const BytesSource& source,
                                  mode_t mode) {
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -50,10 +53,15 @@ std::string WriteTemporaryBeside(const std::string& target, const std::string& b
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = folder + ".vidbinder-" + std::to_string(getpid()) + "-" +
                                   std::to_string(serial++) + ".tmp";
-    if (WriteNewFile(temporary, bytes, mode)) return temporary;
+    if (WriteNewFile(temporary, source, mode)) return temporary;
     if (errno != EEXIST) return std::string();  // taken names only are tried again
   }
   return std::string();
+}
+
+// A source of the one piece bytes.
+BytesSource WholeBytes(const std::string& bytes) {
+  return [&bytes](const BytesSink& put) { return put(bytes); };
 }
 
 }  // namespace
@@ -70,8 +78,14 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string content;
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // The buffer is reserved at the file's size, so the text is never moved
+  // while it grows, and is backed by large pages where it is large.
+  std::string content;
+  if (ok) {
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    AdviseLargePages(content.data(), content.capacity());
+  }
   char buffer[64 * 1024];
   while (ok) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -89,6 +103,10 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  return WriteWholeFileFrom(path, WholeBytes(bytes));
+}
+
+bool RealFileSystem::WriteWholeFileFrom(const std::string& path, const BytesSource& source) {
   // An ordinary file keeps its permissions, and one its owner made read-only
   // is not replaced, as writing into it would fail.
   mode_t mode = 0;
@@ -97,7 +115,7 @@ bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& 
     if (access(path.c_str(), W_OK) != 0) return false;
     mode = info.st_mode & 0777;
   }
-  const std::string temporary = WriteTemporaryBeside(path, bytes, mode);
+  const std::string temporary = WriteTemporaryBeside(path, source, mode);
   if (temporary.empty()) return false;
   if (rename(temporary.c_str(), path.c_str()) == 0) return true;
   unlink(temporary.c_str());
@@ -105,7 +123,7 @@ bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& 
 }
 
 bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& bytes) {
-  const std::string temporary = WriteTemporaryBeside(path, bytes, 0);
+  const std::string temporary = WriteTemporaryBeside(path, WholeBytes(bytes), 0);
   if (temporary.empty()) return false;
   // A second name for the complete file; link never replaces what is there.
   bool created = link(temporary.c_str(), path.c_str()) == 0;
@@ -114,6 +132,6 @@ bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& b
   unlink(temporary.c_str());
   // A file system without hard links: the file is made under its own name,
   // still only where none was, and removed again if it cannot be completed.
-  if (no_links_here) created = WriteNewFile(path, bytes, 0);
+  if (no_links_here) created = WriteNewFile(path, WholeBytes(bytes), 0);
   return created;
 }

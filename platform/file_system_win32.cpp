@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -45,8 +46,8 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, end);
 }
 
-// Writes all of bytes and closes the file; false when any of it failed.
-bool WriteAllAndClose(FileHandle& file, const std::string& bytes) {
+// Writes all of bytes; false when any of it failed.
+bool WriteAll(FileHandle& file, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     constexpr std::size_t kLargestWrite = 1 << 30;
@@ -57,13 +58,24 @@ bool WriteAllAndClose(FileHandle& file, const std::string& bytes) {
       return false;
     done += put;
   }
-  return file.Close();
+  return true;
+}
+
+// Writes the bytes of source and closes the file; false when any of it failed.
+bool WriteAllAndClose(FileHandle& file, const BytesSource& source) {
+  return source([&file](std::string_view piece) { return WriteAll(file, piece); }) &&
+         file.Close();
+}
+
+// A source of the one piece bytes.
+BytesSource WholeBytes(const std::string& bytes) {
+  return [&bytes](const BytesSink& put) { return put(bytes); };
 }
 
 // A complete new file beside target (in the same folder, so that it can take
-// the target's name) holding bytes; its path, or "" when none could be
-// written.
-std::string WriteTemporaryBeside(const std::string& target, const std::string& bytes) {
+// the target's name) holding the bytes of source; its path, or "" when none
+// could be written.
+std::string WriteTemporaryBeside(const std::string& target, const BytesSource& source) {
   const std::string folder = FolderOf(target);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -77,7 +89,7 @@ std::string WriteTemporaryBeside(const std::string& target, const std::string& b
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
       return std::string();
     }
-    if (WriteAllAndClose(file, bytes)) return temporary;
+    if (WriteAllAndClose(file, source)) return temporary;
     if (file.is_open()) file.Close();
     DeleteFileA(temporary.c_str());
     return std::string();
@@ -109,25 +121,40 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
   if (!file.is_open()) return std::nullopt;
   // A pipe or a device is no settings file: reading it could block.
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-  std::string content;
-  char buffer[64 * 1024];
+  // The file is read straight into a buffer of its size (and one byte more,
+  // to see its end): one copy, never a reallocation. A file that grows
+  // meanwhile is read on to its end all the same.
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
+  std::string content(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
+  std::size_t got_total = 0;
   while (true) {
+    if (got_total == content.size()) content.resize(content.size() + 64 * 1024);
+    const std::size_t room = content.size() - got_total;
+    constexpr std::size_t kLargestRead = 1 << 30;
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (!ReadFile(file.get(), &content[got_total],
+                  static_cast<DWORD>(room < kLargestRead ? room : kLargestRead), &got, nullptr))
+      return std::nullopt;
     if (got == 0) break;
-    content.append(buffer, got);
+    got_total += got;
   }
+  content.resize(got_total);
   return content;
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  return WriteWholeFileFrom(path, WholeBytes(bytes));
+}
+
+bool RealFileSystem::WriteWholeFileFrom(const std::string& path, const BytesSource& source) {
   // A file its owner made read-only is not replaced, as writing into it
   // would fail (Windows refuses it too; Wine may not).
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
     return false;
-  const std::string temporary = WriteTemporaryBeside(path, bytes);
+  const std::string temporary = WriteTemporaryBeside(path, source);
   if (temporary.empty()) return false;
   if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   DeleteFileA(temporary.c_str());
@@ -135,7 +162,7 @@ bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& 
 }
 
 bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& bytes) {
-  const std::string temporary = WriteTemporaryBeside(path, bytes);
+  const std::string temporary = WriteTemporaryBeside(path, WholeBytes(bytes));
   if (temporary.empty()) return false;
   // Without MOVEFILE_REPLACE_EXISTING, a name that is taken stays as it is.
   if (MoveFileExA(temporary.c_str(), path.c_str(), 0)) return true;

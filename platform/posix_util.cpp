@@ -26,7 +26,8 @@ struct ChildSetup {
   _exit(127);
 }
 
-// Runs in the child after fork: only async-signal-safe calls, no allocation.
+// Runs in the child after fork or vfork: only async-signal-safe calls, no
+// allocation, no writes to memory but its own stack.
 [[noreturn]] void BecomeProgram(const char* path, char* const* argv, const ChildSetup& setup,
                                 int report_fd) {
   // Ignored signals survive exec and handlers of this program are no use to
@@ -95,7 +96,14 @@ pid_t ForkProgram(const std::string& path, std::vector<std::string>& words,
   sigset_t all, saved;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &saved);
-  const pid_t child = fork();
+  // A child that is to be waited for is made with vfork: it borrows this
+  // process's memory until its exec instead of copying its page tables,
+  // which costs more the more memory this process holds. It only makes async-signal-safe
+  // calls, writes no memory of this process but the stack below this frame,
+  // and never returns from here; its descriptors, working directory and
+  // signal actions are its own. A detached start forks twice, and a vfork
+  // child must not fork.
+  const pid_t child = setup.detached ? fork() : vfork();
   if (child == 0) {
     close(report[0]);
     if (setup.detached) {

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,9 +21,30 @@
 
 namespace {
 
+// The folded character of each byte below 0x80.
+using AsciiFolds = std::array<unsigned long, 0x80>;
+
+// The folds of the bytes below 0x80 when each of them is on its own the
+// character of that code in the locale's character set, as in every
+// ASCII-based one; nullopt otherwise. Such bytes then need no decoding.
+std::optional<AsciiFolds> FoldsOfAscii() {
+  AsciiFolds folds{};
+  for (unsigned b = 1; b < 0x80; ++b) {
+    const char byte = static_cast<char>(b);
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    if (std::mbrtowc(&wide, &byte, 1, &state) != 1 || static_cast<unsigned>(wide) != b)
+      return std::nullopt;
+    folds[b] = static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(b)));
+  }
+  return folds;
+}
+
 // Case-insensitive equality by the user's locale: characters, not bytes,
 // where the locale is multibyte. Bytes that do not decode compare as bytes.
-bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
+// ascii (from FoldsOfAscii, or nullptr) lets ASCII bytes skip the decoder,
+// which is most of the cost of looking through a large template.
+bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b, const AsciiFolds* ascii) {
   if (MB_CUR_MAX == 1) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -35,10 +58,16 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
     std::string_view text;
     std::size_t pos = 0;
     std::mbstate_t state{};
+    const AsciiFolds* ascii;
     // The next character, folded; bytes that do not decode are offset past
     // every wide character so that they only ever equal the same byte.
     unsigned long Next() {
       wchar_t wide = 0;
+      const unsigned char first = static_cast<unsigned char>(text[pos]);
+      if (first < 0x80 && ascii && std::mbsinit(&state)) {
+        ++pos;
+        return (*ascii)[first];
+      }
       std::size_t length = std::mbrtowc(&wide, text.data() + pos, text.size() - pos, &state);
       if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
         state = std::mbstate_t{};
@@ -48,7 +77,7 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
       return static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(wide)));
     }
   };
-  Decoder da{a}, db{b};
+  Decoder da{a, 0, {}, ascii}, db{b, 0, {}, ascii};
   while (da.pos < a.size() && db.pos < b.size())
     if (da.Next() != db.Next()) return false;
   return da.pos == a.size() && db.pos == b.size();
@@ -154,7 +183,14 @@ TextRules SystemTextRules() {
   TextRules rules;
   rules.paths = kPosixPaths;
   rules.lead_bytes = LocaleLeadBytes();
-  rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
+  std::shared_ptr<const AsciiFolds> ascii;
+  if (MB_CUR_MAX > 1) {
+    if (const std::optional<AsciiFolds> folds = FoldsOfAscii())
+      ascii = std::make_shared<const AsciiFolds>(*folds);
+  }
+  rules.equals_ignoring_case = [ascii](std::string_view a, std::string_view b) {
+    return LocaleEqualsIgnoringCase(a, b, ascii.get());
+  };
   return rules;
 }
 

@@ -1,28 +1,46 @@
 #include "settings/template_file.h"
 
-#include "text/text_ops.h"
+namespace {
+
+// The directive line: the first whose whole text is the directive's name,
+// else the first whose name is; -1 when there is neither. One pass over the
+// lines for both searches (a large template is read once, not twice).
+int FindDirectiveLine(const LineList& lines, std::string_view name,
+                      const CaseInsensitiveEquals& equals, bool& whole) {
+  int named = -1;
+  std::string_view line_name;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    const std::string_view line = lines.LineView(i);
+    if (equals(line, name)) {
+      whole = true;
+      return static_cast<int>(i);
+    }
+    if (named < 0 && NameOfLine(line, line_name) && equals(line_name, name))
+      named = static_cast<int>(i);
+  }
+  whole = false;
+  return named;
+}
+
+}  // namespace
 
 std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string& settings_base,
-                                               const std::string& video_path,
                                                const WrapperDirective& directive) {
   const std::string path = settings_base + ".txt";
   if (!system.files.IsExistingFile(path)) return std::nullopt;
-  const std::optional<std::string> bytes = system.files.ReadWholeFile(path);
+  std::optional<std::string> bytes = system.files.ReadWholeFile(path);
   if (!bytes) return std::nullopt;
-  LineList lines(*bytes);
-  if (lines.Count() == 0) return std::nullopt;
-
-  const CaseInsensitiveEquals& equals = system.text.equals_ignoring_case;
   ScriptTemplate result;
-  int line = lines.FindText(directive.name, equals);
-  if (line >= 0) {
-    result.avi_maker = directive.default_program;
-  } else {
-    line = lines.FindName(directive.name, equals);
-    if (line >= 0) result.avi_maker = lines.ValueOf(static_cast<std::size_t>(line));
-  }
-  if (line >= 0) lines.Delete(static_cast<std::size_t>(line));
+  result.lines.TakeText(std::move(*bytes));
+  if (result.lines.Count() == 0) return std::nullopt;
 
-  result.script.SetText(FillPlaceholder(lines.JoinedText(), video_path, system.text.lead_bytes));
+  bool whole = false;
+  const int line =
+      FindDirectiveLine(result.lines, directive.name, system.text.equals_ignoring_case, whole);
+  if (line >= 0) {
+    const std::size_t index = static_cast<std::size_t>(line);
+    result.avi_maker = whole ? std::string(directive.default_program) : result.lines.ValueOf(index);
+    result.lines.Delete(index);
+  }
   return result;
 }

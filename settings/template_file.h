@@ -15,9 +15,10 @@ struct WrapperDirective {
   std::string_view default_program;
 };
 
-// The script that a template file gives for one video.
+// The script that a template gives. "%1" is replaced only as the script is
+// written (PutFilledLines), so that a large one is never held twice.
 struct ScriptTemplate {
-  LineList script;        // the directive line removed, "%1" replaced
+  LineList lines;         // the directive line removed, "%1" still in them
   std::string avi_maker;  // "" when the template names no AVI wrapper
 };
 
@@ -26,5 +27,4 @@ struct ScriptTemplate {
 // nullopt when the file is missing, unreadable or yields no line: the
 // built-in template is to be used then. No failure leaves this step.
 std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string& settings_base,
-                                               const std::string& video_path,
                                                const WrapperDirective& directive);

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes.h"
+#include "text/filled_lines.h"
 
 namespace {
 
 const std::string kTxt = "C:\\Tools\\Vidbinder.txt";
 
 std::optional<ScriptTemplate> Load(FakeSystem& fake) {
-  return LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", "C:\\v\\a.mpg",
-                          {"makeAVIS", "makeAVIS.exe"});
+  return LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", {"makeAVIS", "makeAVIS.exe"});
 }
 
 TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
@@ -34,7 +34,7 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
     fake.files.files[kTxt] = c.content;
     const std::optional<ScriptTemplate> loaded = Load(fake);
     ASSERT_TRUE(loaded) << c.content;
-    EXPECT_EQ(loaded->script.JoinedText(), c.script) << c.content;
+    EXPECT_EQ(FilledLinesText(loaded->lines, "C:\\v\\a.mpg"), c.script) << c.content;
     EXPECT_EQ(loaded->avi_maker, c.avi_maker) << c.content;
     EXPECT_TRUE(fake.files.written.empty());
   }

@@ -33,6 +33,16 @@ class MemoryFileSystem : public FileSystem {
     written.push_back(path);
     return true;
   }
+  bool WriteWholeFileFrom(const std::string& path, const BytesSource& source) override {
+    if (unwritable.count(path)) return false;
+    std::string bytes;
+    if (!source([&bytes](std::string_view piece) {
+          bytes += piece;
+          return true;
+        }))
+      return false;
+    return WriteWholeFile(path, bytes);
+  }
   bool CreateNewFile(const std::string& path, const std::string& bytes) override {
     const auto other = created_meanwhile.find(path);
     if (other != created_meanwhile.end()) files[path] = other->second;

@@ -1,35 +1,121 @@
 #include "text/line_list.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// How often byte occurs in text; memchr reads many bytes at a time.
+std::size_t CountOf(std::string_view text, char byte) {
+  std::size_t count = 0;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data(); at < end; ++count) {
+    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
+    if (!found) break;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+void LineList::Append(std::string line) {
+  added_.push_back(std::make_shared<const std::string>(std::move(line)));
+  lines_.push_back(*added_.back());
+}
+
+void LineList::Clear() {
+  lines_.clear();
+  added_.clear();
+  text_.reset();
+}
+
+void LineList::SetLine(std::size_t i, std::string text) {
+  added_.push_back(std::make_shared<const std::string>(std::move(text)));
+  lines_[i] = *added_.back();
+}
+
 void LineList::Delete(std::size_t i) {
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 std::string LineList::JoinedText() const {
   std::size_t size = 0;
-  for (const std::string& line : lines_) size += line.size() + 2;
+  for (std::string_view line : lines_) size += line.size() + 2;
   std::string text;
   text.reserve(size);
-  for (const std::string& line : lines_) {
+  for (std::string_view line : lines_) {
     text += line;
     text += "\r\n";
   }
   return text;
 }
 
-void LineList::SetText(std::string_view text) {
-  lines_.clear();
-  text = text.substr(0, text.find('\0'));
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines_.emplace_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-      end += 2;
-    else
-      end += 1;
-    start = end;
+std::string_view LineList::JoinedRun(std::size_t first, std::size_t max_size,
+                                     std::size_t& end) const {
+  end = first;
+  if (!text_ || first >= lines_.size()) return std::string_view();
+  const std::uintptr_t text_begin = reinterpret_cast<std::uintptr_t>(text_->data());
+  const std::uintptr_t text_end = text_begin + text_->size();
+  const std::uintptr_t run_begin = reinterpret_cast<std::uintptr_t>(lines_[first].data());
+  if (run_begin < text_begin || run_begin > text_end) return std::string_view();  // side store
+  std::uintptr_t at = run_begin;  // the end of the run so far
+  while (end < lines_.size() && reinterpret_cast<std::uintptr_t>(lines_[end].data()) == at &&
+         at - run_begin < max_size) {
+    const std::uintptr_t after = at + lines_[end].size();
+    if (text_end - after < 2 || (*text_)[after - text_begin] != '\r' ||
+        (*text_)[after - text_begin + 1] != '\n')
+      break;
+    at = after + 2;
+    ++end;
   }
+  return std::string_view(lines_[first].data(), at - run_begin);
+}
+
+void LineList::SetText(std::string_view text) {
+  // The copy is made before the old text goes: text may be a view into it.
+  TakeText(std::string(text.substr(0, text.find('\0'))));
+}
+
+void LineList::TakeText(std::string owned) {
+  const std::size_t nul = owned.find('\0');
+  if (nul != std::string::npos) owned.resize(nul);
+  Clear();
+  text_ = std::make_shared<const std::string>(std::move(owned));
+  const std::string_view text = *text_;
+  // The views are allocated once: every LF (or, in a text without one,
+  // every CR) ends a line of its own, so their count is at most the number
+  // of lines, and is exact for the usual LF or CR LF texts.
+  std::size_t breaks = CountOf(text, '\n');
+  if (breaks == 0) breaks = CountOf(text, '\r');
+  lines_.reserve(breaks + 1);
+  // The next CR and the next LF are each found with memchr, which reads
+  // many bytes at a time, and each is sought again only once it has been
+  // passed, so every byte is read at most twice.
+  const char* const end = text.data() + text.size();
+  const auto next = [end](const char* from, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = text.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start < end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* const line_end = std::min(cr, lf);
+    lines_.emplace_back(start, static_cast<std::size_t>(line_end - start));
+    if (line_end == end) break;
+    start = line_end + (line_end == cr && line_end + 1 < end && line_end[1] == '\n' ? 2 : 1);
+  }
+}
+
+bool NameOfLine(std::string_view line, std::string_view& name) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  name = line.substr(0, eq);
+  return true;
 }
 
 int LineList::FindText(std::string_view wanted, const CaseInsensitiveEquals& equals) const {
@@ -39,16 +125,14 @@ int LineList::FindText(std::string_view wanted, const CaseInsensitiveEquals& equ
 }
 
 int LineList::FindName(std::string_view wanted, const CaseInsensitiveEquals& equals) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const std::size_t eq = lines_[i].find('=');
-    if (eq != std::string::npos && equals(std::string_view(lines_[i]).substr(0, eq), wanted))
-      return static_cast<int>(i);
-  }
+  std::string_view name;
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (NameOfLine(lines_[i], name) && equals(name, wanted)) return static_cast<int>(i);
   return -1;
 }
 
 std::string LineList::ValueOf(std::size_t i) const {
-  const std::string& line = Line(i);
+  const std::string_view line = lines_[i];
   const std::size_t eq = line.find('=');
-  return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+  return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,26 +9,41 @@
 
 // An ordered list of byte-string lines. Nothing is ever trimmed; duplicates
 // and empty lines are kept. Files are read and written by the callers as
-// whole texts: SetText after a read, JoinedText for a write.
+// whole texts: SetText or TakeText after a read, JoinedText for a write.
+//
+// The lines are views into one text that the list holds, not copies of
+// their own: a template of many megabytes costs its own size plus a view
+// per line. Lines appended or replaced one by one live in a side store.
+// Both stores never change once filled, so copies of a list share them.
 class LineList {
  public:
   LineList() = default;
   explicit LineList(std::string_view text) { SetText(text); }
 
   std::size_t Count() const { return lines_.size(); }
-  void Append(std::string line) { lines_.push_back(std::move(line)); }
-  void Clear() { lines_.clear(); }
-  const std::string& Line(std::size_t i) const { return lines_[i]; }
-  void SetLine(std::size_t i, std::string text) { lines_[i] = std::move(text); }
+  void Append(std::string line);
+  void Clear();
+  std::string Line(std::size_t i) const { return std::string(lines_[i]); }
+  // Line i without a copy; valid while the list lives and keeps the line.
+  std::string_view LineView(std::size_t i) const { return lines_[i]; }
+  void SetLine(std::size_t i, std::string text);
   // Later lines move up. i must be below Count().
   void Delete(std::size_t i);
 
   // Every line followed by CR LF.
   std::string JoinedText() const;
 
+  // Lines first to end - 1, each followed by CR LF, where they already stand
+  // so in the list's text: a view of their joined text without a copy. The
+  // run ends before a line that is not, or once it holds max_size bytes;
+  // end == first when line first is not (an empty view then).
+  std::string_view JoinedRun(std::size_t first, std::size_t max_size, std::size_t& end) const;
+
   // Splits text at CR, LF or CR LF (LF CR is two breaks). A break at the end
   // starts no further line; the first NUL byte ends the text.
   void SetText(std::string_view text);
+  // As SetText, but the list keeps text itself instead of a copy of it.
+  void TakeText(std::string text);
 
   // Index of the first line whose whole text equals wanted, or -1.
   int FindText(std::string_view wanted, const CaseInsensitiveEquals& equals) const;
@@ -40,5 +56,11 @@ class LineList {
   std::string ValueOf(std::size_t i) const;
 
  private:
-  std::vector<std::string> lines_;
+  // The one text the lines of SetText view, and the side store.
+  std::shared_ptr<const std::string> text_;
+  std::vector<std::shared_ptr<const std::string>> added_;
+  std::vector<std::string_view> lines_;
 };
+
+// The name of line (the text before its first "="), or false when it has no "=".
+bool NameOfLine(std::string_view line, std::string_view& name);

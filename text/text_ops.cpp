@@ -21,23 +21,42 @@ std::size_t ExtensionDot(std::string_view path, const PathSyntax& syntax,
 
 std::string FillPlaceholder(std::string_view text, std::string_view value,
                             const LeadBytes& lead) {
-  const std::size_t searched = std::min(text.find('\0'), text.size());
   std::string out;
   out.reserve(text.size() + value.size());
+  AppendFilled(out, text, value, lead);
+  return out;
+}
+
+void AppendFilled(std::string& out, std::string_view text, std::string_view value,
+                  const LeadBytes& lead) {
+  const std::size_t searched = std::min(text.find('\0'), text.size());
   std::size_t copied = 0;  // text[copied, i) still to be copied
   std::size_t i = 0;
-  while (i < searched) {
-    if (text[i] == '%' && i + 1 < searched && text[i + 1] == '1') {
-      out.append(text, copied, i - copied);
-      out.append(value);
-      i += 2;
-      copied = i;
-    } else {
-      i += lead.CharLength(text, i);
+  if (lead.empty()) {
+    // Every byte starts a character: memchr finds each "%" without a walk.
+    while ((i = text.find('%', i)) < searched) {
+      if (i + 1 < searched && text[i + 1] == '1') {
+        out.append(text, copied, i - copied);
+        out.append(value);
+        i += 2;
+        copied = i;
+      } else {
+        ++i;
+      }
+    }
+  } else {
+    while (i < searched) {
+      if (text[i] == '%' && i + 1 < searched && text[i + 1] == '1') {
+        out.append(text, copied, i - copied);
+        out.append(value);
+        i += 2;
+        copied = i;
+      } else {
+        i += lead.CharLength(text, i);
+      }
     }
   }
   out.append(text, copied, std::string_view::npos);
-  return out;
 }
 
 std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,

@@ -11,6 +11,10 @@
 std::string FillPlaceholder(std::string_view text, std::string_view value,
                             const LeadBytes& lead = LeadBytes());
 
+// FillPlaceholder(text, value, lead) appended to out.
+void AppendFilled(std::string& out, std::string_view text, std::string_view value,
+                  const LeadBytes& lead);
+
 // The extension of path, dot included, or "" when the last dot, directory
 // separator or stop byte of the path is not a dot.
 std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
