@@ -51,7 +51,7 @@ std::string WriteTemporaryBeside(const std::string& target, const BytesSource& s
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = folder + ".vidbinder-" + std::to_string(getpid()) + "-" +
+    std::string temporary = folder + ".vidbinder-" + std::to_string(getpid()) + "-" +
                                   std::to_string(serial++) + ".tmp";
     if (WriteNewFile(temporary, source, mode)) return temporary;
     if (errno != EEXIST) return std::string();  // taken names only are tried again

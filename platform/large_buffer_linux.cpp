@@ -15,5 +15,6 @@ void AdviseLargePages(void* start, std::size_t size) {
   const std::uintptr_t end = (first + size) / page * page;
   if (end <= begin || end - begin < 2 * kLargePage) return;
   // Only advice: where the system has no large pages, nothing changes.
-  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(begin), end - begin,  // NOLINT(performance-no-int-to-ptr)
+          MADV_HUGEPAGE);
 }

@@ -103,7 +103,11 @@ pid_t ForkProgram(const std::string& path, std::vector<std::string>& words,
   // and never returns from here; its descriptors, working directory and
   // signal actions are its own. A detached start forks twice, and a vfork
   // child must not fork.
-  const pid_t child = setup.detached ? fork() : vfork();
+  pid_t child;
+  if (setup.detached)
+    child = fork();
+  else
+    child = vfork();
   if (child == 0) {
     close(report[0]);
     if (setup.detached) {
@@ -129,6 +133,7 @@ pid_t ForkProgram(const std::string& path, std::vector<std::string>& words,
 
 std::vector<char*> ArgvOf(std::vector<std::string>& words) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return argv;
@@ -162,7 +167,7 @@ std::optional<std::int32_t> WaitForExitWithin(pid_t pid, std::chrono::millisecon
     if (got == pid) return ExitCodeOf(status);
     if (got < 0 && errno != EINTR) return -1;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    const timespec pause{0, 10 * 1000 * 1000};
+    const timespec pause{0, 10L * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
 }
@@ -200,7 +205,7 @@ std::string FindOnPath(const std::string& name) {
     if (end == std::string::npos) end = entries.size();
     std::string dir = entries.substr(start, end - start);
     if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    std::string candidate = dir + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;
   }

@@ -43,7 +43,7 @@ class LineList {
   // starts no further line; the first NUL byte ends the text.
   void SetText(std::string_view text);
   // As SetText, but the list keeps text itself instead of a copy of it.
-  void TakeText(std::string text);
+  void TakeText(std::string owned);
 
   // Index of the first line whose whole text equals wanted, or -1.
   int FindText(std::string_view wanted, const CaseInsensitiveEquals& equals) const;
