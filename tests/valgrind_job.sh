@@ -51,11 +51,11 @@ expected=$(printf '%s\r\n' \
   fail "indexer arguments: $(cat "$root/DGAVCIndex.exe.args")"
 
 # The wrapper is started, not waited for: wait until its record appears.
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ -f "$root/makeAVIS.exe.args" ] && break
   sleep 0.1
 done
-[ -f "$root/makeAVIS.exe.args" ] || fail "the AVI wrapper did not run within 10 s"
+[ -f "$root/makeAVIS.exe.args" ] || fail "the AVI wrapper did not run within 30 s"
 [ "$(cat "$root/makeAVIS.exe.args")" = "$(printf '%s\n' -i "$video.avs" -v "$video.avi")" ] ||
   fail "wrapper arguments: $(cat "$root/makeAVIS.exe.args")"
 echo "valgrind job: clean"
