@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian, then builds and runs
-# every test: the native build, the same with AddressSanitizer and UBSan, the
-# fuzz targets briefly, and the Windows build under Wine.
+# every check, each through a preset of CMakePresets.json: the native build
+# with its tests and a short run of the benchmarks, the same with
+# AddressSanitizer and UBSan, the fuzz targets briefly, the Windows build
+# under Wine, formatting and clang-tidy, and the reproducible release.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-packages=(cmake g++ make libgtest-dev googletest valgrind clang libclang-rt-dev
+packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
+          clang libclang-rt-dev clang-format clang-tidy desktop-file-utils
           g++-mingw-w64-x86-64-posix wine wine64 xvfb locales)
 missing=()
 for package in "${packages[@]}"; do
@@ -23,22 +26,35 @@ fi
 
 jobs=$(nproc)
 
-echo "== native build and tests"
-cmake -S . -B build
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-echo "== native build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DVIDBINDER_SANITIZE=ON
-cmake --build build-asan -j"$jobs"
-(cd build-asan && ctest --output-on-failure -j"$jobs")
+echo "== native build, tests and benchmarks (preset release)"
+cmake --preset release
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs"
+# Each benchmark once, briefly, to show that it runs; its figures are not judged.
+build/vidbinder_text_bench --benchmark_filter='/(1024|1048576)$' --benchmark_min_time=0.01
 
-echo "== fuzz targets, a few seconds each"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVIDBINDER_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j"$jobs" --target fuzzers
+echo "== clang-tidy on the program's own sources"
+git ls-files 'text/*.cpp' 'settings/*.cpp' 'job/*.cpp' 'app/*.cpp' 'platform/*.cpp' |
+  grep -v -e '_test\.cpp$' -e '_win32' |
+  xargs -P"$jobs" -n4 clang-tidy -p build --quiet
+
+echo "== native build and tests with AddressSanitizer and UBSan (preset sanitize)"
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs"
+
+echo "== fuzz targets, a few seconds each (preset fuzz)"
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 fuzz/run_fuzzers.sh build-fuzz 8
 
-echo "== Windows build and tests under Wine"
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-win -j"$jobs"
-(cd build-win && ctest --output-on-failure -j"$jobs")
+echo "== Windows build and tests under Wine (preset windows)"
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+ctest --preset windows -j"$jobs"
+
+echo "== reproducible release"
+tools/check_reproducible.sh
