@@ -1,7 +1,7 @@
 #include "app/entry.h"
 
-#include "text/program_location.h"
 #include "job/run_job.h"
+#include "text/program_location.h"
 
 namespace {
 

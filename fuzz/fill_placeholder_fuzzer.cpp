@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = reader.Rest();
 
   const LeadBytes lead = double_byte ? ShiftJisLeadBytes() : LeadBytes();
-  FUZZ_EXPECT(FillPlaceholder(text, value, lead) == ReferenceFill(text, value, double_byte),
-              input);
+  FUZZ_EXPECT(FillPlaceholder(text, value, lead) == ReferenceFill(text, value, double_byte), input);
   return 0;
 }

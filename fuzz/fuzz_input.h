@@ -22,8 +22,8 @@ namespace fuzz {
   std::abort();
 }
 
-#define FUZZ_EXPECT(condition, input) \
-  do {                                \
+#define FUZZ_EXPECT(condition, input)                      \
+  do {                                                     \
     if (!(condition)) ::fuzz::Mismatch(#condition, input); \
   } while (false)
 

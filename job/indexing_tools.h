@@ -4,18 +4,16 @@
 
 // One indexing tool that may lie beside the program.
 struct IndexingTool {
-  const char* executable;      // file name in the program folder
-  const char* parameter_key;   // its key in the parameter file
+  const char* executable;     // file name in the program folder
+  const char* parameter_key;  // its key in the parameter file
   const char* builtin_parameters;
-  int template_line;           // built-in template line made active for it
+  int template_line;  // built-in template line made active for it
 };
 
 // The tools in the order they are looked for: the first one found is used.
 inline constexpr std::array<IndexingTool, 2> kIndexingTools{{
-    {"DGAVCIndex.exe", "DGAVCIndex_Param",
-     "-i \"%1\" -o \"%1.dga\" -a -e", 1},
-    {"DGIndex.exe", "DGIndex_Param",
-     "-OM=2 -IF=[%1] -OF=[%1] -exit", 3},
+    {"DGAVCIndex.exe", "DGAVCIndex_Param", "-i \"%1\" -o \"%1.dga\" -a -e", 1},
+    {"DGIndex.exe", "DGIndex_Param", "-OM=2 -IF=[%1] -OF=[%1] -exit", 3},
 }};
 
 // The built-in template line made active when no indexing tool was found.

@@ -37,8 +37,8 @@ LineList DefaultParameterLines() {
 // the tool's built-in ones where the file gives none.
 std::string IndexerParameters(const IndexingTool& tool, const std::string& settings_base,
                               const std::string& video_path, System& system) {
-  std::string parameters = ReadIndexerParameters(system, settings_base, tool.parameter_key,
-                                                 DefaultParameterLines());
+  std::string parameters =
+      ReadIndexerParameters(system, settings_base, tool.parameter_key, DefaultParameterLines());
   if (parameters.empty()) parameters = tool.builtin_parameters;
   return FillPlaceholder(parameters, video_path, system.text.lead_bytes);
 }
@@ -50,8 +50,8 @@ std::string IndexerParameters(const IndexingTool& tool, const std::string& setti
 std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
                                             const std::string& sample_path, System& system) {
   LineList lines(kBuiltInTemplate);
-  const std::size_t active = static_cast<std::size_t>(tool ? tool->template_line
-                                                           : kNoIndexerTemplateLine);
+  const std::size_t active =
+      static_cast<std::size_t>(tool ? tool->template_line : kNoIndexerTemplateLine);
   lines.SetLine(active, std::string(lines.LineView(active).substr(1)));
   const std::string sample = lines.JoinedText();
   // A sample that is already right is left alone, so a program folder the
@@ -113,7 +113,8 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
   script->lines.Clear();  // a large template is not kept while the tools run
 
   std::int32_t result = 0;
-  if (tool) result = system.processes.RunAndWait(program.dir + tool->executable, indexer_parameters);
+  if (tool)
+    result = system.processes.RunAndWait(program.dir + tool->executable, indexer_parameters);
   if (result < 0) {
     system.ui.DefaultBeep();
     return;

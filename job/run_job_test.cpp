@@ -15,11 +15,15 @@ constexpr char kVideo[] = "C:\\v\\clip.mkv";
 // The script the built-in template gives for C:\v\clip.mkv with the given
 // template line made active.
 std::string BuiltInScript(int active_line) {
-  const char* lines[] = {
-      "#load_stdcall_plugin(\"yadif.dll\")", "#AVCSource(\"C:\\v\\clip.mkv.dga\")",
-      "#AVISource(\"C:\\v\\clip.mkv\")",     "#MPEG2Source(\"C:\\v\\clip.mkv.d2v\")",
-      "#DirectShowSource(\"C:\\v\\clip.mkv\", FPS=25)", "#crop(0, 0, 64, 544)",
-      "#AutoCrop()", "#Yadif()", "#fadein(15).fadeout(15)"};
+  const char* lines[] = {"#load_stdcall_plugin(\"yadif.dll\")",
+                         "#AVCSource(\"C:\\v\\clip.mkv.dga\")",
+                         "#AVISource(\"C:\\v\\clip.mkv\")",
+                         "#MPEG2Source(\"C:\\v\\clip.mkv.d2v\")",
+                         "#DirectShowSource(\"C:\\v\\clip.mkv\", FPS=25)",
+                         "#crop(0, 0, 64, 544)",
+                         "#AutoCrop()",
+                         "#Yadif()",
+                         "#fadein(15).fadeout(15)"};
   std::string script;
   for (int i = 0; i < 9; ++i) script += std::string(lines[i] + (i == active_line ? 1 : 0)) + "\r\n";
   return script;
@@ -49,10 +53,11 @@ TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
             "makeAVIS\r\n");
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(1));
   EXPECT_EQ(launcher().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
-                                 "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
+                                  "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
   ASSERT_EQ(launcher().opened.size(), 1u);
   EXPECT_EQ(launcher().opened[0].program, "makeAVIS.exe");
-  EXPECT_EQ(launcher().opened[0].parameters, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
+  EXPECT_EQ(launcher().opened[0].parameters,
+            "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
   EXPECT_EQ(launcher().opened[0].directory, "C:\\Tools\\");
   EXPECT_TRUE(ui().questions.empty());
   EXPECT_EQ(ui().beeps, 0);
@@ -65,11 +70,12 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
     Ran ran;  // empty when no indexer runs
   } cases[] = {
       {{}, 4, {}},
-      {{"DGIndex.exe"}, 3,
+      {{"DGIndex.exe"},
+       3,
        {{"C:\\Tools\\DGIndex.exe", "-OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] -exit"}}},
-      {{"DGIndex.exe", "DGAVCIndex.exe"}, 1,
-       {{"C:\\Tools\\DGAVCIndex.exe",
-         "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}},
+      {{"DGIndex.exe", "DGAVCIndex.exe"},
+       1,
+       {{"C:\\Tools\\DGAVCIndex.exe", "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
@@ -131,8 +137,8 @@ TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
     std::string wrapper_parameters;  // "" when the wrapper is not started
     int beeps;
   } cases[] = {
-      {"D:\\a\\film.AVS", true, true, false,
-       "-i \"D:\\a\\film.AVS\" -v \"D:\\a\\film.AVS.avi\"", 0},
+      {"D:\\a\\film.AVS", true, true, false, "-i \"D:\\a\\film.AVS\" -v \"D:\\a\\film.AVS.avi\"",
+       0},
       {"D:\\a\\film.avs", true, false, false, "-i \"D:\\a\\film.avs\" -v \"D:\\a\\film.avs.avi\"",
        1},
       {"D:\\a\\film.avs", false, true, true,
@@ -166,7 +172,8 @@ TEST_F(RunJobTest, ScriptInputWithoutAWrapperAsksNothing) {
 }
 
 TEST_F(RunJobTest, OnlyAnExactDotAvsExtensionIsScriptInput) {
-  for (const char* video : {"D:\\a\\film.avsx", "D:\\a.avs\\film", "D:\\a\\filmavs", "D:\\a\\f.av"}) {
+  for (const char* video :
+       {"D:\\a\\film.avsx", "D:\\a.avs\\film", "D:\\a\\filmavs", "D:\\a\\f.av"}) {
     FakeSystem fake;
     RunJob(video, kProgram, fake.system);
     EXPECT_TRUE(fake.ui.questions.empty()) << video;
@@ -211,12 +218,16 @@ TEST(SampleTemplatePath, TheSystemsSuffixAndNeverTheProgramItself) {
     std::string sample;
   } cases[] = {
       {"C:\\Tools\\Vidbinder", kProgram, kWindowsPaths, "C:\\Tools\\Vidbinder"},
-      {"C:\\Tools\\Vidbinder", {"C:\\Tools\\", "Vidbinder"}, kWindowsPaths,
+      {"C:\\Tools\\Vidbinder",
+       {"C:\\Tools\\", "Vidbinder"},
+       kWindowsPaths,
        "C:\\Tools\\Vidbinder.sample"},
       {"/opt/v/vidbinder", {"/opt/v/", "vidbinder"}, kPosixPaths, "/opt/v/vidbinder.sample"},
       // A renamed binary beside a launcher script of the bare name.
       {"/opt/v/vidbinder", {"/opt/v/", "vidbinder.bin"}, kPosixPaths, "/opt/v/vidbinder.sample"},
-      {"/opt/v/vidbinder", {"/opt/v/", "vidbinder.sample"}, kPosixPaths,
+      {"/opt/v/vidbinder",
+       {"/opt/v/", "vidbinder.sample"},
+       kPosixPaths,
        "/opt/v/vidbinder.sample.sample"},
   };
   for (const Case& c : cases)

@@ -51,8 +51,8 @@ std::string WriteTemporaryBeside(const std::string& target, const BytesSource& s
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = folder + ".vidbinder-" + std::to_string(getpid()) + "-" +
-                                  std::to_string(serial++) + ".tmp";
+    std::string temporary =
+        folder + ".vidbinder-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
     if (WriteNewFile(temporary, source, mode)) return temporary;
     if (errno != EEXIST) return std::string();  // taken names only are tried again
   }
@@ -127,8 +127,8 @@ bool RealFileSystem::CreateNewFile(const std::string& path, const std::string& b
   if (temporary.empty()) return false;
   // A second name for the complete file; link never replaces what is there.
   bool created = link(temporary.c_str(), path.c_str()) == 0;
-  const bool no_links_here = !created && (errno == EPERM || errno == ENOTSUP ||
-                                          errno == EOPNOTSUPP || errno == ENOSYS);
+  const bool no_links_here =
+      !created && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS);
   unlink(temporary.c_str());
   // A file system without hard links: the file is made under its own name,
   // still only where none was, and removed again if it cannot be completed.

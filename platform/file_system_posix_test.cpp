@@ -141,8 +141,8 @@ TEST_F(PosixFiles, CreateNewFileNeverReplacesWhatHasTheName) {
     EXPECT_FALSE(files_.CreateNewFile(dir_ + taken, "other\r\n")) << taken;
   EXPECT_EQ(Get("theirs.ini"), "DGIndex_Param=theirs\r\n");
   EXPECT_EQ(Get("Vidbinder.ini"), "defaults\r\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"Vidbinder.ini", "dangling.ini", "fifo.ini",
-                                               "theirs.ini"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"Vidbinder.ini", "dangling.ini", "fifo.ini", "theirs.ini"}));
 }
 
 TEST_F(PosixFiles, ReadTakesOnlyOrdinaryFilesAndNeverBlocks) {

@@ -54,8 +54,7 @@ bool WriteAll(FileHandle& file, std::string_view bytes) {
     const std::size_t left = bytes.size() - done;
     const DWORD chunk = static_cast<DWORD>(left < kLargestWrite ? left : kLargestWrite);
     DWORD put = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr) || put == 0)
-      return false;
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
     done += put;
   }
   return true;
@@ -63,8 +62,7 @@ bool WriteAll(FileHandle& file, std::string_view bytes) {
 
 // Writes the bytes of source and closes the file; false when any of it failed.
 bool WriteAllAndClose(FileHandle& file, const BytesSource& source) {
-  return source([&file](std::string_view piece) { return WriteAll(file, piece); }) &&
-         file.Close();
+  return source([&file](std::string_view piece) { return WriteAll(file, piece); }) && file.Close();
 }
 
 // A source of the one piece bytes.
@@ -103,8 +101,7 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-      error == ERROR_INVALID_NAME)
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
     return false;
   // Some other failure, such as a file that another program holds open
   // without sharing: the folder listing still knows the file.
@@ -117,7 +114,7 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
 
 std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_open()) return std::nullopt;
   // A pipe or a device is no settings file: reading it could block.
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;

@@ -49,10 +49,10 @@ TEST_F(Win32Files, IsExistingFileTellsFilesFromFoldersAndMissingNames) {
       {dir_ + "folder.exe", false},
       {dir_ + "folder.exe\\", false},
       {dir_, false},
-      {dir_ + "missing.txt", false},                 // error 2
-      {dir_ + "missing\\plain.txt", false},          // error 3
-      {dir_ + "a<b.txt", false},                     // error 123
-      {dir_ + "*.txt", false},                       // a pattern names no file
+      {dir_ + "missing.txt", false},         // error 2
+      {dir_ + "missing\\plain.txt", false},  // error 3
+      {dir_ + "a<b.txt", false},             // error 123
+      {dir_ + "*.txt", false},               // a pattern names no file
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(files_.IsExistingFile(c.path), c.exists) << c.path;

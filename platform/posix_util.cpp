@@ -87,8 +87,8 @@ std::int32_t ExitCodeOf(int status) {
 // across the fork, so no handler of this program runs in the child. Returns
 // the child's process id and, in exec_error, 0 or why the exec failed; -1
 // when there is no child.
-pid_t ForkProgram(const std::string& path, std::vector<std::string>& words,
-                  const ChildSetup& setup, int& exec_error) {
+pid_t ForkProgram(const std::string& path, std::vector<std::string>& words, const ChildSetup& setup,
+                  int& exec_error) {
   exec_error = 0;
   std::vector<char*> argv = ArgvOf(words);
   int report[2];
@@ -192,8 +192,7 @@ bool SpawnDetached(const std::string& path, std::vector<std::string> words,
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string FindOnPath(const std::string& name) {

@@ -22,9 +22,9 @@ std::vector<std::string> NonEmptyWords(const std::string& line) {
 // first and then on PATH. "" when a bare name is found nowhere.
 std::string ResolveProgram(const std::string& program, const std::string& directory) {
   if (program.find('/') != std::string::npos) return program;
-  std::string in_directory =
-      directory.empty() || directory.back() == '/' ? directory + program
-                                                   : directory + "/" + program;
+  std::string in_directory = directory.empty() || directory.back() == '/'
+                                 ? directory + program
+                                 : directory + "/" + program;
   if (IsExecutableFile(in_directory)) return in_directory;
   return FindOnPath(program);
 }

@@ -38,9 +38,9 @@ void Put(const std::string& path, const std::string& bytes, mode_t mode) {
 
 // What one run of a recording tool saw.
 struct Record {
-  Words arguments;     // after its own name
-  std::string cwd;     // physical, no trailing "/"
-  std::string facts;   // "pid sid stdin-target marker", see RecorderScript
+  Words arguments;    // after its own name
+  std::string cwd;    // physical, no trailing "/"
+  std::string facts;  // "pid sid stdin-target marker", see RecorderScript
 };
 
 class LauncherTest : public ::testing::Test {
@@ -65,13 +65,20 @@ class LauncherTest : public ::testing::Test {
     const std::string base = dir_ + "records/" + record;
     fs::create_directories(dir_ + "records");
     Put(path,
-        "#!/bin/sh\n" + before + "\n"
-        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + base + ".args'\n"
-        "pwd -P > '" + base + ".cwd'\n"
-        "read -r stat < /proc/$$/stat; set -- ${stat##*) }\n"  // state ppid pgrp session
-        "echo \"$$ $4 $(readlink /proc/$$/fd/0) $VIDBINDER_TEST_MARK\" > '" + base + ".tmp'\n"
-        "mv '" + base + ".tmp' '" + base + ".facts'\n" +
-        ending + "\n",
+        "#!/bin/sh\n" + before +
+            "\n"
+            "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+            base +
+            ".args'\n"
+            "pwd -P > '" +
+            base +
+            ".cwd'\n"
+            "read -r stat < /proc/$$/stat; set -- ${stat##*) }\n"  // state ppid pgrp session
+            "echo \"$$ $4 $(readlink /proc/$$/fd/0) $VIDBINDER_TEST_MARK\" > '" +
+            base +
+            ".tmp'\n"
+            "mv '" +
+            base + ".tmp' '" + base + ".facts'\n" + ending + "\n",
         0755);
   }
 
@@ -123,9 +130,8 @@ TEST_F(RunAndWaitTest, MinusOneWhenTheProgramCannotRun) {
       dir_ + "missing",
       dir_ + "plain",    // not executable
       dir_ + "garbage",  // executable bit, but no program format
-      dir_ + "folder",
-      "",
-      "true",            // a bare name is not looked for on PATH
+      dir_ + "folder",  "",
+      "true",  // a bare name is not looked for on PATH
   };
   for (const std::string& program : cases)
     EXPECT_EQ(launcher_.RunAndWait(program, "x"), -1) << program;
@@ -176,7 +182,8 @@ class SignalsOfTheCaller {
   }
 
  private:
-  struct sigaction saved_pipe_ {}, saved_xfsz_ {}, saved_usr2_ {};
+  struct sigaction saved_pipe_ {
+  }, saved_xfsz_{}, saved_usr2_{};
   sigset_t saved_mask_;
 };
 
@@ -189,10 +196,12 @@ TEST_F(LauncherTest, ToolsStartWithDefaultSignalsAndNoneBlocked) {
   fs::create_directories(records);
   Put(dir_ + "tool.exe",
       "#!/usr/bin/awk -f\n"
-      "BEGIN { out = \"" + records + "\" ARGV[1]\n"
-      "  while ((getline line < \"/proc/self/status\") > 0)\n"
-      "    if (line ~ /^Sig(Ign|Blk):/) print line > (out \".tmp\")\n"
-      "  close(out \".tmp\"); system(\"mv '\" out \".tmp' '\" out \"'\") }\n",
+      "BEGIN { out = \"" +
+          records +
+          "\" ARGV[1]\n"
+          "  while ((getline line < \"/proc/self/status\") > 0)\n"
+          "    if (line ~ /^Sig(Ign|Blk):/) print line > (out \".tmp\")\n"
+          "  close(out \".tmp\"); system(\"mv '\" out \".tmp' '\" out \"'\") }\n",
       0755);
   const std::string clean = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n";
   {
@@ -249,8 +258,9 @@ TEST_F(OpenMinimisedTest, ExecFailureIsSeenEvenWithDescriptorsZeroToTwoClosed) {
 TEST_F(OpenMinimisedTest, ReturnsWithoutWaitingForTheProgram) {
   // The tool stays until it is released (or five seconds have passed).
   AddRecorder(dir_ + "wrap.exe", "wrap", "exit 0",
-              "i=0; while [ ! -e '" + dir_ + "release' ] && [ $i -lt 500 ]; do "
-              "sleep 0.01; i=$((i+1)); done");
+              "i=0; while [ ! -e '" + dir_ +
+                  "release' ] && [ $i -lt 500 ]; do "
+                  "sleep 0.01; i=$((i+1)); done");
   ASSERT_TRUE(launcher_.OpenMinimised("wrap.exe", "", dir_));
   EXPECT_FALSE(RecordOf("wrap")) << "the launcher waited for the tool";
   Put(dir_ + "release", "", 0644);
@@ -294,10 +304,10 @@ TEST_F(OpenMinimisedTest, FalseUnlessTheProgramWasReallyExecuted) {
   Put(dir_ + "cwd-only.exe", "#!/bin/sh\nexit 0\n", 0755);
   const char* cases[] = {
       "",
-      "missing.exe",       // neither in the directory nor on PATH
+      "missing.exe",  // neither in the directory nor on PATH
       "sub/missing.exe",
-      "plain.exe",         // not executable, here or on PATH
-      "garbage.exe",       // executable bit, but no program format: exec fails
+      "plain.exe",    // not executable, here or on PATH
+      "garbage.exe",  // executable bit, but no program format: exec fails
       "./garbage.exe",
       "folder.exe",
       "./folder.exe",

@@ -1,7 +1,9 @@
 // Starting programs on Windows. Only Win32 code lives here.
 #include "platform/process_launcher.h"
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -52,8 +54,8 @@ std::int32_t RealProcessLauncher::RunAndWait(const std::string& program,
   // command line the tools have always been given. CreateProcessA may write
   // into it, so it is a string of our own.
   std::string line = "\"" + program + "\" " + parameters;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                      nullptr, nullptr, &startup, &process))
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                      nullptr, &startup, &process))
     return -1;
   DWORD exit_code = 1;
   {

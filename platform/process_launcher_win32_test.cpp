@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "text/command_line.h"
 #include "platform/win32_util.h"
 #include "tests/win32/test_support.h"
+#include "text/command_line.h"
 
 namespace {
 
@@ -93,7 +93,10 @@ TEST_F(Win32Launcher, OpenMinimisedStartsABareNameInTheGivenFolder) {
   win32_test::MakeFolder(tools);
   PlaceStandIn(tools + "makeAVIS.exe");
   std::string video = "C:\\my videos\\clip.mkv";
-  if (GetACP() == 1252) video = "C:\\my videos\\Gr\xfc\xdf" "e.mkv";  // ANSI bytes arrive as such
+  if (GetACP() == 1252)
+    video =
+        "C:\\my videos\\Gr\xfc\xdf"
+        "e.mkv";  // ANSI bytes arrive as such
   const std::string parameters = "-i \"" + video + ".avs\" -v \"" + video + ".avi\"";
 
   EXPECT_TRUE(launcher_.OpenMinimised("makeAVIS.exe", parameters, tools));

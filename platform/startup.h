@@ -8,8 +8,8 @@
 
 // One argument from the program's command line.
 struct ProgramArgument {
-  std::string bytes;   // as the ANSI code page spells it
-  bool exact = true;   // false when the bytes name something other than what was given
+  std::string bytes;  // as the ANSI code page spells it
+  bool exact = true;  // false when the bytes name something other than what was given
 };
 
 // What the program learns about itself when it starts.

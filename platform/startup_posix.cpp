@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>

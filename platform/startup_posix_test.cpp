@@ -99,11 +99,14 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
       {"C.UTF-8", "makeAVIS", "MAKEavis", true},
       {"C.UTF-8", "makeAVIS", "makeAVIS ", false},
       {"C.UTF-8", "\xC3\xA4", "a", false},
-      {"C.UTF-8", "Stra\xC3\x9F" "e", "STRASSE", false},  // no expansion of ß
-      {"C.UTF-8", "\xC4x", "\xC4X", true},                 // not UTF-8: compared as bytes
+      {"C.UTF-8",
+       "Stra\xC3\x9F"
+       "e",
+       "STRASSE", false},                   // no expansion of ß
+      {"C.UTF-8", "\xC4x", "\xC4X", true},  // not UTF-8: compared as bytes
       {"C.UTF-8", "\xC4", "\xE4", false},
-      {"C.UTF-8", "\xC3", "\xC3\x84", false},              // a cut-off character
-      {"C", "\xC3\x84", "\xC3\xA4", false},                // bytes: only ASCII letters fold
+      {"C.UTF-8", "\xC3", "\xC3\x84", false},  // a cut-off character
+      {"C", "\xC3\x84", "\xC3\xA4", false},    // bytes: only ASCII letters fold
       {"C", "DGIndex_Param", "dgindex_param", true},
       {"C", "", "", true},
   };

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "text/command_line.h"
 #include "platform/win32_util.h"
 #include "tests/fakes.h"
-#include "text/text_ops.h"
 #include "tests/win32/test_support.h"
+#include "text/command_line.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -126,8 +126,7 @@ TEST(Win32Arguments, SplitFromTheRealCommandLine) {
       {L"C:\\v\\F\u0151.mkv",
        {western ? Arg{"C:\\v\\Fo.mkv", false} : Arg{"C:\\v\\F?.mkv", false}}},
       // A double-byte character whose second byte is a backslash.
-      {L"C:\\v\\\u8868.mkv",
-       {western ? Arg{"C:\\v\\?.mkv", false} : Arg{"C:\\v\\\x95\\.mkv"}}},
+      {L"C:\\v\\\u8868.mkv", {western ? Arg{"C:\\v\\?.mkv", false} : Arg{"C:\\v\\\x95\\.mkv"}}},
   };
   for (const auto& c : cases) {
     const std::string report_file = scratch.path() + "report";
@@ -172,18 +171,24 @@ TEST(Win32Paths, FullPathsAreThoseWithADriveAndASeparatorOrTwoSeparators) {
     std::wstring path;
     bool full;
   } cases[] = {
-      {L"C:\\v\\clip.mkv", true},      {L"c:/v/clip.mkv", true},
-      {L"\\\\server\\share\\a", true}, {L"//server/share/a", true},
-      {L"\\\\?\\C:\\a", true},         {L"\\\\.\\C:\\a", true},
+      {L"C:\\v\\clip.mkv", true},
+      {L"c:/v/clip.mkv", true},
+      {L"\\\\server\\share\\a", true},
+      {L"//server/share/a", true},
+      {L"\\\\?\\C:\\a", true},
+      {L"\\\\.\\C:\\a", true},
       // From the current drive's root, from a drive's current folder, or
       // from the current folder: not full.
-      {L"\\v\\clip.mkv", false},      {L"/v/clip.mkv", false},
-      {L"C:clip.mkv", false},         {L"C:", false},
-      {L"clip.mkv", false},           {L".\\clip.mkv", false},
-      {L"1:\\clip.mkv", false},       {L"", false},
+      {L"\\v\\clip.mkv", false},
+      {L"/v/clip.mkv", false},
+      {L"C:clip.mkv", false},
+      {L"C:", false},
+      {L"clip.mkv", false},
+      {L".\\clip.mkv", false},
+      {L"1:\\clip.mkv", false},
+      {L"", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << c.path;
 }
 
 // Exact only where the code page spells the text and reads it back the same.

@@ -73,9 +73,9 @@ DialogResult ResultOf(std::int32_t exit_code) {
 DialogResult AskOnDesktop(bool question, const std::string& caption, const std::string& text) {
   if (!InDesktopSession()) return DialogResult::kNotShown;
   const std::string lines = WithLineFeeds(text);
-  const DialogResult zenity = ResultOf(RunFromPath(
-      "zenity", {question ? "--question" : "--info", "--no-wrap", "--title=" + caption,
-                 "--text=" + lines}));
+  const DialogResult zenity =
+      ResultOf(RunFromPath("zenity", {question ? "--question" : "--info", "--no-wrap",
+                                      "--title=" + caption, "--text=" + lines}));
   if (zenity != DialogResult::kNotShown) return zenity;
   return ResultOf(
       RunFromPath("kdialog", {"--title", caption, question ? "--yesno" : "--msgbox", lines}));

@@ -66,8 +66,8 @@ class DesktopTest : public ::testing::Test {
   void AddTool(const std::string& name, const std::string& ending) {
     const std::string path = dir_ + "bin/" + name;
     const std::string log = "'" + dir_ + "log'";
-    const std::string record = "printf '%s' '" + name +
-                               "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'";
+    const std::string record =
+        "printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'";
     std::ofstream(path) << "#!/bin/sh\n{ " + record + "; } >> " + log + "\n" + ending + "\n";
     chmod(path.c_str(), 0755);
   }

@@ -94,8 +94,8 @@ TEST(Win32BeepTrace, CountsEachBeepOfTheStartedProgram) {
     GTEST_SKIP() << "beeps can be counted only under Wine";
   }
   for (const int beeps : {0, 1, 2}) {
-    const win32_test::ChildRun run = win32_test::RunWideAsChildCountingBeeps(
-        "beeps:" + std::to_string(beeps), OwnCommandLine());
+    const win32_test::ChildRun run =
+        win32_test::RunWideAsChildCountingBeeps("beeps:" + std::to_string(beeps), OwnCommandLine());
     EXPECT_EQ(run.exit_code, 0u);
     EXPECT_EQ(run.beeps, beeps);
   }

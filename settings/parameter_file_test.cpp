@@ -28,7 +28,9 @@ TEST(ParameterFile, LookupByName) {
       {"DGAVCIndex_Param=\r\n", kAvc, ""},
       {"other=1\r\n[section]\r\n", kAvc, ""},
       {"\r\n", kAvc, ""},
-      {"\xEF\xBB\xBF" "DGAVCIndex_Param=x\r\n", kAvc, ""},
+      {"\xEF\xBB\xBF"
+       "DGAVCIndex_Param=x\r\n",
+       kAvc, ""},
       {"DGAVCIndex_Param=first\r\nDGAVCIndex_Param=second\r\n", kAvc, "first"},
       {" DGAVCIndex_Param=x\r\nDGAVCIndex_Param=y", kAvc, "y"},
   };

@@ -20,17 +20,19 @@ TEST(ProgramArguments, WindowsSplittingRule) {
       {"\"C:\\Program Files\\V.exe\" x", {"x"}},
       {"prog \"C:\\my videos\\a b.mkv\"", {"C:\\my videos\\a b.mkv"}},
       {"prog C:\\my\" \"videos\\a.mkv", {"C:\\my videos\\a.mkv"}},  // quotes anywhere
-      {"prog \"C:\\dir\\\" x", {"C:\\dir\\", "x"}},  // no backslash escapes
-      {"prog \"a b", {"a b"}},                      // unclosed runs to the end
+      {"prog \"C:\\dir\\\" x", {"C:\\dir\\", "x"}},                 // no backslash escapes
+      {"prog \"a b", {"a b"}},                                      // unclosed runs to the end
       {"prog \"\"", {}},
       {"prog \"\" \"\"\"\" C:\\v\\clip.mpg", {"C:\\v\\clip.mpg"}},
-      {"prog\ta\x01" "b\x1f" "c", {"a", "b", "c"}},  // control bytes separate
-      {"prog \x80\xff", {"\x80\xff"}},                // high bytes are ordinary
+      {"prog\ta\x01"
+       "b\x1f"
+       "c",
+       {"a", "b", "c"}},                // control bytes separate
+      {"prog \x80\xff", {"\x80\xff"}},  // high bytes are ordinary
       {"prog a\"\"b", {"ab"}},
       {"  prog  a  ", {"a"}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ProgramArgumentsOf<char>(c.line), c.arguments) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(ProgramArgumentsOf<char>(c.line), c.arguments) << c.line;
 }
 
 TEST(ProgramArguments, DoubleByteCharactersAreTakenWhole) {

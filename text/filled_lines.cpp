@@ -45,8 +45,7 @@ bool PutFilledLines(const LineList& lines, std::string_view value, const LeadByt
   return block.empty() || put(block);
 }
 
-std::string FilledLinesText(const LineList& lines, std::string_view value,
-                            const LeadBytes& lead) {
+std::string FilledLinesText(const LineList& lines, std::string_view value, const LeadBytes& lead) {
   std::string text;
   PutFilledLines(lines, value, lead, [&text](std::string_view piece) {
     text += piece;

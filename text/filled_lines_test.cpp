@@ -55,7 +55,10 @@ TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
 // breaks, a lead byte, NUL) and an ordinary one, for values with and without
 // breaks: the line-by-line way and the whole-text way never differ.
 TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
-  const std::string alphabet("%1\r\n\x81" "a\0", 7);
+  const std::string alphabet(
+      "%1\r\n\x81"
+      "a\0",
+      7);
   const std::string values[] = {"v", "", "%1", "\x81", "p\rq", std::string("\0", 1)};
   const LeadBytes none;
   const LeadBytes sjis = ShiftJisLeadBytes();

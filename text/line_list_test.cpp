@@ -26,7 +26,7 @@ TEST(LineListSetText, SplitsAtEveryKindOfBreak) {
       {"a\r\nb", {"a", "b"}},
       {"a\rb\nc", {"a", "b", "c"}},
       {"a\n\rb", {"a", "", "b"}},  // LF CR is two breaks
-      {"a\r\n", {"a"}},             // a final break starts no line
+      {"a\r\n", {"a"}},            // a final break starts no line
       {"a\r\n\r\n", {"a", ""}},
       {"\r\n", {""}},
       {"\n", {""}},

@@ -5,8 +5,7 @@
 namespace {
 
 // Position of the dot that starts the extension, or npos.
-std::size_t ExtensionDot(std::string_view path, const PathSyntax& syntax,
-                         const LeadBytes& lead) {
+std::size_t ExtensionDot(std::string_view path, const PathSyntax& syntax, const LeadBytes& lead) {
   std::size_t last_stop = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); i += lead.CharLength(path, i)) {
     const char c = path[i];
@@ -19,8 +18,7 @@ std::size_t ExtensionDot(std::string_view path, const PathSyntax& syntax,
 
 }  // namespace
 
-std::string FillPlaceholder(std::string_view text, std::string_view value,
-                            const LeadBytes& lead) {
+std::string FillPlaceholder(std::string_view text, std::string_view value, const LeadBytes& lead) {
   std::string out;
   out.reserve(text.size() + value.size());
   AppendFilled(out, text, value, lead);
@@ -59,8 +57,7 @@ void AppendFilled(std::string& out, std::string_view text, std::string_view valu
   out.append(text, copied, std::string_view::npos);
 }
 
-std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
-                        const LeadBytes& lead) {
+std::string ExtensionOf(std::string_view path, const PathSyntax& syntax, const LeadBytes& lead) {
   const std::size_t dot = ExtensionDot(path, syntax, lead);
   return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
 }

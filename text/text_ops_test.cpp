@@ -25,8 +25,7 @@ TEST(FillPlaceholder, ReplacesLeftToRightWithoutRescanning) {
       {"%1", "x%1y", "x%1y"},  // the inserted value is never searched
       {"%1", "", ""},
   };
-  for (const FillCase& c : cases)
-    EXPECT_EQ(FillPlaceholder(c.text, c.value), c.expected) << c.text;
+  for (const FillCase& c : cases) EXPECT_EQ(FillPlaceholder(c.text, c.value), c.expected) << c.text;
 }
 
 TEST(FillPlaceholder, StopsSearchingAtTheFirstNul) {
@@ -71,11 +70,8 @@ TEST(ExtensionOf, WindowsPaths) {
 
 TEST(ExtensionOf, PosixPaths) {
   const ExtensionCase cases[] = {
-      {"/v/clip.avs", ".avs", "/v/clip"},
-      {"/v.d/clip", "", "/v.d/clip"},
-      {"a.b:c", ".b:c", "a"},
-      {"dir\\x.y\\z", ".y\\z", "dir\\x"},
-      {"vidbinder", "", "vidbinder"},
+      {"/v/clip.avs", ".avs", "/v/clip"}, {"/v.d/clip", "", "/v.d/clip"}, {"a.b:c", ".b:c", "a"},
+      {"dir\\x.y\\z", ".y\\z", "dir\\x"}, {"vidbinder", "", "vidbinder"},
   };
   for (const ExtensionCase& c : cases) {
     EXPECT_EQ(ExtensionOf(c.path, kPosixPaths), c.extension) << c.path;

@@ -8,8 +8,8 @@
 // How paths are spelled, and the program's files named, on the system the
 // program runs on.
 struct PathSyntax {
-  char directory_separator;      // ends program.dir
-  std::string_view name_stops;   // bytes besides "." that end an extension search
+  char directory_separator;     // ends program.dir
+  std::string_view name_stops;  // bytes besides "." that end an extension search
   // Whether an argument can hold a double quote or a control byte. Where it
   // can, a video path holding one (or DEL) is refused: the script's string
   // literals and the tools' parameters could not carry it. A Windows command

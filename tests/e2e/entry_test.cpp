@@ -1,8 +1,8 @@
 // End to end: what the real program makes of its arguments.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/scenario.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
 
 namespace e2e {
 namespace {
@@ -63,7 +63,11 @@ TEST(EndToEndEntry, TheFirstNonEmptyArgumentIsTheVideoExactlyAsGiven) {
 TEST(EndToEndEntry, RefusesAVideoPathThatTheScriptCannotCarry) {
   if (!Harness::ArgumentsMayHoldQuotesAndControlBytes())
     GTEST_SKIP() << "no such argument can be passed on this system";
-  for (const char* name : {"a\"b.mkv", "a\nb.mkv", "a\tb.mkv", "a\x01" "b.mkv", "a\x7f" "b.mkv"}) {
+  for (const char* name : {"a\"b.mkv", "a\nb.mkv", "a\tb.mkv",
+                           "a\x01"
+                           "b.mkv",
+                           "a\x7f"
+                           "b.mkv"}) {
     Harness h;
     const UsualTools tools(h);
     const Words before = h.Names(h.ProgramDir());

@@ -42,7 +42,7 @@ struct Box {
 
 // What one run of the program did in front of the user.
 struct ProgramRun {
-  bool ended = false;      // by itself, within the harness's time limit
+  bool ended = false;  // by itself, within the harness's time limit
   int exit_code = -1;
   std::vector<Box> boxes;  // in the order shown
   int beeps = 0;           // counted only where BeepsObservable()
@@ -118,8 +118,8 @@ class Harness {
   std::vector<ProgramRun> RunTogether(const std::vector<std::string>& arguments, int count);
 
  private:
-  std::string root_;                // the temporary folder
-  std::string program_file_;        // the program's file name in program_dir_
+  std::string root_;          // the temporary folder
+  std::string program_file_;  // the program's file name in program_dir_
   std::string program_dir_;
   std::vector<std::string> read_only_;  // what MakeFolderReadOnly locked
   std::string video_dir_;

@@ -27,8 +27,7 @@ void PrintBytes(const std::string& bytes, std::ostream* out) {
     } else if (c == '\n') {
       *out << "\\n";
     } else if (byte < 0x20 || byte >= 0x7F) {
-      *out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte}
-           << std::dec;
+      *out << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
     } else {
       *out << c;
     }

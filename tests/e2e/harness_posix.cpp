@@ -279,7 +279,8 @@ bool Harness::MoveProgramBeyondPathLimit() {
   }
   if (dir < 0) return false;
   deep_program_dir_ = dir;
-  return renameat(AT_FDCWD, (program_dir_ + program_file_).c_str(), dir, program_file_.c_str()) == 0;
+  return renameat(AT_FDCWD, (program_dir_ + program_file_).c_str(), dir, program_file_.c_str()) ==
+         0;
 }
 
 bool Harness::BeepsObservable() { return true; }
@@ -337,19 +338,21 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   const std::string records = root_ + "records/" + std::to_string(tools_.size()) + "/";
   tools_.push_back(path);
   MakeDir(records);
-  const std::string end = ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
-                                         : "exit " + std::to_string(ending.exit_code);
+  const std::string end =
+      ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : "exit " + std::to_string(ending.exit_code);
   WriteFile(path,
             "#!/bin/sh\n"
-            "run=" + ShellQuoted(records) + "$$\n"
-            // A file size limit on the program is none on its tools' records.
-            "ulimit -S -f unlimited 2>/dev/null\n"
-            "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
-            "printf %s \"$fds\" > \"$run.descriptors\"\n"
-            "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.input\"; fi\n"
-            "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
-            "pwd -P > \"$run.cwd\"\n" +
-            end + "\n");
+            "run=" +
+                ShellQuoted(records) +
+                "$$\n"
+                // A file size limit on the program is none on its tools' records.
+                "ulimit -S -f unlimited 2>/dev/null\n"
+                "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
+                "printf %s \"$fds\" > \"$run.descriptors\"\n"
+                "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.input\"; fi\n"
+                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
+                "pwd -P > \"$run.cwd\"\n" +
+                end + "\n");
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 }
 
@@ -361,8 +364,7 @@ void Harness::AddBrokenTool(const std::string& path) const {
 std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   const auto tool = std::find(tools_.rbegin(), tools_.rend(), tool_path);
   if (tool == tools_.rend()) throw std::logic_error("no stand-in at " + tool_path);
-  const std::string records =
-      root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
+  const std::string records = root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
   std::vector<ToolRun> runs;
   for (const std::string& name : Names(records)) {
     if (fs::path(name).extension() != ".args") continue;
@@ -379,8 +381,7 @@ std::vector<std::string> Harness::NotesOf(const std::string& tool_path,
                                           const std::string& note) const {
   const auto tool = std::find(tools_.rbegin(), tools_.rend(), tool_path);
   if (tool == tools_.rend()) throw std::logic_error("no stand-in at " + tool_path);
-  const std::string records =
-      root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
+  const std::string records = root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
   std::vector<std::string> notes;
   for (const std::string& name : Names(records)) {
     if (fs::path(name).extension() == "." + note) notes.push_back(*ReadFile(records + name));
@@ -402,18 +403,18 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   return RunOf(session);
 }
 
-std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments,
-                                             int count) {
+std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments, int count) {
   ForgetToolRuns(root_, tools_.size());
   std::vector<int> terminals(static_cast<std::size_t>(count), -1);
   std::vector<pid_t> pids;
-  for (int& terminal : terminals) pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
-                                &terminal));
+  for (int& terminal : terminals)
+    pids.push_back(
+        StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1, &terminal));
   std::vector<Session> sessions(terminals.size());
   std::vector<std::thread> conversations;
   for (std::size_t i = 0; i < terminals.size(); ++i) {
-    conversations.emplace_back(
-        [&, i] { sessions[i] = Converse(terminals[i], pids[i], /*answer_yes=*/false, kTimeLimit);
+    conversations.emplace_back([&, i] {
+      sessions[i] = Converse(terminals[i], pids[i], /*answer_yes=*/false, kTimeLimit);
     });
   }
   std::vector<ProgramRun> runs;

@@ -13,8 +13,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "text/command_line.h"
 #include "tests/win32/test_support.h"
+#include "text/command_line.h"
 
 #ifndef VIDBINDER_E2E_PROGRAM
 #error "VIDBINDER_E2E_PROGRAM must name the built program"

@@ -37,15 +37,14 @@ TEST(EndToEndJob, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
     EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv.avs"}) << folder;
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
         << folder;
-    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}))
-        << folder;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << folder;
   }
 }
 
 TEST(EndToEndJob, TheIndexerFoundChoosesSourceLineAndParameters) {
   struct Case {
-    Words indexers;          // present in the program folder
-    std::string used;        // "" when none runs
+    Words indexers;    // present in the program folder
+    std::string used;  // "" when none runs
     int active_line;
     Words (*arguments)(const std::string& video);
   } cases[] = {
@@ -80,10 +79,8 @@ TEST(EndToEndJob, OnlyAnIndexerThatRanAndEndedStartsTheWrapper) {
     ToolEnding ending;
     bool wrapped;
   } cases[] = {
-      {"exit code 0", false, {0, false}, true},
-      {"exit code 1", false, {1, false}, true},
-      {"exit code 3", false, {3, false}, true},
-      {"crashed", false, {0, true}, false},
+      {"exit code 0", false, {0, false}, true}, {"exit code 1", false, {1, false}, true},
+      {"exit code 3", false, {3, false}, true}, {"crashed", false, {0, true}, false},
       {"not runnable", true, {}, false},
   };
   for (const Case& c : cases) {

@@ -57,8 +57,8 @@ TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << video;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << video;
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << video;
-    EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>({{AvcIndexerArguments(video),
-                                                               h.VideoDir()}}))
+    EXPECT_EQ(h.RunsOf(tools.indexer),
+              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
         << video;
   }
 }

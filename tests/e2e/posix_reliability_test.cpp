@@ -38,9 +38,8 @@ TEST(PosixReliability, ARelativeVideoPathNamesTheFileInTheCurrentDirectory) {
     EXPECT_EQ(h.Names(h.VideoDir() + c.script_dir),
               (c.script_dir.empty() ? Words{script_name, "sub"} : Words{script_name}))
         << c.argument;
-    EXPECT_EQ(h.Names(h.ProgramDir()),
-              Words({"DGAVCIndex.exe", "makeAVIS.exe", "vidbinder", "vidbinder.ini",
-                     "vidbinder.sample"}))
+    EXPECT_EQ(h.Names(h.ProgramDir()), Words({"DGAVCIndex.exe", "makeAVIS.exe", "vidbinder",
+                                              "vidbinder.ini", "vidbinder.sample"}))
         << "nothing lands in the program folder: " << c.argument;
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
         << c.argument;
@@ -106,8 +105,11 @@ TEST(PosixReliability, AnIndexerThatCannotBeExecutedBeepsAndStartsNoWrapper) {
 void AddSignalReporter(Harness& h, const std::string& path, const std::string& record) {
   h.WriteFile(path,
               "#!/bin/sh\n"
-              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record + ".args'\n"
-              "grep '^SigIgn:' /proc/$$/status > '" + record + ".signals'\n");
+              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+                  record +
+                  ".args'\n"
+                  "grep '^SigIgn:' /proc/$$/status > '" +
+                  record + ".signals'\n");
   chmod(path.c_str(), 0755);
 }
 
@@ -121,7 +123,8 @@ TEST(PosixReliability, ToolsDoNotInheritTheSignalsTheProgramIgnores) {
   h.MakeDir(records);
   AddSignalReporter(h, h.ProgramDir() + "DGAVCIndex.exe", records + "indexer");
   AddSignalReporter(h, h.ProgramDir() + "makeAVIS.exe", records + "wrapper");
-  struct sigaction ignore {}, saved_pipe {}, saved_xfsz {};
+  struct sigaction ignore {
+  }, saved_pipe{}, saved_xfsz{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved_pipe);
   sigaction(SIGXFSZ, &ignore, &saved_xfsz);
@@ -135,8 +138,7 @@ TEST(PosixReliability, ToolsDoNotInheritTheSignalsTheProgramIgnores) {
   EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine));
   EXPECT_EQ(SplitAtNul(h.ReadFile(records + "indexer.args").value_or("")),
             AvcIndexerArguments(video));
-  EXPECT_EQ(SplitAtNul(h.ReadFile(records + "wrapper.args").value_or("")),
-            WrapperArguments(video));
+  EXPECT_EQ(SplitAtNul(h.ReadFile(records + "wrapper.args").value_or("")), WrapperArguments(video));
   const std::string none_ignored = "SigIgn:\t0000000000000000\n";
   EXPECT_EQ(h.ReadFile(records + "indexer.signals"), none_ignored);
   EXPECT_EQ(h.ReadFile(records + "wrapper.signals"), none_ignored);

@@ -106,7 +106,7 @@ TEST(EndToEndReliability, AWriteCutShortByAFullDiskLeavesNoCutFile) {
   constexpr long kLimit = 32;
   struct Case {
     const char* why;
-    std::string template_file;      // the script's template
+    std::string template_file;       // the script's template
     std::optional<std::string> ini;  // the parameter file before, if any
   } cases[] = {
       {"the script: the old one stays", "AVISource(\"%1\")\r\nmakeAVIS\r\n",
@@ -227,7 +227,7 @@ TEST(EndToEndReliability, PipesAndDevicesAsSettingsFilesAreNeitherReadNorWritten
     const char* which;  // ".ini", ".txt" or "sample"
     bool fifo;          // else a link to /dev/zero
   } cases[] = {
-      {".ini", true}, {".ini", false}, {".txt", true},
+      {".ini", true},  {".ini", false},  {".txt", true},
       {".txt", false}, {"sample", true}, {"sample", false},
   };
   for (const Case& c : cases) {

@@ -49,18 +49,22 @@ constexpr int kDirectShowSourceLine = 4;
 
 // The built-in template's ten lines, with the given source line made active.
 inline Words BuiltInTemplate(int active_line) {
-  Words lines = {
-      "#load_stdcall_plugin(\"yadif.dll\")", "#AVCSource(\"%1.dga\")", "#AVISource(\"%1\")",
-      "#MPEG2Source(\"%1.d2v\")", "#DirectShowSource(\"%1\", FPS=25)", "#crop(0, 0, 64, 544)",
-      "#AutoCrop()", "#Yadif()", "#fadein(15).fadeout(15)", "makeAVIS"};
+  Words lines = {"#load_stdcall_plugin(\"yadif.dll\")",
+                 "#AVCSource(\"%1.dga\")",
+                 "#AVISource(\"%1\")",
+                 "#MPEG2Source(\"%1.d2v\")",
+                 "#DirectShowSource(\"%1\", FPS=25)",
+                 "#crop(0, 0, 64, 544)",
+                 "#AutoCrop()",
+                 "#Yadif()",
+                 "#fadein(15).fadeout(15)",
+                 "makeAVIS"};
   lines[static_cast<std::size_t>(active_line)].erase(0, 1);
   return lines;
 }
 
 // The sample template file: all ten lines, "%1" left in place.
-inline std::string SampleFile(int active_line) {
-  return CrLfLines(BuiltInTemplate(active_line));
-}
+inline std::string SampleFile(int active_line) { return CrLfLines(BuiltInTemplate(active_line)); }
 
 // The script from the built-in template: nine lines, without the directive.
 inline std::string BuiltInScript(const std::string& video, int active_line) {
@@ -101,8 +105,7 @@ inline const Box kScriptInputQuestion{
 // beeps can be heard at all.
 inline ::testing::AssertionResult EndedWithBeeps(const ProgramRun& run, int beeps) {
   if (!run.ended) return ::testing::AssertionFailure() << "the program did not end";
-  if (run.exit_code != 0)
-    return ::testing::AssertionFailure() << "exit code " << run.exit_code;
+  if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code;
   if (Harness::BeepsObservable() && run.beeps != beeps)
     return ::testing::AssertionFailure() << run.beeps << " beeps instead of " << beeps;
   return ::testing::AssertionSuccess();

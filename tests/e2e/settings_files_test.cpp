@@ -26,16 +26,23 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
     std::string content;
     Words arguments;
   } cases[] = {
-      {"key in small letters", "DGIndex.exe", "dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n",
+      {"key in small letters",
+       "DGIndex.exe",
+       "dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n",
        {"-OM=2", "-IF=[%1]", "-OF=[%1]"}},
-      {"the first of two, LF breaks", "DGAVCIndex.exe",
+      {"the first of two, LF breaks",
+       "DGAVCIndex.exe",
        "other=1\nDGAVCIndex_Param=--in \"%1\" --index \"%1.dga\"\nDGAVCIndex_Param=second\n",
        {"--in", "%1", "--index", "%1.dga"}},
       {"blank before \"=\"", "DGIndex.exe", "DGIndex_Param =x\r\n", {}},
       {"empty value", "DGAVCIndex.exe", "DGAVCIndex_Param=\r\n", {}},
       {"unrelated lines only", "DGAVCIndex.exe", "[DGAVCIndex]\r\nParam=x\r\n", {}},
       {"a line break only", "DGAVCIndex.exe", "\r\n", {}},
-      {"UTF-8 byte-order mark", "DGAVCIndex.exe", "\xEF\xBB\xBF" "DGAVCIndex_Param=x %1\r\n", {}},
+      {"UTF-8 byte-order mark",
+       "DGAVCIndex.exe",
+       "\xEF\xBB\xBF"
+       "DGAVCIndex_Param=x %1\r\n",
+       {}},
       {"NUL first: another encoding", "DGIndex.exe", Utf16BigEndian("DGIndex_Param=x %1\r\n"), {}},
   };
   for (const Case& c : cases) {
@@ -48,8 +55,8 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
     Words arguments;
     for (const std::string& word : c.arguments) arguments.push_back(Filled(word, video));
     if (c.arguments.empty()) {
-      arguments = c.indexer == "DGIndex.exe" ? Mpeg2IndexerArguments(video)
-                                             : AvcIndexerArguments(video);
+      arguments =
+          c.indexer == "DGIndex.exe" ? Mpeg2IndexerArguments(video) : AvcIndexerArguments(video);
     }
 
     const ProgramRun run = h.Run({video});
@@ -130,8 +137,7 @@ TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper)
     EXPECT_EQ(h.ReadFile(video + ".avs"), Filled(c.script, video)) << c.why;
     EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".txt"), content) << c.why;
     EXPECT_EQ(h.ReadFile(h.SamplePath()), std::nullopt) << c.why;
-    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
-        << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
     std::string started = place(c.wrapper);
     if (!c.wrapper.empty() && c.wrapper[0] != '@') started = h.ProgramDir() + c.wrapper;
     for (const std::string& wrapper : wrappers) {

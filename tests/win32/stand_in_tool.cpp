@@ -41,14 +41,14 @@ std::string ShowWindowValue() {
 
 // Appends the whole record in one write, so that runs never interleave.
 void AppendRecord(const std::wstring& path, const std::string& record) {
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) ExitProcess(250);
   DWORD put = 0;
-  const bool written = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &put,
-                                 nullptr) &&
-                       put == record.size();
+  const bool written =
+      WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &put, nullptr) &&
+      put == record.size();
   CloseHandle(file);
   if (!written) ExitProcess(251);
 }

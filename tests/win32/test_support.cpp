@@ -129,8 +129,8 @@ std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
   for (std::size_t i = 0; i + 3 < fields.size(); i += 4)
-    runs.push_back({fields[i], fields[i + 1], fields[i + 2],
-                    static_cast<UINT>(std::stoul(fields[i + 3]))});
+    runs.push_back(
+        {fields[i], fields[i + 1], fields[i + 2], static_cast<UINT>(std::stoul(fields[i + 3]))});
   return runs;
 }
 
@@ -195,8 +195,8 @@ std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD ti
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring line = command_line;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return std::nullopt;
   *process_id = process.dwProcessId;
   std::optional<DWORD> exit_code;
@@ -328,8 +328,7 @@ BOOL CALLBACK NoteBox(HWND window, LPARAM search_pointer) {
   GetWindowThreadProcessId(window, &owner);
   char class_name[16];
   if (owner == search.process_id && IsWindowVisible(window) &&
-      GetClassNameA(window, class_name, sizeof class_name) &&
-      std::string(class_name) == "#32770")
+      GetClassNameA(window, class_name, sizeof class_name) && std::string(class_name) == "#32770")
     search.boxes.push_back(window);
   return TRUE;
 }
@@ -346,8 +345,7 @@ MessageBoxView ViewOf(HWND box) {
   MessageBoxView view;
   char text[4096];
   view.caption.assign(text, static_cast<std::size_t>(GetWindowTextA(box, text, sizeof text)));
-  view.text.assign(text,
-                   static_cast<std::size_t>(GetDlgItemTextA(box, 0xFFFF, text, sizeof text)));
+  view.text.assign(text, static_cast<std::size_t>(GetDlgItemTextA(box, 0xFFFF, text, sizeof text)));
   view.ok = Shows(box, IDOK);
   view.cancel = Shows(box, IDCANCEL);
   view.yes = Shows(box, IDYES);
@@ -356,7 +354,9 @@ MessageBoxView ViewOf(HWND box) {
   return view;
 }
 
-void PressButton(HWND box, int button) { PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0); }
+void PressButton(HWND box, int button) {
+  PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+}
 
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
                                     DWORD timeout_ms) {
