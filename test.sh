@@ -38,7 +38,7 @@ build/vidbinder_text_bench --benchmark_filter='/(1024|1048576)$' --benchmark_min
 
 echo "== clang-tidy on the program's own sources"
 git ls-files 'text/*.cpp' 'settings/*.cpp' 'job/*.cpp' 'app/*.cpp' 'platform/*.cpp' |
-  grep -v -e '_test\.cpp$' -e '_win32' |
+  grep -v -e '_test\.cpp$' -e 'win32' |
   xargs -P"$jobs" -n4 clang-tidy -p build --quiet
 
 echo "== native build and tests with AddressSanitizer and UBSan (preset sanitize)"
