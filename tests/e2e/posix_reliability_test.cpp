@@ -52,6 +52,10 @@ TEST(PosixReliability, WithoutItsOwnLocationTheProgramBeepsAndDoesNothing) {
   // A program path too long for the system to report leaves the program
   // without its folder. Its current directory (the video folder) holds
   // tools of the right names: none of them may run, nothing may be written.
+#ifdef VIDBINDER_E2E_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime itself writes a warning when it cannot read the "
+                  "program's path";
+#endif
   Harness h;
   if (!h.MoveProgramBeyondPathLimit()) GTEST_SKIP() << "cannot be arranged on this system";
   const UsualTools in_program_dir(h);
