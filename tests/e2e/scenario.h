@@ -111,4 +111,22 @@ inline ::testing::AssertionResult EndedWithBeeps(const ProgramRun& run, int beep
   return ::testing::AssertionSuccess();
 }
 
+// What a quiet job with the built-in template and the usual tools leaves:
+// no box, no beep, only the script (script_name) in the video folder, the
+// indexer run on video in the video folder, the wrapper in the program's.
+inline void ExpectQuietAvcJob(const Harness& h, const UsualTools& tools, const ProgramRun& run,
+                              const std::string& video, const std::string& script_name,
+                              const std::string& why) {
+  EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
+  EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
+  EXPECT_EQ(h.Names(h.VideoDir()), Words{script_name}) << why;
+  EXPECT_EQ(h.ReadFile(h.VideoDir() + script_name), BuiltInScript(video, kAvcSourceLine)) << why;
+  EXPECT_EQ(h.RunsOf(tools.indexer),
+            std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
+      << why;
+  EXPECT_EQ(h.RunsOf(tools.wrapper),
+            std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}))
+      << why;
+}
+
 }  // namespace e2e

@@ -36,17 +36,7 @@ TEST(EndToEndWindowsPaths, EveryVideoPathNamesTheFileItNamesWhereTheProgramWasSt
     const std::string video = in_video_dir(c.video);
 
     const ProgramRun run = h.Run({in_video_dir(c.argument)});
-    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
-    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{c.script_name}) << c.why;
-    EXPECT_EQ(h.ReadFile(h.VideoDir() + c.script_name), BuiltInScript(video, kAvcSourceLine))
-        << c.why;
-    EXPECT_EQ(h.RunsOf(tools.indexer),
-              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
-        << c.why;
-    EXPECT_EQ(h.RunsOf(tools.wrapper),
-              std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}))
-        << c.why;
+    ExpectQuietAvcJob(h, tools, run, video, c.script_name, c.why);
   }
 }
 
