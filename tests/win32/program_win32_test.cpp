@@ -187,11 +187,7 @@ TEST_F(Win32Program, TakesAVideoNameOutsideAsciiThatTheCodePageHolds) {
 
   EXPECT_EQ(RunWith(WideFromAnsi(videos_) + name), 0u);
   EXPECT_TRUE(WideFileExists(WideFromAnsi(videos_) + name + L".avs"));
-  const std::vector<win32_test::StandInRun> runs = StandInRuns(indexer_);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].command_line,
-            "\"" + indexer_ + "\" -i \"" + ansi_video + "\" -o \"" + ansi_video + ".dga\" -a -e");
-  EXPECT_TRUE(win32_test::WaitForStandInRuns(wrapper_, 1));
+  ExpectTheToolsRanOn(ansi_video);
 }
 
 // The program's own path is read whole even where it takes more than the
@@ -212,11 +208,7 @@ TEST_F(Win32Program, RunsFromAFolderOfMoreThanMaxPathBytes) {
   EXPECT_EQ(RunWith(WideFromAnsi(video)), 0u);
   EXPECT_TRUE(win32_test::ReadFileBytes(tools + "Vidbinder.ini").has_value());
   EXPECT_TRUE(win32_test::ReadFileBytes(tools + "Vidbinder").has_value()) << "the sample";
-  const std::vector<win32_test::StandInRun> runs = StandInRuns(indexer_);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].command_line,
-            "\"" + indexer_ + "\" -i \"" + video + "\" -o \"" + video + ".dga\" -a -e");
-  EXPECT_TRUE(win32_test::WaitForStandInRuns(wrapper_, 1));
+  ExpectTheToolsRanOn(video);
 }
 
 // The tools get the error mode that the program was given, not one of its
