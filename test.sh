@@ -11,7 +11,7 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
-          clang libclang-rt-dev clang-format clang-tidy desktop-file-utils
+          clang libclang-rt-dev clang-format clang-tidy desktop-file-utils e2fsprogs
           g++-mingw-w64-x86-64-posix wine wine64 xvfb locales)
 missing=()
 for package in "${packages[@]}"; do
