@@ -88,43 +88,32 @@ TEST_F(Win32Launcher, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByt
   }
 }
 
+// The wrapper opened by its bare name, and through a command script that
+// the shell runs and that runs the real wrapper beside itself.
 TEST_F(Win32Launcher, OpenMinimisedStartsABareNameInTheGivenFolder) {
-  const std::string tools = dir_ + "Tools Folder\\";
-  win32_test::MakeFolder(tools);
-  PlaceStandIn(tools + "makeAVIS.exe");
   std::string video = "C:\\my videos\\clip.mkv";
   if (GetACP() == 1252)
     video =
         "C:\\my videos\\Gr\xfc\xdf"
         "e.mkv";  // ANSI bytes arrive as such
   const std::string parameters = "-i \"" + video + ".avs\" -v \"" + video + ".avi\"";
+  int folder = 0;
+  for (const std::string opened : {"makeAVIS.exe", "wrap.cmd"}) {
+    const std::string tools = dir_ + "Tools Folder " + std::to_string(++folder) + "\\";
+    win32_test::MakeFolder(tools);
+    PlaceStandIn(tools + "makeAVIS.exe");
+    win32_test::WriteFileBytes(tools + "wrap.cmd", "@\"%~dp0makeAVIS.exe\" %*\r\n");
 
-  EXPECT_TRUE(launcher_.OpenMinimised("makeAVIS.exe", parameters, tools));
-  ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "makeAVIS.exe", 1));
-  const StandInRun run = StandInRuns(tools + "makeAVIS.exe").at(0);
-  EXPECT_EQ(ParametersIn(run.command_line), Words({"-i", video + ".avs", "-v", video + ".avi"}))
-      << run.command_line;
-  EXPECT_EQ(run.current_directory + "\\", tools);
-  EXPECT_EQ(run.show_window, "2") << "SW_SHOWMINIMIZED";
-  EXPECT_EQ(run.error_mode, win32_test::ErrorModeGivenToChildren());
-}
-
-// A wrapper that the shell starts through another program: a command
-// script, which runs the real wrapper beside itself.
-TEST_F(Win32Launcher, OpenMinimisedStartsACommandScriptThroughTheShell) {
-  const std::string tools = dir_ + "Tools Folder\\";
-  win32_test::MakeFolder(tools);
-  PlaceStandIn(tools + "makeAVIS.exe");
-  win32_test::WriteFileBytes(tools + "wrap.cmd", "@\"%~dp0makeAVIS.exe\" %*\r\n");
-  const std::string video = "C:\\my videos\\clip.mkv";
-  const std::string parameters = "-i \"" + video + ".avs\" -v \"" + video + ".avi\"";
-
-  EXPECT_TRUE(launcher_.OpenMinimised("wrap.cmd", parameters, tools));
-  ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "makeAVIS.exe", 1));
-  const StandInRun run = StandInRuns(tools + "makeAVIS.exe").at(0);
-  EXPECT_EQ(ParametersIn(run.command_line), Words({"-i", video + ".avs", "-v", video + ".avi"}))
-      << run.command_line;
-  EXPECT_EQ(run.current_directory + "\\", tools);
+    EXPECT_TRUE(launcher_.OpenMinimised(opened, parameters, tools)) << opened;
+    ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "makeAVIS.exe", 1)) << opened;
+    const StandInRun run = StandInRuns(tools + "makeAVIS.exe").at(0);
+    EXPECT_EQ(ParametersIn(run.command_line), Words({"-i", video + ".avs", "-v", video + ".avi"}))
+        << run.command_line;
+    EXPECT_EQ(run.current_directory + "\\", tools) << opened;
+    if (opened != "makeAVIS.exe") continue;  // the rest is the command interpreter's to pass on
+    EXPECT_EQ(run.show_window, "2") << "SW_SHOWMINIMIZED";
+    EXPECT_EQ(run.error_mode, win32_test::ErrorModeGivenToChildren());
+  }
 }
 
 TEST_F(Win32Launcher, OpenMinimisedTakesAFullPathAndEmptyParameters) {
