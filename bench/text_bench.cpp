@@ -65,13 +65,21 @@ void FillPlaceholderShiftJis(benchmark::State& state) {
   Measured(state);
 }
 
-// The script written from template lines, "%1" filled on the way, into a
-// sink that only counts: the job's whole template-to-file pass.
+// The script written from a template read in blocks, split and "%1" filled
+// on the way, into a sink that only counts: the job's whole
+// template-to-file pass.
 void FilledScript(benchmark::State& state, const LeadBytes& lead) {
-  const LineList list(TemplateText(state.range(0)));
+  const std::string text = TemplateText(state.range(0));
+  const LineSource lines = [&text](const LineSink& each_line) {
+    constexpr std::size_t kReadBlock = 256 * 1024;
+    LineSplitter split(each_line);
+    for (std::size_t at = 0; at < text.size(); at += kReadBlock)
+      if (!split.Put(std::string_view(text).substr(at, kReadBlock))) return false;
+    return split.Put(std::string_view(), /*last=*/true);
+  };
   for (auto _ : state) {
     std::size_t bytes = 0;
-    PutFilledLines(list, kVideo, lead, [&bytes](std::string_view piece) {
+    PutFilledLines(lines, kVideo, lead, [&bytes](std::string_view piece) {
       bytes += piece.size();
       return true;
     });

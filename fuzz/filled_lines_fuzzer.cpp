@@ -30,12 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string reference =
       LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
   std::string streamed;
-  const bool whole = PutFilledLines(lines, value, lead, [&streamed](std::string_view piece) {
-    streamed.append(piece);
-    return true;
-  });
+  const bool whole =
+      PutFilledLines(LinesOf(lines), value, lead, [&streamed](std::string_view piece) {
+        streamed.append(piece);
+        return true;
+      });
   FUZZ_EXPECT(whole, input);
   FUZZ_EXPECT(streamed == reference, input);
-  FUZZ_EXPECT(FilledLinesText(lines, value, lead) == reference, input);
+  FUZZ_EXPECT(FilledLinesText(LinesOf(lines), value, lead) == reference, input);
   return 0;
 }

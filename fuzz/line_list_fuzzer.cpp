@@ -1,5 +1,6 @@
 // A LineList set from any text: its lines must be what a plain reading of
-// the line-break rule gives, no line may hold CR, LF or NUL, and joining and
+// the line-break rule gives, the same as the text split in blocks as a file
+// is read, no line may hold CR, LF or NUL, and joining and
 // splitting again must give the same list. Finding a line by name and
 // reading its value are checked on the same list; the first input byte
 // chooses which line's name is looked for.
@@ -12,6 +13,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "text/line_list.h"
+#include "text/line_splitter.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -88,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(lines == ReferenceLines(text), input);
   for (const std::string& line : lines)
     FUZZ_EXPECT(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, input);
+
+  // The same text split as it is read, in blocks of 1 to 8 bytes.
+  const std::size_t block = 1 + wanted_line % 8;
+  Lines streamed;
+  LineSplitter split([&streamed](std::string_view line) {
+    streamed.emplace_back(line);
+    return true;
+  });
+  for (std::size_t at = 0; at < text.size(); at += block) split.Put(text.substr(at, block));
+  split.Put(std::string_view(), /*last=*/true);
+  FUZZ_EXPECT(streamed == lines, input);
 
   const std::string joined = list.JoinedText();
   FUZZ_EXPECT(joined == ReferenceJoin(lines), input);

@@ -61,7 +61,7 @@ std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
     return std::nullopt;
   lines.Delete(lines.Count() - 1);  // the directive line
   ScriptTemplate script;
-  script.lines = std::move(lines);
+  script.lines = LinesOf(std::move(lines));
   script.avi_maker = kDefaultAviMaker;
   return script;
 }
@@ -92,7 +92,7 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
       return;
     }
   }
-  const std::string& avi_maker = script->avi_maker;
+  const std::string avi_maker = script->avi_maker;
 
   if (!avi_maker.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
@@ -110,7 +110,7 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
     system.ui.DefaultBeep();
     return;
   }
-  script->lines.Clear();  // a large template is not kept while the tools run
+  script.reset();  // the template file is not kept open while the tools run
 
   std::int32_t result = 0;
   if (tool)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,17 @@
 // is complete. So a reader sees the old file or the new one, whole; a
 // failed write leaves the old file as it was and no temporary file; and a
 // link in the target's place is replaced, never written through.
+// A file opened for reading. It stays the file it was when opened, even if
+// its name is given to another file meanwhile.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+
+  // Hands the file's bytes, from its start, in blocks to put; may be called
+  // again for another pass. False when reading fails or put returns false.
+  virtual bool ReadFromStart(const BytesSink& put) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -25,6 +37,10 @@ class FileSystem {
   // (a pipe or a device is never opened for reading: it could block or
   // never end).
   virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+
+  // The same file opened for reading in blocks, so that a large one is
+  // never held whole; nullptr where ReadWholeFile gives nullopt.
+  virtual std::unique_ptr<FileReader> OpenForReading(const std::string& path) = 0;
 
   // Makes path a new file holding exactly bytes, replacing what had that
   // name. False when it cannot be written; what had the name is then kept.
@@ -46,6 +62,7 @@ class RealFileSystem : public FileSystem {
  public:
   bool IsExistingFile(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::unique_ptr<FileReader> OpenForReading(const std::string& path) override;
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override;
   bool WriteWholeFileFrom(const std::string& path, const BytesSource& source) override;
   bool CreateNewFile(const std::string& path, const std::string& bytes) override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/posix_util.h"
 
@@ -59,6 +60,52 @@ std::string WriteTemporaryBeside(const std::string& target, const BytesSource& s
   return std::string();
 }
 
+// An ordinary file opened for reading, or -1. A pipe or a device is not
+// even opened (opening some has effects, and reading could block or never
+// end); the check after opening covers a file swapped in between.
+int OpenOrdinaryFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  close(fd);
+  return -1;
+}
+
+// Hands the bytes of fd from its start to its end, in blocks, to put.
+bool ReadAllFrom(int fd, const BytesSink& put) {
+  // Small enough to stay in cache while the bytes are used, large enough
+  // that each read costs little.
+  constexpr std::size_t kBlockSize = 256 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+  off_t offset = 0;
+  while (true) {
+    const ssize_t got = pread(fd, buffer.get(), kBlockSize, offset);
+    if (got > 0) {
+      if (!put(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) return false;
+      offset += got;
+    } else if (got == 0) {
+      return true;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+class PosixFileReader : public FileReader {
+ public:
+  explicit PosixFileReader(int fd) : fd_(fd) {}
+  ~PosixFileReader() override { close(fd_); }
+  PosixFileReader(const PosixFileReader&) = delete;
+  PosixFileReader& operator=(const PosixFileReader&) = delete;
+
+  bool ReadFromStart(const BytesSink& put) override { return ReadAllFrom(fd_, put); }
+
+ private:
+  const int fd_;
+};
+
 // A source of the one piece bytes.
 BytesSource WholeBytes(const std::string& bytes) {
   return [&bytes](const BytesSink& put) { return put(bytes); };
@@ -72,34 +119,26 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
 }
 
 std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
-  // A pipe or a device is not even opened (opening some has effects); the
-  // check after opening covers a file swapped in between.
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenOrdinaryFile(path);
   if (fd < 0) return std::nullopt;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   // The buffer is reserved at the file's size, so the text is never moved
-  // while it grows, and is backed by large pages where it is large.
+  // while it grows.
   std::string content;
-  if (ok) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    AdviseLargePages(content.data(), content.capacity());
-  }
-  char buffer[64 * 1024];
-  while (ok) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      content.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-    }
-  }
+  struct stat info;
+  if (fstat(fd, &info) == 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  const bool ok = ReadAllFrom(fd, [&content](std::string_view block) {
+    content += block;
+    return true;
+  });
   close(fd);
   if (!ok) return std::nullopt;
   return content;
+}
+
+std::unique_ptr<FileReader> RealFileSystem::OpenForReading(const std::string& path) {
+  const int fd = OpenOrdinaryFile(path);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFileReader>(fd);
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/fakes.h"
 #include "tests/posix/scratch_folder.h"
 
 namespace {
@@ -154,8 +155,29 @@ TEST_F(PosixFiles, ReadTakesOnlyOrdinaryFilesAndNeverBlocks) {
   fs::create_directory(dir_ + "folder.txt");
   EXPECT_EQ(files_.ReadWholeFile(dir_ + "plain.txt"), "makeAVIS\r\n");
   EXPECT_EQ(files_.ReadWholeFile(dir_ + "link.txt"), "makeAVIS\r\n");
-  for (const char* name : {"fifo.txt", "zero.txt", "null.txt", "folder.txt", "missing.txt"})
+  EXPECT_EQ(ReadThrough(files_.OpenForReading(dir_ + "link.txt").get()), "makeAVIS\r\n");
+  for (const char* name : {"fifo.txt", "zero.txt", "null.txt", "folder.txt", "missing.txt"}) {
     EXPECT_EQ(files_.ReadWholeFile(dir_ + name), std::nullopt) << name;
+    EXPECT_EQ(files_.OpenForReading(dir_ + name), nullptr) << name;
+  }
+}
+
+// A template is read twice (once for its directive, once as the script is
+// written): both passes must read the file that was opened, even when an
+// editor saves a new one under its name in between.
+TEST_F(PosixFiles, AReaderReadsTheFileItOpenedOnEveryPass) {
+  std::string large(600 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 256);
+  Put("Vidbinder.txt", large);
+  const std::unique_ptr<FileReader> reader = files_.OpenForReading(dir_ + "Vidbinder.txt");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(ReadThrough(reader.get()), large);
+  Put("saved.txt", "makeAVIS\r\n");
+  ASSERT_EQ(rename((dir_ + "saved.txt").c_str(), (dir_ + "Vidbinder.txt").c_str()), 0);
+  EXPECT_EQ(ReadThrough(reader.get()), large);
+  int blocks = 0;
+  EXPECT_FALSE(reader->ReadFromStart([&blocks](std::string_view) { return ++blocks < 2; }));
+  EXPECT_EQ(blocks, 2) << "a refused block ends the pass";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,40 @@ bool WriteAllAndClose(FileHandle& file, const BytesSource& source) {
   return source([&file](std::string_view piece) { return WriteAll(file, piece); }) && file.Close();
 }
 
+// A disk file opened for reading while others may read it too, or an
+// invalid handle. A pipe or a device is no settings file: reading it could
+// block.
+HANDLE OpenDiskFileForReading(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE || GetFileType(file) == FILE_TYPE_DISK) return file;
+  CloseHandle(file);
+  return INVALID_HANDLE_VALUE;
+}
+
+class Win32FileReader : public FileReader {
+ public:
+  explicit Win32FileReader(HANDLE file) : file_(file) {}
+
+  bool ReadFromStart(const BytesSink& put) override {
+    // Small enough to stay in cache while the bytes are used, large enough
+    // that each read costs little.
+    constexpr DWORD kBlockSize = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN)) return false;
+    while (true) {
+      DWORD got = 0;
+      if (!ReadFile(file_.get(), buffer.get(), kBlockSize, &got, nullptr)) return false;
+      if (got == 0) return true;
+      if (!put(std::string_view(buffer.get(), got))) return false;
+    }
+  }
+
+ private:
+  FileHandle file_;
+};
+
 // A source of the one piece bytes.
 BytesSource WholeBytes(const std::string& bytes) {
   return [&bytes](const BytesSink& put) { return put(bytes); };
@@ -113,11 +148,8 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
 }
 
 std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(OpenDiskFileForReading(path));
   if (!file.is_open()) return std::nullopt;
-  // A pipe or a device is no settings file: reading it could block.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
   // The file is read straight into a buffer of its size (and one byte more,
   // to see its end): one copy, never a reallocation. A file that grows
   // meanwhile is read on to its end all the same.
@@ -138,6 +170,12 @@ std::optional<std::string> RealFileSystem::ReadWholeFile(const std::string& path
   }
   content.resize(got_total);
   return content;
+}
+
+std::unique_ptr<FileReader> RealFileSystem::OpenForReading(const std::string& path) {
+  const HANDLE file = OpenDiskFileForReading(path);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32FileReader>(file);
 }
 
 bool RealFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {

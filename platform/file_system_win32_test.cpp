@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fakes.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -91,10 +92,32 @@ TEST_F(Win32Files, ReadGivesEveryByteAndFailsOnlyForWhatCannotBeOpened) {
        {std::string(), std::string("a\r\nb\nc\rd", 8), std::string("x\0y\xff", 4), large}) {
     WriteFileBytes(dir_ + "f", content);
     EXPECT_EQ(files_.ReadWholeFile(dir_ + "f"), content);
+    EXPECT_EQ(ReadThrough(files_.OpenForReading(dir_ + "f").get()), content);
   }
   win32_test::MakeFolder(dir_ + "folder");
-  for (const std::string& path : {dir_ + "missing", dir_ + "folder"})
+  for (const std::string& path : {dir_ + "missing", dir_ + "folder"}) {
     EXPECT_EQ(files_.ReadWholeFile(path), std::nullopt) << path;
+    EXPECT_EQ(files_.OpenForReading(path), nullptr) << path;
+  }
+}
+
+// A template is read twice (once for its directive, once as the script is
+// written): both passes must read the same file, which no editor can
+// replace while it is open.
+TEST_F(Win32Files, AReaderReadsTheFileItOpenedOnEveryPass) {
+  std::string large(600 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 256);
+  const std::string path = dir_ + "Vidbinder.txt";
+  WriteFileBytes(path, large);
+  const std::unique_ptr<FileReader> reader = files_.OpenForReading(path);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(ReadThrough(reader.get()), large);
+  WriteFileBytes(dir_ + "saved.txt", "makeAVIS\r\n");
+  EXPECT_FALSE(MoveFileExA((dir_ + "saved.txt").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadThrough(reader.get()), large);
+  int blocks = 0;
+  EXPECT_FALSE(reader->ReadFromStart([&blocks](std::string_view) { return ++blocks < 2; }));
+  EXPECT_EQ(blocks, 2) << "a refused block ends the pass";
 }
 
 TEST_F(Win32Files, WriteCreatesOrReplacesWithExactlyTheBytes) {

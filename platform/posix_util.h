@@ -56,9 +56,3 @@ bool RingTerminalBell();
 // The full path of the running executable; "" when the system cannot say.
 // Defined per system (executable_path_linux.cpp on Linux).
 std::string OwnExecutablePath();
-
-// Asks the system to back the not yet touched memory [start, start + size)
-// with large pages where it can: a buffer of many megabytes is then filled
-// without a page fault every few kilobytes, which costs more than the
-// filling itself. Never fails; it is only advice.
-void AdviseLargePages(void* start, std::size_t size);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/system.h"
-#include "text/line_list.h"
+#include "text/line_splitter.h"
 
 // The directive line that names the AVI wrapper in a template: the name
 // alone on its line names default_program, "<name>=<program>" names that
@@ -16,9 +16,9 @@ struct WrapperDirective {
 };
 
 // The script that a template gives. "%1" is replaced only as the script is
-// written (PutFilledLines), so that a large one is never held twice.
+// written (PutFilledLines), so that a large one is never held whole.
 struct ScriptTemplate {
-  LineList lines;         // the directive line removed, "%1" still in them
+  LineSource lines;       // the directive line left out, "%1" still in them
   std::string avi_maker;  // "" when the template names no AVI wrapper
 };
 
@@ -26,5 +26,8 @@ struct ScriptTemplate {
 // lines with "%1" for the video path, plus at most one directive line.
 // nullopt when the file is missing, unreadable or yields no line: the
 // built-in template is to be used then. No failure leaves this step.
+//
+// The file stays open in the result, which reads it again as the script is
+// written: a large template is never held in memory.
 std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string& settings_base,
                                                const WrapperDirective& directive);

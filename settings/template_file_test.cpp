@@ -40,6 +40,19 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
   }
 }
 
+// The script's lines come from the file read when the template was loaded,
+// so the directive found there is the line left out.
+TEST(TemplateFile, TheScriptComesFromTheFileThatWasLoaded) {
+  FakeSystem fake;
+  fake.files.files[kTxt] = "A(\"%1\")\r\nmakeAVIS=x.exe\r\nB\r\n";
+  const std::optional<ScriptTemplate> loaded = Load(fake);
+  ASSERT_TRUE(loaded);
+  fake.files.files[kTxt] = "makeAVIS=y.exe\r\nC\r\nD\r\n";
+  EXPECT_EQ(FilledLinesText(loaded->lines, "v"), "A(\"v\")\r\nB\r\n");
+  EXPECT_EQ(FilledLinesText(loaded->lines, "w"), "A(\"w\")\r\nB\r\n") << "read again";
+  EXPECT_EQ(loaded->avi_maker, "x.exe");
+}
+
 TEST(TemplateFile, SuppliesNothingWhenItYieldsNoLine) {
   struct Case {
     const char* why;

@@ -4,6 +4,7 @@
 // asked of them.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -13,12 +14,41 @@
 #include "platform/system.h"
 #include "tests/text_fixtures.h"
 
+// Everything one pass of reader hands over; nullopt when it failed.
+inline std::optional<std::string> ReadThrough(FileReader* reader) {
+  std::string bytes;
+  if (!reader || !reader->ReadFromStart([&bytes](std::string_view block) {
+        bytes += block;
+        return true;
+      }))
+    return std::nullopt;
+  return bytes;
+}
+
+// Hands over a copy of a file's bytes, taken when it was opened, in small
+// blocks: lines then cross blocks as they do in large files.
+class MemoryFileReader : public FileReader {
+ public:
+  MemoryFileReader(std::string bytes, std::size_t block_size)
+      : bytes_(std::move(bytes)), block_size_(block_size) {}
+  bool ReadFromStart(const BytesSink& put) override {
+    for (std::size_t at = 0; at < bytes_.size(); at += block_size_)
+      if (!put(std::string_view(bytes_).substr(at, block_size_))) return false;
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t block_size_;
+};
+
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> unreadable;  // exist, but reading fails
   std::set<std::string> unwritable;  // writing fails
   std::vector<std::string> written;  // paths, in the order written
+  std::size_t read_block_size = 3;   // of the files opened for reading
   // Files that another program creates just before this one tries to.
   std::map<std::string, std::string> created_meanwhile;
 
@@ -26,6 +56,10 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> ReadWholeFile(const std::string& path) override {
     if (!files.count(path) || unreadable.count(path)) return std::nullopt;
     return files[path];
+  }
+  std::unique_ptr<FileReader> OpenForReading(const std::string& path) override {
+    if (!files.count(path) || unreadable.count(path)) return nullptr;
+    return std::make_unique<MemoryFileReader>(files[path], read_block_size);
   }
   bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
     if (unwritable.count(path)) return false;

@@ -45,7 +45,7 @@ TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
   for (const Case& c : cases) {
     const LineList lines(c.text);
     for (const LeadBytes* lead : {&none, &sjis}) {
-      EXPECT_EQ(FilledLinesText(lines, c.value, *lead), Reference(lines, c.value, *lead))
+      EXPECT_EQ(FilledLinesText(LinesOf(lines), c.value, *lead), Reference(lines, c.value, *lead))
           << c.why << (lead == &sjis ? " (Shift-JIS)" : "");
     }
   }
@@ -71,7 +71,7 @@ TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
       const LineList lines(text);
       for (const std::string& value : values)
         for (const LeadBytes* lead : {&none, &sjis})
-          ASSERT_EQ(FilledLinesText(lines, value, *lead), Reference(lines, value, *lead))
+          ASSERT_EQ(FilledLinesText(LinesOf(lines), value, *lead), Reference(lines, value, *lead))
               << "text of " << length << " bytes, value of " << value.size();
       std::size_t d = 0;
       while (d < digits.size() && ++digits[d] == alphabet.size()) digits[d++] = 0;
@@ -89,7 +89,7 @@ TEST(PutFilledLines, ChangedLinesAmongSplitOnes) {
   lines.Append("z\x81");
   lines.Append("%1");
   for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
-    EXPECT_EQ(FilledLinesText(lines, "v", lead), Reference(lines, "v", lead));
+    EXPECT_EQ(FilledLinesText(LinesOf(lines), "v", lead), Reference(lines, "v", lead));
 }
 
 TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
@@ -100,16 +100,17 @@ TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
   const std::string expected = Reference(lines, "C:\\v\\clip.mkv", LeadBytes());
   std::string got;
   int pieces = 0;
-  EXPECT_TRUE(PutFilledLines(lines, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
-    got += piece;
-    ++pieces;
-    return true;
-  }));
+  EXPECT_TRUE(
+      PutFilledLines(LinesOf(lines), "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
+        got += piece;
+        ++pieces;
+        return true;
+      }));
   EXPECT_EQ(got, expected);
   EXPECT_GT(pieces, 1) << "written as it is filled, not whole";
 
   int asked = 0;
-  EXPECT_FALSE(PutFilledLines(lines, "v", LeadBytes(), [&](std::string_view) {
+  EXPECT_FALSE(PutFilledLines(LinesOf(lines), "v", LeadBytes(), [&](std::string_view) {
     ++asked;
     return false;
   }));

@@ -1,7 +1,5 @@
 #include "text/line_list.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -52,25 +50,15 @@ std::string LineList::JoinedText() const {
   return text;
 }
 
-std::string_view LineList::JoinedRun(std::size_t first, std::size_t max_size,
-                                     std::size_t& end) const {
-  end = first;
-  if (!text_ || first >= lines_.size()) return std::string_view();
-  const std::uintptr_t text_begin = reinterpret_cast<std::uintptr_t>(text_->data());
-  const std::uintptr_t text_end = text_begin + text_->size();
-  const std::uintptr_t run_begin = reinterpret_cast<std::uintptr_t>(lines_[first].data());
-  if (run_begin < text_begin || run_begin > text_end) return std::string_view();  // side store
-  std::uintptr_t at = run_begin;  // the end of the run so far
-  while (end < lines_.size() && reinterpret_cast<std::uintptr_t>(lines_[end].data()) == at &&
-         at - run_begin < max_size) {
-    const std::uintptr_t after = at + lines_[end].size();
-    if (text_end - after < 2 || (*text_)[after - text_begin] != '\r' ||
-        (*text_)[after - text_begin + 1] != '\n')
-      break;
-    at = after + 2;
-    ++end;
-  }
-  return std::string_view(lines_[first].data(), at - run_begin);
+bool LineList::ForEachLine(const LineSink& each_line) const {
+  for (std::string_view line : lines_)
+    if (!each_line(line)) return false;
+  return true;
+}
+
+LineSource LinesOf(LineList list) {
+  return
+      [list = std::move(list)](const LineSink& each_line) { return list.ForEachLine(each_line); };
 }
 
 void LineList::SetText(std::string_view text) {
@@ -90,25 +78,10 @@ void LineList::TakeText(std::string owned) {
   std::size_t breaks = CountOf(text, '\n');
   if (breaks == 0) breaks = CountOf(text, '\r');
   lines_.reserve(breaks + 1);
-  // The next CR and the next LF are each found with memchr, which reads
-  // many bytes at a time, and each is sought again only once it has been
-  // passed, so every byte is read at most twice.
-  const char* const end = text.data() + text.size();
-  const auto next = [end](const char* from, char byte) {
-    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
-    return found ? static_cast<const char*>(found) : end;
-  };
-  const char* start = text.data();
-  const char* cr = next(start, '\r');
-  const char* lf = next(start, '\n');
-  while (start < end) {
-    if (cr < start) cr = next(start, '\r');
-    if (lf < start) lf = next(start, '\n');
-    const char* const line_end = std::min(cr, lf);
-    lines_.emplace_back(start, static_cast<std::size_t>(line_end - start));
-    if (line_end == end) break;
-    start = line_end + (line_end == cr && line_end + 1 < end && line_end[1] == '\n' ? 2 : 1);
-  }
+  LineSplitter([this](std::string_view line) {
+    lines_.push_back(line);
+    return true;
+  }).Put(text, /*last=*/true);
 }
 
 bool NameOfLine(std::string_view line, std::string_view& name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_splitter.h"
 #include "text/text_rules.h"
 
 // An ordered list of byte-string lines. Nothing is ever trimmed; duplicates
@@ -33,11 +34,9 @@ class LineList {
   // Every line followed by CR LF.
   std::string JoinedText() const;
 
-  // Lines first to end - 1, each followed by CR LF, where they already stand
-  // so in the list's text: a view of their joined text without a copy. The
-  // run ends before a line that is not, or once it holds max_size bytes;
-  // end == first when line first is not (an empty view then).
-  std::string_view JoinedRun(std::size_t first, std::size_t max_size, std::size_t& end) const;
+  // Hands every line, in order, to each_line; false as soon as it returns
+  // false.
+  bool ForEachLine(const LineSink& each_line) const;
 
   // Splits text at CR, LF or CR LF (LF CR is two breaks). A break at the end
   // starts no further line; the first NUL byte ends the text.
@@ -61,6 +60,10 @@ class LineList {
   std::vector<std::shared_ptr<const std::string>> added_;
   std::vector<std::string_view> lines_;
 };
+
+// The lines of list as a source; the source keeps them (a copy of a list
+// shares its stores).
+LineSource LinesOf(LineList list);
 
 // The name of line (the text before its first "="), or false when it has no "=".
 bool NameOfLine(std::string_view line, std::string_view& name);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<std::string> LinesOf(std::string_view text) {
+std::vector<std::string> SplitLines(std::string_view text) {
   LineList list;
   list.SetText(text);
   std::vector<std::string> lines;
@@ -36,7 +36,7 @@ TEST(LineListSetText, SplitsAtEveryKindOfBreak) {
       {std::string("\0abc", 4), {}},
       {"\xEF\xBB\xBFkey=v", {"\xEF\xBB\xBFkey=v"}},  // a byte-order mark is text
   };
-  for (const Case& c : cases) EXPECT_EQ(LinesOf(c.text), c.lines) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
 }
 
 TEST(LineListJoin, EndsEveryLineWithCrLfAndRoundTrips) {
