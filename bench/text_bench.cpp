@@ -11,6 +11,7 @@
 #include "text/command_line.h"
 #include "text/filled_lines.h"
 #include "text/line_list.h"
+#include "text/line_splitter.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -65,21 +66,40 @@ void FillPlaceholderShiftJis(benchmark::State& state) {
   Measured(state);
 }
 
-// The script written from a template read in blocks, split and "%1" filled
-// on the way, into a sink that only counts: the job's whole
-// template-to-file pass.
+// The text handed over in blocks, as a file is read.
+BytesSource ReadInBlocks(const std::string& text) {
+  return [&text](const BytesSink& put) {
+    constexpr std::size_t kReadBlock = 256 * 1024;
+    for (std::size_t at = 0; at < text.size(); at += kReadBlock)
+      if (!put(std::string_view(text).substr(at, kReadBlock))) return false;
+    return true;
+  };
+}
+
+// A template read in blocks and split into lines, as the directive is
+// sought: the job's first pass over a template, without the comparisons.
+void TemplateSplitInBlocks(benchmark::State& state) {
+  const std::string text = TemplateText(state.range(0));
+  const BytesSource read = ReadInBlocks(text);
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    LineSplitter split([&lines](std::string_view) { return ++lines > 0; });
+    read([&split](std::string_view block) { return split.Put(block); });
+    split.Put(std::string_view(), /*last=*/true);
+    benchmark::DoNotOptimize(lines);
+  }
+  Measured(state);
+}
+
+// The script written from a template that is its own joined text, read in
+// blocks and "%1" filled on the way, into a sink that only counts: the
+// job's second pass.
 void FilledScript(benchmark::State& state, const LeadBytes& lead) {
   const std::string text = TemplateText(state.range(0));
-  const LineSource lines = [&text](const LineSink& each_line) {
-    constexpr std::size_t kReadBlock = 256 * 1024;
-    LineSplitter split(each_line);
-    for (std::size_t at = 0; at < text.size(); at += kReadBlock)
-      if (!split.Put(std::string_view(text).substr(at, kReadBlock))) return false;
-    return split.Put(std::string_view(), /*last=*/true);
-  };
+  const BytesSource read = ReadInBlocks(text);
   for (auto _ : state) {
     std::size_t bytes = 0;
-    PutFilledLines(lines, kVideo, lead, [&bytes](std::string_view piece) {
+    PutFilledText(read, kVideo, lead, [&bytes](std::string_view piece) {
       bytes += piece.size();
       return true;
     });
@@ -129,6 +149,7 @@ BENCHMARK(LineListFromText)->Apply(Sizes);
 BENCHMARK(LineListJoin)->Apply(Sizes);
 BENCHMARK(FillPlaceholderSingleByte)->Apply(Sizes);
 BENCHMARK(FillPlaceholderShiftJis)->Apply(Sizes);
+BENCHMARK(TemplateSplitInBlocks)->Apply(Sizes);
 BENCHMARK(FilledScriptSingleByte)->Apply(Sizes);
 BENCHMARK(FilledScriptShiftJis)->Apply(Sizes);
 BENCHMARK(FindByName)->Apply(Sizes);

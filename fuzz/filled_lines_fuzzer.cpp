@@ -1,6 +1,6 @@
-// The script pass: lines filled with the video path as they are written
-// must give exactly the bytes of the whole-text route (join the lines, fill
-// the text, split it, join again), whose parts the other targets check
+// The script pass: a joined text filled with the video path piece by piece
+// as it is read and written must give exactly the bytes of the whole-text
+// route (fill the text, split it, join again), whose parts the other targets check
 // against references of their own. Lines changed one by one (the activated
 // source line, a deleted directive) are mixed in, as the job does.
 #include <cstddef>
@@ -27,16 +27,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((choice & 4) && lines.Count() > 1) lines.Delete(lines.Count() - 1);
   if (choice & 8) lines.Append("%" + std::string(value) + "1");
 
-  const std::string reference =
-      LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
+  const std::string joined = lines.JoinedText();
+  const std::string reference = LineList(FillPlaceholder(joined, value, lead)).JoinedText();
+  // The joined text handed over in pieces of 1 to 16 bytes, as a file is
+  // read, and as the lines give it.
+  const std::size_t piece_size = 1 + (choice >> 4);
+  const BytesSource in_pieces = [&joined, piece_size](const BytesSink& put) {
+    for (std::size_t at = 0; at < joined.size(); at += piece_size)
+      if (!put(std::string_view(joined).substr(at, piece_size))) return false;
+    return true;
+  };
+  const LineSource each_line = [&lines](const LineSink& sink) {
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+      if (!sink(lines.LineView(i))) return false;
+    return true;
+  };
   std::string streamed;
-  const bool whole =
-      PutFilledLines(LinesOf(lines), value, lead, [&streamed](std::string_view piece) {
-        streamed.append(piece);
-        return true;
-      });
+  const bool whole = PutFilledText(in_pieces, value, lead, [&streamed](std::string_view piece) {
+    streamed.append(piece);
+    return true;
+  });
   FUZZ_EXPECT(whole, input);
   FUZZ_EXPECT(streamed == reference, input);
-  FUZZ_EXPECT(FilledLinesText(LinesOf(lines), value, lead) == reference, input);
+  FUZZ_EXPECT(FilledText(JoinedLines(each_line), value, lead) == reference, input);
   return 0;
 }

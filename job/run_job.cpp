@@ -61,7 +61,7 @@ std::optional<ScriptTemplate> BuiltInScript(const IndexingTool* tool,
     return std::nullopt;
   lines.Delete(lines.Count() - 1);  // the directive line
   ScriptTemplate script;
-  script.lines = LinesOf(std::move(lines));
+  script.text = WholeText(lines.JoinedText());
   script.avi_maker = kDefaultAviMaker;
   return script;
 }
@@ -104,7 +104,7 @@ void RunJob(const std::string& video_path, const ProgramLocation& program, Syste
 
   // "%1" is filled as the script goes into its file, block by block.
   const auto filled_script = [&](const BytesSink& put) {
-    return PutFilledLines(script->lines, video_path, rules.lead_bytes, put);
+    return PutFilledText(script->text, video_path, rules.lead_bytes, put);
   };
   if (!system.files.WriteWholeFileFrom(video_path + ".avs", filled_script)) {
     system.ui.DefaultBeep();

@@ -44,8 +44,9 @@ std::optional<AsciiFolds> FoldsOfAscii() {
 // where the locale is multibyte. Bytes that do not decode compare as bytes.
 // ascii (from FoldsOfAscii, or nullptr) lets ASCII bytes skip the decoder,
 // which is most of the cost of looking through a large template.
-bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b, const AsciiFolds* ascii) {
-  if (MB_CUR_MAX == 1) {
+bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b, bool multibyte,
+                              const AsciiFolds* ascii) {
+  if (!multibyte) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -77,6 +78,13 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b, const Asci
       return static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(wide)));
     }
   };
+  // Most lines of a template differ from a directive's name in their first
+  // character, an ASCII one: they are told apart before any decoding.
+  if (ascii && !a.empty() && !b.empty()) {
+    const unsigned char first_a = static_cast<unsigned char>(a[0]);
+    const unsigned char first_b = static_cast<unsigned char>(b[0]);
+    if (first_a < 0x80 && first_b < 0x80 && (*ascii)[first_a] != (*ascii)[first_b]) return false;
+  }
   Decoder da{a, 0, {}, ascii}, db{b, 0, {}, ascii};
   while (da.pos < a.size() && db.pos < b.size())
     if (da.Next() != db.Next()) return false;
@@ -183,13 +191,15 @@ TextRules SystemTextRules() {
   TextRules rules;
   rules.paths = kPosixPaths;
   rules.lead_bytes = LocaleLeadBytes();
+  // The locale is set once, before this: its character size is too.
+  const bool multibyte = MB_CUR_MAX > 1;
   std::shared_ptr<const AsciiFolds> ascii;
-  if (MB_CUR_MAX > 1) {
+  if (multibyte) {
     if (const std::optional<AsciiFolds> folds = FoldsOfAscii())
       ascii = std::make_shared<const AsciiFolds>(*folds);
   }
-  rules.equals_ignoring_case = [ascii](std::string_view a, std::string_view b) {
-    return LocaleEqualsIgnoringCase(a, b, ascii.get());
+  rules.equals_ignoring_case = [multibyte, ascii](std::string_view a, std::string_view b) {
+    return LocaleEqualsIgnoringCase(a, b, multibyte, ascii.get());
   };
   return rules;
 }

@@ -98,6 +98,7 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
       {"C.UTF-8", "\xC3\x84", "\xC3\xA4", true},  // Ä, ä: characters, not bytes
       {"C.UTF-8", "makeAVIS", "MAKEavis", true},
       {"C.UTF-8", "makeAVIS", "makeAVIS ", false},
+      {"C.UTF-8", "DirectShowSource(\"%1\")", "makeAVIS", false},
       {"C.UTF-8", "\xC3\xA4", "a", false},
       {"C.UTF-8",
        "Stra\xC3\x9F"

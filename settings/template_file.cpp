@@ -1,19 +1,13 @@
 #include "settings/template_file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
+#include "text/filled_lines.h"
 #include "text/line_list.h"
 
 namespace {
-
-// Where the directive stands in a template.
-struct DirectiveLine {
-  std::size_t lines_read = 0;  // all of them, or up to the directive where it is whole
-  std::optional<std::size_t> index;
-  bool whole = false;  // the line is the name alone
-  std::string value;   // after its "=" otherwise
-};
 
 // Splits the whole file into lines for split; false when it could not be
 // read or split's sink stopped.
@@ -22,27 +16,47 @@ bool SplitFile(FileReader& file, LineSplitter& split) {
          split.Put(std::string_view(), /*last=*/true);
 }
 
+// Where the directive stands in a template.
+struct DirectiveLine {
+  std::size_t lines = 0;
+  std::optional<std::size_t> index;
+  bool whole = false;  // the line is the name alone
+  std::string value;   // after its "=" otherwise
+  // Where the file is its own joined text (every line ended by CR LF): the
+  // bytes of the directive line and its break.
+  std::uint64_t start = 0;
+  std::uint64_t size = 0;
+  bool joined_as_is = false;
+};
+
 // The directive line: the first whose whole text is the directive's name,
-// else the first whose name is. One pass over the lines for both searches,
-// which ends at a whole one. nullopt when the file could not be read.
+// else the first whose name is; one pass over the lines for both searches.
+// nullopt when the file could not be read.
 std::optional<DirectiveLine> FindDirectiveLine(FileReader& file, std::string_view name,
                                                const CaseInsensitiveEquals& equals) {
   DirectiveLine found;
+  std::uint64_t offset = 0;  // of the line, where every line before it ends in CR LF
   std::string_view line_name;
   LineSplitter split([&](std::string_view line) {
-    const std::size_t i = found.lines_read++;
-    if (equals(line, name)) {
-      found.index = i;
-      found.whole = true;
-      return false;
+    const std::size_t i = found.lines++;
+    if (!found.whole) {
+      if (equals(line, name)) {
+        found.index = i;
+        found.whole = true;
+      } else if (!found.index && NameOfLine(line, line_name) && equals(line_name, name)) {
+        found.index = i;
+        found.value = std::string(line.substr(line_name.size() + 1));
+      }
+      if (found.index == i) {
+        found.start = offset;
+        found.size = line.size() + 2;
+      }
     }
-    if (!found.index && NameOfLine(line, line_name) && equals(line_name, name)) {
-      found.index = i;
-      found.value = std::string(line.substr(line_name.size() + 1));
-    }
+    offset += line.size() + 2;
     return true;
   });
-  if (!SplitFile(file, split) && !found.whole) return std::nullopt;
+  if (!SplitFile(file, split)) return std::nullopt;
+  found.joined_as_is = split.JoinedAsIs();
   return found;
 }
 
@@ -56,17 +70,36 @@ std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string
   if (!file) return std::nullopt;
   const std::optional<DirectiveLine> found =
       FindDirectiveLine(*file, directive.name, system.text.equals_ignoring_case);
-  if (!found || found->lines_read == 0) return std::nullopt;
+  if (!found || found->lines == 0) return std::nullopt;
 
   ScriptTemplate result;
   if (found->index)
     result.avi_maker = found->whole ? std::string(directive.default_program) : found->value;
-  // The script's lines: the file read again, the directive line left out.
-  const std::optional<std::size_t> skipped = found->index;
-  result.lines = [file, skipped](const LineSink& each_line) {
-    std::size_t i = 0;
-    LineSplitter split([&](std::string_view line) { return i++ == skipped || each_line(line); });
-    return SplitFile(*file, split);
-  };
+  // The script's text: the file read again, the directive line left out.
+  if (found->joined_as_is) {
+    // The file's own bytes are the joined lines: they are handed on as they
+    // are read, with no splitting and joining.
+    const std::uint64_t cut_start = found->index ? found->start : 0;
+    const std::uint64_t cut_end = found->index ? found->start + found->size : 0;
+    result.text = [file, cut_start, cut_end](const BytesSink& put) {
+      std::uint64_t at = 0;  // the file offset of the block
+      return file->ReadFromStart([&](std::string_view block) {
+        const std::uint64_t block_start = at;
+        at += block.size();
+        if (at <= cut_start || block_start >= cut_end) return put(block);
+        const std::size_t before = cut_start > block_start ? cut_start - block_start : 0;
+        const std::size_t after = cut_end < at ? cut_end - block_start : block.size();
+        return (before == 0 || put(block.substr(0, before))) &&
+               (after == block.size() || put(block.substr(after)));
+      });
+    };
+  } else {
+    const std::optional<std::size_t> skipped = found->index;
+    result.text = JoinedLines([file, skipped](const LineSink& each_line) {
+      std::size_t i = 0;
+      LineSplitter split([&](std::string_view line) { return i++ == skipped || each_line(line); });
+      return SplitFile(*file, split);
+    });
+  }
   return result;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/system.h"
-#include "text/line_splitter.h"
+#include "text/bytes_sink.h"
 
 // The directive line that names the AVI wrapper in a template: the name
 // alone on its line names default_program, "<name>=<program>" names that
@@ -16,9 +16,9 @@ struct WrapperDirective {
 };
 
 // The script that a template gives. "%1" is replaced only as the script is
-// written (PutFilledLines), so that a large one is never held whole.
+// written (PutFilledText), so that a large one is never held whole.
 struct ScriptTemplate {
-  LineSource lines;       // the directive line left out, "%1" still in them
+  BytesSource text;       // its lines each ended by CR LF, the directive line left out
   std::string avi_maker;  // "" when the template names no AVI wrapper
 };
 

@@ -28,15 +28,30 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
       {"A", "A\r\n", ""},
       {"makeAVIS\nmakeAVIS", "makeAVIS\r\n", "makeAVIS.exe"},  // only the first goes
       {"#AVCSource(\"%1.dga\")\nmakeAVIS", "#AVCSource(\"C:\\v\\a.mpg.dga\")\r\n", "makeAVIS.exe"},
+      {"A\nmakeAVIS=x.exe\nB%1", "A\r\nBC:\\v\\a.mpg\r\n", "x.exe"},
+      {"makeAVIS=x.exe\nA\nmakeAVIS\nB", "makeAVIS=x.exe\r\nA\r\nB\r\n", "makeAVIS.exe"},
+  };
+  // Each also with CR LF breaks, and with a last one: a file that is its own
+  // joined text is handed on as it is read, the directive line cut out.
+  const auto with_cr_lf = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+      out += c;
+    }
+    return out;
   };
   for (const Case& c : cases) {
-    FakeSystem fake;
-    fake.files.files[kTxt] = c.content;
-    const std::optional<ScriptTemplate> loaded = Load(fake);
-    ASSERT_TRUE(loaded) << c.content;
-    EXPECT_EQ(FilledLinesText(loaded->lines, "C:\\v\\a.mpg"), c.script) << c.content;
-    EXPECT_EQ(loaded->avi_maker, c.avi_maker) << c.content;
-    EXPECT_TRUE(fake.files.written.empty());
+    const std::string ended = c.content.back() == '\n' ? c.content : c.content + "\n";
+    for (const std::string& content : {c.content, with_cr_lf(c.content), with_cr_lf(ended)}) {
+      FakeSystem fake;
+      fake.files.files[kTxt] = content;
+      const std::optional<ScriptTemplate> loaded = Load(fake);
+      ASSERT_TRUE(loaded) << content;
+      EXPECT_EQ(FilledText(loaded->text, "C:\\v\\a.mpg"), c.script) << content;
+      EXPECT_EQ(loaded->avi_maker, c.avi_maker) << content;
+      EXPECT_TRUE(fake.files.written.empty());
+    }
   }
 }
 
@@ -48,8 +63,8 @@ TEST(TemplateFile, TheScriptComesFromTheFileThatWasLoaded) {
   const std::optional<ScriptTemplate> loaded = Load(fake);
   ASSERT_TRUE(loaded);
   fake.files.files[kTxt] = "makeAVIS=y.exe\r\nC\r\nD\r\n";
-  EXPECT_EQ(FilledLinesText(loaded->lines, "v"), "A(\"v\")\r\nB\r\n");
-  EXPECT_EQ(FilledLinesText(loaded->lines, "w"), "A(\"w\")\r\nB\r\n") << "read again";
+  EXPECT_EQ(FilledText(loaded->text, "v"), "A(\"v\")\r\nB\r\n");
+  EXPECT_EQ(FilledText(loaded->text, "w"), "A(\"w\")\r\nB\r\n") << "read again";
   EXPECT_EQ(loaded->avi_maker, "x.exe");
 }
 

@@ -5,17 +5,27 @@
 #include <vector>
 
 #include "tests/text_fixtures.h"
+#include "text/line_list.h"
 #include "text/text_ops.h"
 
 namespace {
 
-// The script as the rules define it: the lines joined, filled as one text,
+// The script as the rules define it: the joined lines filled as one text,
 // split again and joined again.
-std::string Reference(const LineList& lines, std::string_view value, const LeadBytes& lead) {
-  return LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
+std::string Reference(const std::string& joined, std::string_view value, const LeadBytes& lead) {
+  return LineList(FillPlaceholder(joined, value, lead)).JoinedText();
 }
 
-TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
+// text handed over in pieces of size bytes, as a file is read.
+BytesSource InPieces(const std::string& text, std::size_t size) {
+  return [&text, size](const BytesSink& put) {
+    for (std::size_t at = 0; at < text.size(); at += size)
+      if (!put(std::string_view(text).substr(at, size))) return false;
+    return true;
+  };
+}
+
+TEST(PutFilledText, GivesTheBytesOfFillingTheWholeTextWhereverThePiecesEnd) {
   const std::string nul("a\0b", 3);
   struct Case {
     const char* why;
@@ -43,18 +53,20 @@ TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
   const LeadBytes none;
   const LeadBytes sjis = ShiftJisLeadBytes();
   for (const Case& c : cases) {
-    const LineList lines(c.text);
+    const std::string joined = LineList(c.text).JoinedText();
     for (const LeadBytes* lead : {&none, &sjis}) {
-      EXPECT_EQ(FilledLinesText(LinesOf(lines), c.value, *lead), Reference(lines, c.value, *lead))
-          << c.why << (lead == &sjis ? " (Shift-JIS)" : "");
+      const std::string expected = Reference(joined, c.value, *lead);
+      for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, joined.size() + 1})
+        EXPECT_EQ(FilledText(InPieces(joined, size), c.value, *lead), expected)
+            << c.why << (lead == &sjis ? " (Shift-JIS)" : "") << ", pieces of " << size;
     }
   }
 }
 
 // Every short text made of the bytes that matter (a placeholder's halves,
 // breaks, a lead byte, NUL) and an ordinary one, for values with and without
-// breaks: the line-by-line way and the whole-text way never differ.
-TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
+// breaks: filling piece by piece and filling the whole text never differ.
+TEST(PutFilledText, AgreesWithTheWholeTextOnEveryShortText) {
   const std::string alphabet(
       "%1\r\n\x81"
       "a\0",
@@ -68,11 +80,20 @@ TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
     while (true) {
       text.clear();
       for (std::size_t d : digits) text += alphabet[d];
-      const LineList lines(text);
-      for (const std::string& value : values)
-        for (const LeadBytes* lead : {&none, &sjis})
-          ASSERT_EQ(FilledLinesText(LinesOf(lines), value, *lead), Reference(lines, value, *lead))
-              << "text of " << length << " bytes, value of " << value.size();
+      const std::string joined = LineList(text).JoinedText();
+      for (const std::string& value : values) {
+        // A value with a break fills the whole text however it arrives.
+        const bool whole = value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+        for (const LeadBytes* lead : {&none, &sjis}) {
+          const std::string expected = Reference(joined, value, *lead);
+          for (std::size_t size : {std::size_t{1}, std::size_t{3}, joined.size() + 1}) {
+            if (whole && size <= joined.size()) continue;
+            ASSERT_EQ(FilledText(InPieces(joined, size), value, *lead), expected)
+                << "text of " << length << " bytes, value of " << value.size() << ", pieces of "
+                << size;
+          }
+        }
+      }
       std::size_t d = 0;
       while (d < digits.size() && ++digits[d] == alphabet.size()) digits[d++] = 0;
       if (d == digits.size()) break;
@@ -80,41 +101,52 @@ TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
   }
 }
 
-// Lines replaced, appended or deleted after the split break the runs of
-// lines that are filled together; the bytes stay those of the whole text.
-TEST(PutFilledLines, ChangedLinesAmongSplitOnes) {
+// A built-in template has lines replaced and deleted after the split: its
+// lines joined give the text to fill.
+TEST(PutFilledText, JoinedLinesOfAChangedList) {
   LineList lines("a%1\r\nb\x81\r\n%1c\r\nd%1\r\ne\ny%1\r\n");
   lines.SetLine(1, "x%1");
   lines.Delete(3);
   lines.Append("z\x81");
   lines.Append("%1");
+  const LineSource each_line = [&lines](const LineSink& sink) {
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+      if (!sink(lines.LineView(i))) return false;
+    return true;
+  };
   for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
-    EXPECT_EQ(FilledLinesText(LinesOf(lines), "v", lead), Reference(lines, "v", lead));
+    EXPECT_EQ(FilledText(JoinedLines(each_line), "v", lead),
+              Reference(lines.JoinedText(), "v", lead));
 }
 
-TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
+TEST(PutFilledText, HandsOverLargeScriptsInBlocksAndStopsWhenRefusedOrCutShort) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "DirectShowSource(\"%1\", FPS=25)\r\n";
-  LineList lines(text);
-  lines.Append("last%1");
-  const std::string expected = Reference(lines, "C:\\v\\clip.mkv", LeadBytes());
+  text += "last%1\r\n";
+  const BytesSource read = InPieces(text, 256 * 1024);
+  const std::string expected = Reference(text, "C:\\v\\clip.mkv", LeadBytes());
   std::string got;
   int pieces = 0;
-  EXPECT_TRUE(
-      PutFilledLines(LinesOf(lines), "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
-        got += piece;
-        ++pieces;
-        return true;
-      }));
+  EXPECT_TRUE(PutFilledText(read, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
+    got += piece;
+    ++pieces;
+    return true;
+  }));
   EXPECT_EQ(got, expected);
   EXPECT_GT(pieces, 1) << "written as it is filled, not whole";
 
   int asked = 0;
-  EXPECT_FALSE(PutFilledLines(LinesOf(lines), "v", LeadBytes(), [&](std::string_view) {
+  EXPECT_FALSE(PutFilledText(read, "v", LeadBytes(), [&](std::string_view) {
     ++asked;
     return false;
   }));
   EXPECT_EQ(asked, 1);
+
+  const BytesSource failing_read = [](const BytesSink& put) { return put("a%1\r\n") && false; };
+  for (std::string_view value : {"v", "p\rq"})
+    EXPECT_FALSE(PutFilledText(failing_read, value, LeadBytes(), [](std::string_view) {
+      return true;
+    })) << value;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/line_splitter.h"
+
 namespace {
 
 // How often byte occurs in text; memchr reads many bytes at a time.
@@ -48,17 +50,6 @@ std::string LineList::JoinedText() const {
     text += "\r\n";
   }
   return text;
-}
-
-bool LineList::ForEachLine(const LineSink& each_line) const {
-  for (std::string_view line : lines_)
-    if (!each_line(line)) return false;
-  return true;
-}
-
-LineSource LinesOf(LineList list) {
-  return
-      [list = std::move(list)](const LineSink& each_line) { return list.ForEachLine(each_line); };
 }
 
 void LineList::SetText(std::string_view text) {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/line_splitter.h"
 #include "text/text_rules.h"
 
 // An ordered list of byte-string lines. Nothing is ever trimmed; duplicates
@@ -34,10 +33,6 @@ class LineList {
   // Every line followed by CR LF.
   std::string JoinedText() const;
 
-  // Hands every line, in order, to each_line; false as soon as it returns
-  // false.
-  bool ForEachLine(const LineSink& each_line) const;
-
   // Splits text at CR, LF or CR LF (LF CR is two breaks). A break at the end
   // starts no further line; the first NUL byte ends the text.
   void SetText(std::string_view text);
@@ -60,10 +55,6 @@ class LineList {
   std::vector<std::shared_ptr<const std::string>> added_;
   std::vector<std::string_view> lines_;
 };
-
-// The lines of list as a source; the source keeps them (a copy of a list
-// shares its stores).
-LineSource LinesOf(LineList list);
 
 // The name of line (the text before its first "="), or false when it has no "=".
 bool NameOfLine(std::string_view line, std::string_view& name);

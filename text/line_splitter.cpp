@@ -4,18 +4,19 @@
 #include <cstring>
 
 bool LineSplitter::Put(std::string_view block, bool last) {
-  if (!ended_) {
-    const std::size_t nul = block.find('\0');
-    if (nul != std::string_view::npos) {
-      block = block.substr(0, nul);
-      ended_ = true;
-    }
-    if (after_cr_ && !block.empty()) {
-      after_cr_ = false;
-      if (block.front() == '\n') block.remove_prefix(1);
-    }
-  } else {
-    block = std::string_view();
+  if (ended_) block = std::string_view();
+  const std::size_t nul = block.find('\0');
+  if (nul != std::string_view::npos) {
+    block = block.substr(0, nul);
+    ended_ = true;
+    joined_as_is_ = false;
+  }
+  if (after_cr_ && !block.empty()) {
+    after_cr_ = false;
+    if (block.front() == '\n')
+      block.remove_prefix(1);
+    else
+      joined_as_is_ = false;
   }
   // The next CR and the next LF are each found with memchr, which reads many
   // bytes at a time, and each is sought again only once it has been passed,
@@ -44,11 +45,14 @@ bool LineSplitter::Put(std::string_view block, bool last) {
     }
     if (!taken) return false;
     start = line_end + 1;
-    if (line_end == cr) {
-      if (start == end)
-        after_cr_ = !ended_;  // its pair, if any, starts the next block
-      else if (*start == '\n')
-        ++start;
+    if (line_end == lf) {
+      joined_as_is_ = false;
+    } else if (start == end) {
+      after_cr_ = !ended_;  // its pair, if any, starts the next block
+    } else if (*start == '\n') {
+      ++start;
+    } else {
+      joined_as_is_ = false;
     }
   }
   const std::string_view rest(start, static_cast<std::size_t>(end - start));
@@ -56,16 +60,11 @@ bool LineSplitter::Put(std::string_view block, bool last) {
     started_ += rest;
     return true;
   }
+  if (after_cr_) joined_as_is_ = false;  // the text ended in a CR of its own
+  if (started_.empty() && rest.empty()) return true;
   // A last line without a break after it.
-  bool taken = true;
-  if (!started_.empty()) {
-    started_ += rest;
-    taken = each_line_(started_);
-  } else if (!rest.empty()) {
-    taken = each_line_(rest);
-  }
-  started_.clear();
-  after_cr_ = false;
-  ended_ = false;
-  return taken;
+  joined_as_is_ = false;
+  if (started_.empty()) return each_line_(rest);
+  started_ += rest;
+  return each_line_(started_);
 }
