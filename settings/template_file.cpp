@@ -27,6 +27,7 @@ struct DirectiveLine {
   std::uint64_t start = 0;
   std::uint64_t size = 0;
   bool joined_as_is = false;
+  std::uint64_t joined_size = 0;  // all of the file that was read
 };
 
 // The directive line: the first whose whole text is the directive's name,
@@ -57,7 +58,29 @@ std::optional<DirectiveLine> FindDirectiveLine(FileReader& file, std::string_vie
   });
   if (!SplitFile(file, split)) return std::nullopt;
   found.joined_as_is = split.JoinedAsIs();
+  found.joined_size = offset;
   return found;
+}
+
+// The first size bytes of file, those from cut_start to cut_end left out,
+// read anew each time. Bytes written to the file after the first size are
+// no part of it.
+BytesSource FileBytesWithout(std::shared_ptr<FileReader> file, std::uint64_t size,
+                             std::uint64_t cut_start, std::uint64_t cut_end) {
+  return [file, size, cut_start, cut_end](const BytesSink& put) {
+    std::uint64_t at = 0;  // the file offset of the block
+    return file->ReadFromStart([&](std::string_view block) {
+      const std::uint64_t block_start = at;
+      if (block_start >= size) return true;
+      block = block.substr(0, static_cast<std::size_t>(size - block_start));
+      at += block.size();
+      if (at <= cut_start || block_start >= cut_end) return put(block);
+      const std::size_t before = cut_start > block_start ? cut_start - block_start : 0;
+      const std::size_t after = cut_end < at ? cut_end - block_start : block.size();
+      return (before == 0 || put(block.substr(0, before))) &&
+             (after == block.size() || put(block.substr(after)));
+    });
+  };
 }
 
 }  // namespace
@@ -81,18 +104,7 @@ std::optional<ScriptTemplate> LoadTemplateFile(System& system, const std::string
     // are read, with no splitting and joining.
     const std::uint64_t cut_start = found->index ? found->start : 0;
     const std::uint64_t cut_end = found->index ? found->start + found->size : 0;
-    result.text = [file, cut_start, cut_end](const BytesSink& put) {
-      std::uint64_t at = 0;  // the file offset of the block
-      return file->ReadFromStart([&](std::string_view block) {
-        const std::uint64_t block_start = at;
-        at += block.size();
-        if (at <= cut_start || block_start >= cut_end) return put(block);
-        const std::size_t before = cut_start > block_start ? cut_start - block_start : 0;
-        const std::size_t after = cut_end < at ? cut_end - block_start : block.size();
-        return (before == 0 || put(block.substr(0, before))) &&
-               (after == block.size() || put(block.substr(after)));
-      });
-    };
+    result.text = FileBytesWithout(file, found->joined_size, cut_start, cut_end);
   } else {
     const std::optional<std::size_t> skipped = found->index;
     result.text = JoinedLines([file, skipped](const LineSink& each_line) {
