@@ -67,28 +67,48 @@ make_template() {
     for (i = 0; i < n; i++) print line
   }' >"$program_dir/vidbinder.txt"
 }
-template_job() {
-  rm -f "$program_dir/DGAVCIndex.exe.off"
-  mv "$program_dir/DGAVCIndex.exe" "$program_dir/DGAVCIndex.exe.off"
-  "$@"
-  mv "$program_dir/DGAVCIndex.exe.off" "$program_dir/DGAVCIndex.exe"
-}
-best_of_3() { for _ in 1 2 3; do wall_ns "$@"; done | sort -n | head -1; }
+mv "$program_dir/DGAVCIndex.exe" "$program_dir/DGAVCIndex.exe.off"
+template=$program_dir/vidbinder.txt
+job=("$program_dir/vidbinder" "$video")
+copy=(cp "$template" "$work/copy")
+# The same bytes written to a new file that then takes the old one's name,
+# as the job replaces its script: the like-for-like floor.
+copy_rename=(sh -c "cp '$template' '$work/copy.new' && mv '$work/copy.new' '$work/copy2'")
+edit=(sh -c "sed 's|%1|$video|g' '$template' > '$work/sed'")
+template_rounds=5
 
+# Every command writes over the output its run before left (one run first
+# to leave it), as the job replaces the script of an earlier run; the
+# figure is the median of the rounds, one run of each command per round.
 declare -A job_ns
 for mib in 16 32 64; do
   make_template $((mib << 20))
-  job_ns[$mib]=$(template_job best_of_3 "$program_dir/vidbinder" "$video")
+  wall_ns "${job[@]}" >/dev/null
+  job_ns[$mib]=$(for ((i = 0; i < template_rounds; i++)); do wall_ns "${job[@]}"; done | median)
 done
-template=$program_dir/vidbinder.txt
-cp_ns=$(best_of_3 cp "$template" "$work/copy")
-sed_ns=$(best_of_3 sh -c "sed 's|%1|$video|g' '$template' > '$work/sed'")
-row "64 MiB template job vs cp" "$(ratio "${job_ns[64]}" 1e6)ms" "$(ratio "$cp_ns" 1e6)ms" \
-  "$(ratio "${job_ns[64]}" "$cp_ns")" "<=2"
-row "64 MiB template job vs sed" "$(ratio "${job_ns[64]}" 1e6)ms" "$(ratio "$sed_ns" 1e6)ms" \
-  "$(ratio "${job_ns[64]}" "$sed_ns")" "<=0.5"
+wall_ns "${copy[@]}" >/dev/null
+wall_ns "${copy_rename[@]}" >/dev/null
+wall_ns "${edit[@]}" >/dev/null
+all_job=() all_copy=() all_copy_rename=() all_edit=()
+for ((i = 0; i < template_rounds; i++)); do
+  all_job+=("$(wall_ns "${job[@]}")")
+  all_copy+=("$(wall_ns "${copy[@]}")")
+  all_copy_rename+=("$(wall_ns "${copy_rename[@]}")")
+  all_edit+=("$(wall_ns "${edit[@]}")")
+done
+median_of() { printf '%s\n' "$@" | median; }
+ms() { ratio "$1" 1e6; }
+job64=$(median_of "${all_job[@]}")
+cp_ns=$(median_of "${all_copy[@]}")
+cp_mv_ns=$(median_of "${all_copy_rename[@]}")
+sed_ns=$(median_of "${all_edit[@]}")
+row "64 MiB template job vs cp" "$(ms "$job64")ms" "$(ms "$cp_ns")ms" "$(ratio "$job64" "$cp_ns")" "<=2"
+row "64 MiB template job vs cp to new, mv over" "$(ms "$job64")ms" "$(ms "$cp_mv_ns")ms" \
+  "$(ratio "$job64" "$cp_mv_ns")" "-"
+row "64 MiB template job vs sed" "$(ms "$job64")ms" "$(ms "$sed_ns")ms" \
+  "$(ratio "$job64" "$sed_ns")" "<=0.5"
 
-peak_kib=$(template_job /usr/bin/time -f %M "$program_dir/vidbinder" "$video" 2>&1 >/dev/null | tail -1)
+peak_kib=$(/usr/bin/time -f %M "${job[@]}" 2>&1 >/dev/null | tail -1)
 size_kib=$(($(stat -c %s "$template") / 1024))
 row "64 MiB template job, peak memory" "$((peak_kib / 1024))MiB" "$((size_kib / 1024))MiB" \
   "$(ratio "$peak_kib" "$size_kib")" "<=1.5"
