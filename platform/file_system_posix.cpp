@@ -77,7 +77,7 @@ int OpenOrdinaryFile(const std::string& path) {
 bool ReadAllFrom(int fd, const BytesSink& put) {
   // Small enough to stay in cache while the bytes are used, large enough
   // that each read costs little.
-  constexpr std::size_t kBlockSize = 256 * 1024;
+  constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
   const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
   off_t offset = 0;
   while (true) {

@@ -27,7 +27,7 @@ struct DirectiveLine {
   std::uint64_t start = 0;
   std::uint64_t size = 0;
   bool joined_as_is = false;
-  std::uint64_t joined_size = 0;  // all of the file that was read
+  std::uint64_t joined_size = 0;  // the lines read, each with CR LF
 };
 
 // The directive line: the first whose whole text is the directive's name,
@@ -65,7 +65,7 @@ std::optional<DirectiveLine> FindDirectiveLine(FileReader& file, std::string_vie
 // The first size bytes of file, those from cut_start to cut_end left out,
 // read anew each time. Bytes written to the file after the first size are
 // no part of it.
-BytesSource FileBytesWithout(std::shared_ptr<FileReader> file, std::uint64_t size,
+BytesSource FileBytesWithout(const std::shared_ptr<FileReader>& file, std::uint64_t size,
                              std::uint64_t cut_start, std::uint64_t cut_end) {
   return [file, size, cut_start, cut_end](const BytesSink& put) {
     std::uint64_t at = 0;  // the file offset of the block

@@ -45,14 +45,12 @@ bool LineSplitter::Put(std::string_view block, bool last) {
     }
     if (!taken) return false;
     start = line_end + 1;
-    if (line_end == lf) {
-      joined_as_is_ = false;
-    } else if (start == end) {
+    if (line_end == cr && start == end) {
       after_cr_ = !ended_;  // its pair, if any, starts the next block
-    } else if (*start == '\n') {
+    } else if (line_end == cr && *start == '\n') {
       ++start;
     } else {
-      joined_as_is_ = false;
+      joined_as_is_ = false;  // a lone LF or a lone CR
     }
   }
   const std::string_view rest(start, static_cast<std::size_t>(end - start));
