@@ -31,9 +31,8 @@ bool PutFilledText(const BytesSource& joined, std::string_view value, const Lead
   // or a break, so the filled text splits again into the same lines. So
   // each piece is filled up to its last LF, and a line it cuts waits for
   // the rest.
-  std::string block;
-  block.reserve(kBlockSize + (kBlockSize >> 4));
-  std::string cut;  // the start of a line the last piece cut
+  std::string block;  // grows once to a block and a piece, then is reused
+  std::string cut;    // the start of a line the last piece cut
   const bool read = joined([&](std::string_view piece) {
     const std::size_t end = piece.rfind('\n') + 1;  // 0 without an LF
     if (end == 0) {
@@ -70,8 +69,7 @@ std::string FilledText(const BytesSource& joined, std::string_view value, const 
 
 BytesSource JoinedLines(LineSource lines) {
   return [lines = std::move(lines)](const BytesSink& put) {
-    std::string block;
-    block.reserve(kBlockSize + (kBlockSize >> 4));
+    std::string block;  // grows once to a block and a line, then is reused
     const bool read = lines([&](std::string_view line) {
       block.append(line).append("\r\n");
       if (block.size() < kBlockSize) return true;

@@ -23,6 +23,7 @@ bool LineSplitter::Put(std::string_view block, bool last) {
   // so every byte is read at most twice.
   const char* const end = block.data() + block.size();
   const auto next = [end](const char* from, char byte) {
+    if (from == end) return end;  // an empty block may have no bytes at all
     const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
     return found ? static_cast<const char*>(found) : end;
   };
