@@ -6,14 +6,6 @@
 
 #include "text/bytes_sink.h"
 
-// The file operations the program needs. Expected failures are results;
-// the callers decide whether they end the job.
-//
-// Writes never go into an existing file: the bytes go to a new temporary
-// file in the target's folder, which takes the target's name only once it
-// is complete. So a reader sees the old file or the new one, whole; a
-// failed write leaves the old file as it was and no temporary file; and a
-// link in the target's place is replaced, never written through.
 // A file opened for reading. It stays the file it was when opened, even if
 // its name is given to another file meanwhile.
 class FileReader {
@@ -25,6 +17,14 @@ class FileReader {
   virtual bool ReadFromStart(const BytesSink& put) = 0;
 };
 
+// The file operations the program needs. Expected failures are results;
+// the callers decide whether they end the job.
+//
+// Writes never go into an existing file: the bytes go to a new temporary
+// file in the target's folder, which takes the target's name only once it
+// is complete. So a reader sees the old file or the new one, whole; a
+// failed write leaves the old file as it was and no temporary file; and a
+// link in the target's place is replaced, never written through.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
