@@ -66,21 +66,14 @@ void FillPlaceholderShiftJis(benchmark::State& state) {
   Measured(state);
 }
 
-// The text handed over in blocks, as a file is read.
-BytesSource ReadInBlocks(const std::string& text) {
-  return [&text](const BytesSink& put) {
-    constexpr std::size_t kReadBlock = 256 * 1024;
-    for (std::size_t at = 0; at < text.size(); at += kReadBlock)
-      if (!put(std::string_view(text).substr(at, kReadBlock))) return false;
-    return true;
-  };
-}
+// As a file is read.
+constexpr std::size_t kReadBlock = 256 * 1024;
 
 // A template read in blocks and split into lines, as the directive is
 // sought: the job's first pass over a template, without the comparisons.
 void TemplateSplitInBlocks(benchmark::State& state) {
   const std::string text = TemplateText(state.range(0));
-  const BytesSource read = ReadInBlocks(text);
+  const BytesSource read = InPieces(text, kReadBlock);
   for (auto _ : state) {
     std::size_t lines = 0;
     LineSplitter split([&lines](std::string_view) { return ++lines > 0; });
@@ -96,7 +89,7 @@ void TemplateSplitInBlocks(benchmark::State& state) {
 // job's second pass.
 void FilledScript(benchmark::State& state, const LeadBytes& lead) {
   const std::string text = TemplateText(state.range(0));
-  const BytesSource read = ReadInBlocks(text);
+  const BytesSource read = InPieces(text, kReadBlock);
   for (auto _ : state) {
     std::size_t bytes = 0;
     PutFilledText(read, kVideo, lead, [&bytes](std::string_view piece) {

@@ -32,23 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The joined text handed over in pieces of 1 to 16 bytes, as a file is
   // read, and as the lines give it.
   const std::size_t piece_size = 1 + (choice >> 4);
-  const BytesSource in_pieces = [&joined, piece_size](const BytesSink& put) {
-    for (std::size_t at = 0; at < joined.size(); at += piece_size)
-      if (!put(std::string_view(joined).substr(at, piece_size))) return false;
-    return true;
-  };
-  const LineSource each_line = [&lines](const LineSink& sink) {
-    for (std::size_t i = 0; i < lines.Count(); ++i)
-      if (!sink(lines.LineView(i))) return false;
-    return true;
-  };
   std::string streamed;
-  const bool whole = PutFilledText(in_pieces, value, lead, [&streamed](std::string_view piece) {
-    streamed.append(piece);
-    return true;
-  });
+  const bool whole =
+      PutFilledText(InPieces(joined, piece_size), value, lead, [&streamed](std::string_view piece) {
+        streamed.append(piece);
+        return true;
+      });
   FUZZ_EXPECT(whole, input);
   FUZZ_EXPECT(streamed == reference, input);
-  FUZZ_EXPECT(FilledText(JoinedLines(each_line), value, lead) == reference, input);
+  FUZZ_EXPECT(FilledText(JoinedLines(EachLineOf(lines)), value, lead) == reference, input);
   return 0;
 }

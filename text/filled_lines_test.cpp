@@ -16,15 +16,6 @@ std::string Reference(const std::string& joined, std::string_view value, const L
   return LineList(FillPlaceholder(joined, value, lead)).JoinedText();
 }
 
-// text handed over in pieces of size bytes, as a file is read.
-BytesSource InPieces(const std::string& text, std::size_t size) {
-  return [&text, size](const BytesSink& put) {
-    for (std::size_t at = 0; at < text.size(); at += size)
-      if (!put(std::string_view(text).substr(at, size))) return false;
-    return true;
-  };
-}
-
 TEST(PutFilledText, GivesTheBytesOfFillingTheWholeTextWhereverThePiecesEnd) {
   const std::string nul("a\0b", 3);
   struct Case {
@@ -109,13 +100,8 @@ TEST(PutFilledText, JoinedLinesOfAChangedList) {
   lines.Delete(3);
   lines.Append("z\x81");
   lines.Append("%1");
-  const LineSource each_line = [&lines](const LineSink& sink) {
-    for (std::size_t i = 0; i < lines.Count(); ++i)
-      if (!sink(lines.LineView(i))) return false;
-    return true;
-  };
   for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
-    EXPECT_EQ(FilledText(JoinedLines(each_line), "v", lead),
+    EXPECT_EQ(FilledText(JoinedLines(EachLineOf(lines)), "v", lead),
               Reference(lines.JoinedText(), "v", lead));
 }
 
