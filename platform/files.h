@@ -1,0 +1,107 @@
+#pragma once
+
+// Files: thin wrappers of the system's calls. Which file is written how,
+// and what is refused, is decided above this layer.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+// Whether path names an existing file that is not a folder. Never fails.
+// Windows: its attributes, or, for a file another program holds open, the
+// folder listing.
+bool IsExistingFile(const std::string& path);
+
+// An ordinary file opened for reading, shared with other readers. It stays
+// the file it was when opened, even if its name is given to another file
+// meanwhile.
+class InputFile {
+ public:
+  // nullptr (and *error) when path cannot be opened or is no ordinary file:
+  // a pipe or a device is never even opened (opening some has effects, and
+  // reading could block or never end).
+  static std::unique_ptr<InputFile> Open(const std::string& path, SystemError* error);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Up to size bytes from where the last read ended into buffer: how many,
+  // 0 at the end; nullopt (and *error) when reading failed.
+  std::optional<std::size_t> Read(char* buffer, std::size_t size, SystemError* error);
+
+  // The file's size now; nullopt when the system cannot say.
+  std::optional<std::uint64_t> Size();
+
+ private:
+  explicit InputFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;  // a descriptor or a HANDLE
+};
+
+// What a path names now, without following a link, and what a file that
+// replaces it keeps of it.
+struct FileFacts {
+  enum class Kind { kMissing, kFile, kFolder, kOther };  // kOther: a link, a pipe, a device
+  Kind kind = Kind::kMissing;
+  // Writing it is forbidden: POSIX, by its permission bits for everyone,
+  // the superuser included, or for this process; Windows, by its read-only
+  // attribute.
+  bool read_only = false;
+  // Kept by a successor, where the system lets this process set them.
+  // POSIX: permission bits, owner and group; Windows: attributes such as
+  // hidden and system.
+  unsigned long permissions = 0;
+  long owner = -1;
+  long group = -1;
+  unsigned long attributes = 0;
+};
+FileFacts LookAt(const std::string& path);
+
+enum class Placement {
+  kReplace,        // an existing file of the target's name is replaced
+  kOnlyWhereNone,  // a name that is taken stays as it is: the move fails
+};
+
+// A new file in a target's folder, written and then given the target's
+// name. Until then it has no name others can see where the system allows
+// (Linux: O_TMPFILE), else an unpredictable one no longer than a name the
+// folder must take anyway; and it is removed however the program ends
+// before: an exception, a termination signal (POSIX), a killed process
+// (Windows: a delete-on-close disposition until the move).
+class TemporaryFile {
+ public:
+  // The file beside target, taking over what like carries (best effort).
+  // nullptr (and *error) when none can be made there.
+  static std::unique_ptr<TemporaryFile> CreateBeside(const std::string& target,
+                                                     const FileFacts& like, SystemError* error);
+  // Removes the file unless it has taken the target's name.
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // All of bytes, appended; false (and *error) when any failed.
+  bool Write(std::string_view bytes, SystemError* error);
+
+  // Everything written so far onto the disk (fsync, FlushFileBuffers).
+  bool Flush(SystemError* error);
+
+  // Closes the file and gives it the target's name. durable: the name too
+  // is on the disk when this returns (POSIX: the folder is synced;
+  // Windows: MOVEFILE_WRITE_THROUGH). False (and *error) when the file
+  // could not take the name; it is removed then.
+  bool MoveIntoPlace(Placement placement, bool durable, SystemError* error);
+
+  struct State;  // each system's own
+
+ private:
+  explicit TemporaryFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// Messages to the user, and word of what went wrong to whoever looks.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A message box with no owner window and no icon: an OK button alone, or
+// Yes and No for a question (MessageBoxA with style 0 or MB_YESNO). True
+// only for Yes; nullopt where the system has no message boxes (POSIX).
+std::optional<bool> ShowMessageBox(const std::string& caption, const std::string& text,
+                                   bool question);
+
+// The system's default beep (MessageBeep(MB_OK)); false where the system
+// has none (POSIX). Safe to call from a crash handler.
+bool SystemBeep();
+
+// One line where a program without a window leaves word of what went
+// wrong: POSIX, standard error; Windows, the debug output
+// (OutputDebugStringA), which a debugger or a debug-output viewer shows.
+void WriteDiagnostic(const std::string& line);
+
+}  // namespace platform

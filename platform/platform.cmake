@@ -1,0 +1,49 @@
+# The platform layer: one side per system family behind the same headers.
+# A third system is a branch here, with its own *_<system>.cpp files for
+# the headers' functions; the linker names any it lacks.
+set(platform_posix_sources
+  platform/files_posix.cpp
+  platform/messages_posix.cpp
+  platform/process_context_posix.cpp
+  platform/process_setup_posix.cpp
+  platform/processes_posix.cpp
+  platform/system_error_posix.cpp
+  platform/terminal_posix.cpp
+  platform/text_rules_posix.cpp
+)
+if(WIN32)
+  set(platform_sources
+    platform/code_page_win32.cpp
+    platform/files_win32.cpp
+    platform/messages_win32.cpp
+    platform/process_context_win32.cpp
+    platform/process_setup_win32.cpp
+    platform/processes_win32.cpp
+    platform/system_error_win32.cpp
+    platform/terminal_win32.cpp
+    platform/text_rules_win32.cpp
+  )
+  set(platform_libraries user32 shell32 ole32 advapi32 bcrypt)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # Linux adds files without a name until they are complete, and knows the
+  # file that holds the program's code.
+  set(platform_sources ${platform_posix_sources}
+    platform/own_program_linux.cpp
+    platform/unnamed_files_linux.cpp
+  )
+else()
+  # Any other POSIX system (APPLE among them, until it has a side of its own
+  # for the program's own file, _NSGetExecutablePath): named temporary
+  # files only, and no way to learn the program's own file, so the program
+  # refuses to guess its folder.
+  if(APPLE)
+    message(STATUS "macOS: no side for the program's own file yet; the program will beep")
+  endif()
+  set(platform_sources ${platform_posix_sources}
+    platform/own_program_posix.cpp
+    platform/unnamed_files_posix.cpp
+  )
+endif()
+
+add_library(vidbinder_platform STATIC ${platform_sources})
+target_link_libraries(vidbinder_platform PUBLIC vidbinder_text ${platform_libraries})

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the program learns about itself and its surroundings: arguments,
+// its own file, the current directory, the environment.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One argument of the program's command line, as the system's code page
+// spells a path: exactly as given, or, on Windows, with the short (8.3)
+// name of each name the code page cannot spell. spelled is false when there
+// is no such spelling; bytes then hold the best there is.
+struct Argument {
+  std::string bytes;
+  bool spelled = true;
+};
+
+// The arguments after the program itself, empty ones left out. POSIX: argv;
+// Windows: the UTF-16 command line, split by the Windows rule (argc and
+// argv are not used).
+std::vector<Argument> ProgramArguments(int argc, char** argv);
+
+// The full path of the file that holds this program's code (never a
+// dynamic loader that started it), spelled as arguments are; "" when the
+// system cannot say.
+std::string OwnProgramPath();
+
+// Whether path is full: POSIX, it starts with "/"; Windows, a drive letter,
+// a colon and a separator, or two separators.
+bool IsFullPath(const std::string& path);
+
+// The current directory as the system names it; nullopt when it cannot be
+// named (removed, out of reach, too long) or spelled.
+std::optional<std::string> CurrentDirectory();
+
+// relative made full against the current directory and spelled as
+// arguments are. POSIX joins the bytes as they are (links are not
+// resolved, ".." stays); Windows folds them as GetFullPathNameW does.
+// nullopt when that cannot be done.
+std::optional<std::string> FullPathOf(const std::string& relative);
+
+// The environment variable's value; nullopt when it is not set.
+std::optional<std::string> EnvironmentVariable(const std::string& name);
+
+}  // namespace platform

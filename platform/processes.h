@@ -1,0 +1,74 @@
+#pragma once
+
+// Running and starting other programs: thin wrappers of the system's
+// calls. Which program is meant, and where it is looked for, is decided
+// above this layer: a program is always given here by its path.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+// How a program that was to run has ended.
+struct ProgramEnd {
+  enum class Kind {
+    kNotStarted,    // no process was created, or it could not execute the file
+    kExited,        // code is its exit code
+    kKilled,        // POSIX: ended by a signal, code is its number
+    kStillRunning,  // a wait with a limit gave up; the program runs on
+  };
+  Kind kind = Kind::kNotStarted;
+  // Signed: on Windows all 32 bits, so that a crashed program's status
+  // (0xC0000005) is negative; on POSIX 0 to 255.
+  std::int32_t code = 0;
+  SystemError error;  // why, where it was not started
+
+  static ProgramEnd NotStarted(SystemError why) { return {Kind::kNotStarted, 0, why}; }
+  static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
+};
+
+// Runs the program at path with the parameter text, in this process's
+// environment and current directory, and waits for it without a time
+// limit. Windows: CreateProcessA with the command line "<path>" <parameters>
+// byte for byte, the exit code 1 where it cannot be read. POSIX: the words
+// of the parameter text (ParameterWords) as its arguments; never through a
+// shell.
+ProgramEnd RunAndWait(const std::string& path, const std::string& parameters);
+
+// Runs the program at path with exactly these arguments, each one word,
+// and waits at most limit for it (then leaves it running: kStillRunning).
+ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit);
+
+// Starts the program at path so that it outlives this one, in directory,
+// minimised where the system has that, and does not wait: Windows through
+// the shell (ShellExecuteExW, SW_SHOWMINIMIZED); POSIX in a session of its
+// own with input from /dev/null, as ParameterWords split the parameters.
+// True when the program was started.
+bool StartDetached(const std::string& path, const std::string& parameters,
+                   const std::string& directory, SystemError* error);
+
+// Whether the system runs the file at path through an interpreter that
+// expands %NAME% in the parameters, inside quotes too (Windows: .bat and
+// .cmd files).
+bool ExpandsPercentNames(const std::string& path);
+
+// Whether path names a file this process may start: POSIX, an ordinary file
+// with execute permission; Windows, an existing file that is no folder.
+bool IsStartableFile(const std::string& path);
+
+// The folders the system searches for a program named without one, in
+// order, as written: PATH, or, where PATH is unset or empty, the system's
+// default path (POSIX confstr; Windows none). Entries may be relative or
+// empty.
+std::vector<std::string> ProgramSearchPath();
+
+// The path the system registers for the program of that name; "" where it
+// registers none (Windows: App Paths in the registry; POSIX: never).
+std::string RegisteredProgram(const std::string& name);
+
+}  // namespace platform
