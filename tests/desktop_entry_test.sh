@@ -19,7 +19,7 @@ desktop-file-validate "$entry"
 
 # Inside the quotes " ` $ \ are escaped, then every backslash is doubled
 # and % written %%.
-expected="Exec=\"$work/my \\\\\$tools \\\\\"q\\\\\" 100%%\\\\\\\\x \\\\\`y\\\\\`/vidbinder\" %f"
+expected="Exec=\"$work/my \\\\\$tools \\\\\"q\\\\\" 100%%\\\\\\\\x \\\\\`y\\\\\`/vidbinder\" %F"
 actual=$(grep '^Exec=' "$entry")
 if [ "$actual" != "$expected" ]; then
   printf 'expected: %s\nactual:   %s\n' "$expected" "$actual" >&2
