@@ -1,30 +1,228 @@
 #!/bin/sh
 # The desktop entry that install-desktop-entry.sh writes names the program
-# beside it, however odd its folder's name, and passes desktop-file-validate.
+# beside it, however odd its folder's name, hands all selected files to one
+# start, passes desktop-file-validate, and offers Vidbinder for the video
+# types without taking any type's default application away from the player
+# that had it, explicitly or implicitly.
 #   tests/desktop_entry_test.sh PACKAGING_DIR
+# Needs gio (libglib2.0-bin), desktop-file-validate and update-desktop-database
+# (desktop-file-utils) and the MIME database (shared-mime-info). Every row runs
+# in a home of its own under a temporary folder, with the XDG variables
+# pointing there, so the real home is never read or written.
 set -eu
 packaging=$(cd "$1" && pwd)
+for tool in gio desktop-file-validate update-desktop-database; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "desktop_entry_test.sh: needs $tool" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-folder="$work/my \$tools \"q\" 100%\\x \`y\`"
-mkdir -p "$folder" "$work/home"
-cp "$packaging/install-desktop-entry.sh" "$packaging/vidbinder.desktop.in" "$folder/"
-printf '#!/bin/sh\n' >"$folder/vidbinder"
-chmod +x "$folder/vidbinder"
+# The system's applications: two stand-in players. The cache lists cutter
+# first for Matroska, so it is the implicit default there; player has MP4
+# and, as MP4's subtype, 3GPP. Nothing opens FLV or AviSynth scripts.
+# GLib lists an application only when the program of its Exec line exists.
+system="$work/system"
+mkdir -p "$system/applications"
+ln -s /usr/share/mime "$system/mime"
+printf '#!/bin/sh\n' >"$system/play"
+chmod +x "$system/play"
+for player in 'player:video/x-matroska;video/mp4;' 'cutter:video/x-matroska;'; do
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%U\nMimeType=%s\n' \
+    "${player%%:*}" "$system/play" "${player#*:}" >"$system/applications/${player%%:*}.desktop"
+done
+update-desktop-database "$system/applications"
+export XDG_DATA_DIRS="$system" XDG_CONFIG_DIRS="$work/no-system-config"
+unset XDG_CURRENT_DESKTOP XDG_DATA_HOME XDG_CONFIG_HOME
+types='video/x-matroska video/mp4 video/3gpp video/x-flv text/x-avisynth'
+offered_types='video/x-matroska video/mp4 video/3gpp'
 
-HOME="$work/home" XDG_DATA_HOME='' sh "$folder/install-desktop-entry.sh" >/dev/null
-entry="$work/home/.local/share/applications/vidbinder.desktop"
-desktop-file-validate "$entry"
+# A folder name that needs every escape of an Exec line but %%, as it is
+# and as the Exec line must carry it: inside the quotes " ` $ \ are escaped
+# with a backslash, then every backslash is doubled.
+odd_name='my $tools "q" \x `y`'
+odd_exec_name='my \\$tools \\"q\\" \\\\x \\`y\\`'
 
-# Inside the quotes " ` $ \ are escaped, then every backslash is doubled
-# and % written %%.
-expected="Exec=\"$work/my \\\\\$tools \\\\\"q\\\\\" 100%%\\\\\\\\x \\\\\`y\\\\\`/vidbinder\" %F"
-actual=$(grep '^Exec=' "$entry")
-if [ "$actual" != "$expected" ]; then
-  printf 'expected: %s\nactual:   %s\n' "$expected" "$actual" >&2
+failures=0
+fail() {
+  printf 'FAIL [%s] %s\n' "$row" "$*" >&2
+  failures=$((failures + 1))
+}
+
+# One line "type default" per type; an empty default when there is none.
+defaults() {
+  for type in $types; do
+    printf '%s %s\n' "$type" \
+      "$(LANGUAGE='' LC_ALL=C.UTF-8 gio mime "$type" | sed -n '1s/^Default application for .*: //p')"
+  done
+}
+
+# A home for the row and beside it the package folder of the given name,
+# with the Exec line that must name its program.
+new_row() {
+  row=$1
+  base="$work/$row"
+  export HOME="$base/home"
+  folder="$base/$2"
+  expected_exec="Exec=\"$base/$3/vidbinder\" %F"
+  mkdir -p "$HOME" "$folder"
+  cp "$packaging/install-desktop-entry.sh" "$packaging/vidbinder.desktop.in" "$folder/"
+  printf '#!/bin/sh\n' >"$folder/vidbinder"
+  chmod +x "$folder/vidbinder"
+}
+
+# The install script in the given folder, with the given PATH, expected to
+# end with the given status (0 unless given).
+install_entry() {
+  status=0
+  PATH=$2 sh "$1/install-desktop-entry.sh" >"$base/install.log" 2>&1 || status=$?
+  [ "$status" -eq "${3:-0}" ] ||
+    fail "install-desktop-entry.sh ended with $status: $(cat "$base/install.log")"
+}
+
+check_entry() {
+  if [ ! -f "$1" ]; then
+    fail "no $1"
+    return
+  fi
+  desktop-file-validate "$1" >"$base/validate.log" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$base/validate.log")"
+  actual=$(grep '^Exec=' "$1" || true)
+  [ "$actual" = "$2" ] ||
+    fail "$(printf 'Exec line\n  expected: %s\n  actual:   %s' "$2" "$actual")"
+}
+
+check_defaults_kept() {
+  defaults >"$base/after"
+  cmp -s "$base/before" "$base/after" ||
+    fail "$1 changed the defaults: $(diff "$base/before" "$base/after" | grep '^[<>]' | tr '\n' ' ')"
+}
+
+check_offered() {
+  for type in $offered_types; do
+    gio mime "$type" | grep -qx '	vidbinder.desktop' || fail "Vidbinder not offered for $type"
+  done
+}
+
+# A file's lines, the last one ended with a newline too.
+lines() {
+  cat "$1"
+  [ -z "$(tail -c1 "$1")" ] || echo
+}
+
+# Rows with a user's mimeapps.list (or none), each: name, where the XDG
+# variables point ("home" for their defaults under HOME, "apart", or "link":
+# apart, and mimeapps.list a link into a dotfiles folder), the file's text,
+# and the one line of it the install must change (a default naming only an
+# application that is gone). All other lines are kept.
+mimeapps_row() {
+  new_row "$1" "$odd_name" "$odd_exec_name"
+  if [ "$2" = home ]; then
+    # Empty counts as unset.
+    export XDG_DATA_HOME='' XDG_CONFIG_HOME=''
+    data="$HOME/.local/share"
+    config="$HOME/.config"
+  else
+    export XDG_DATA_HOME="$base/data" XDG_CONFIG_HOME="$base/config"
+    data=$XDG_DATA_HOME
+    config=$XDG_CONFIG_HOME
+  fi
+  list="$config/mimeapps.list"
+  if [ -n "$3" ]; then
+    mkdir -p "$config" "$base/dotfiles"
+    if [ "$2" = link ]; then
+      ln -s "$base/dotfiles/mimeapps.list" "$list"
+    fi
+    printf '%s' "$3" >"$list"
+    lines "$list" >"$base/mimeapps.orig"
+  fi
+  defaults >"$base/before"
+
+  install_entry "$folder" "$PATH"
+  check_entry "$data/applications/vidbinder.desktop" "$expected_exec"
+  check_defaults_kept "the install"
+  check_offered
+  if [ -n "$3" ]; then
+    changed=$(lines "$list" | diff "$base/mimeapps.orig" - | sed -n 's/^< //p' || true)
+    [ "$changed" = "$4" ] ||
+      fail "mimeapps.list: lines changed or lost: '$changed', to be changed: '$4'"
+  fi
+  if [ "$2" = link ] && [ ! -L "$list" ]; then
+    fail "mimeapps.list, a link, replaced by a file"
+  fi
+  if [ "$2" != home ] && { [ -e "$HOME/.local" ] || [ -e "$HOME/.config" ]; }; then
+    fail "wrote into HOME although the XDG variables point elsewhere"
+  fi
+
+  # Again after moving the folder: the entry follows, nothing piles up.
+  cp "$list" "$base/mimeapps.first" 2>/dev/null || true
+  mv "$folder" "$base/moved"
+  install_entry "$base/moved" "$PATH"
+  check_entry "$data/applications/vidbinder.desktop" "Exec=\"$base/moved/vidbinder\" %F"
+  check_defaults_kept "the second install"
+  if [ -e "$base/mimeapps.first" ] && ! cmp -s "$base/mimeapps.first" "$list"; then
+    fail "the second install changed mimeapps.list: $(diff "$base/mimeapps.first" "$list" | tr '\n' ' ')"
+  fi
+}
+
+mimeapps_row implicit-defaults home '' ''
+mimeapps_row explicit-defaults apart "# my choices
+[Added Associations]
+text/plain=vim.desktop;
+
+[Default Applications]
+image/png=eog.desktop;
+ video/x-matroska = player.desktop;
+
+[Removed Associations]
+image/gif=cutter.desktop;" ''
+mimeapps_row default-gone link '[Default Applications]
+video/mp4=gone.desktop;
+' 'video/mp4=gone.desktop;'
+
+# Rows where the entry must claim no type and leave mimeapps.list alone:
+# without gio the defaults cannot be learnt; without update-desktop-database
+# the claim would take effect unseen, at someone else's next cache update;
+# GLib ignores an entry whose program path holds a %, written %% in the Exec
+# line; and claims whose defaults cannot be written down would take them
+# over. Each: name, what is wrong (a tool missing from PATH, or
+# config-not-a-folder), the folder's name as it is and as the Exec line
+# carries it.
+claims_nothing_row() {
+  new_row "$1" "$3" "$4"
+  export XDG_DATA_HOME='' XDG_CONFIG_HOME=''
+  expected_status=0
+  if [ "$2" = config-not-a-folder ]; then
+    export XDG_CONFIG_HOME="$base/config"
+    : >"$XDG_CONFIG_HOME"
+    expected_status=1
+  fi
+  mkdir -p "$base/bin"
+  for tool in sh dirname sed tr mkdir mv rm cp awk readlink mktemp chmod gio \
+    update-desktop-database; do
+    [ "$tool" = "$2" ] || ln -s "$(command -v "$tool")" "$base/bin/$tool"
+  done
+  defaults >"$base/before"
+  install_entry "$folder" "$base/bin" "$expected_status"
+  entry="$HOME/.local/share/applications/vidbinder.desktop"
+  check_entry "$entry" "$expected_exec"
+  ! grep -q '^MimeType=' "$entry" || fail "the entry claims types: $(grep '^MimeType=' "$entry")"
+  [ ! -e "$HOME/.config/mimeapps.list" ] || fail "mimeapps.list written"
+  update-desktop-database "$HOME/.local/share/applications"
+  check_defaults_kept "the install"
+}
+
+claims_nothing_row without-gio gio "$odd_name" "$odd_exec_name"
+claims_nothing_row without-update-desktop-database update-desktop-database \
+  "$odd_name" "$odd_exec_name"
+claims_nothing_row percent-in-path '' 'my $tools "q" 100%\x `y`' \
+  'my \\$tools \\"q\\" 100%%\\\\x \\`y\\`'
+claims_nothing_row config-not-a-folder config-not-a-folder "$odd_name" "$odd_exec_name"
+
+if [ "$failures" -ne 0 ]; then
+  echo "desktop entry: $failures failures" >&2
   exit 1
 fi
-grep -qx 'Terminal=false' "$entry"
-grep -q '^MimeType=.*video/x-matroska;' "$entry"
-echo "desktop entry: valid, Exec names $folder/vidbinder"
+echo "desktop entry: valid, Exec names the program with %F, every default kept, Vidbinder offered"

@@ -2,7 +2,18 @@
 # Puts Vidbinder into the file manager's "Open With" menu of the current
 # user: writes ~/.local/share/applications/vidbinder.desktop, whose Exec line
 # names the vidbinder program beside this script. Run it again after moving
-# the folder.
+# the folder, or after installing a player for more video types.
+#
+# Vidbinder must never become the application that opens a video on a double
+# click. GLib takes as a type's default the first installed application among
+# the [Default Applications] of the mimeapps.list files, then, folder by
+# folder, the user's own before the system's, the [Added Associations] and the
+# mimeinfo.cache; then the same for the parent type (MP4 for 3GPP). An entry
+# in the user's folder would thus come before every player the system
+# installed. So the entry claims only the types that already have a default
+# application, and where the claim changes the default, that default is
+# written into the user's mimeapps.list as an explicit choice. A type without
+# any application is left unclaimed: Vidbinder would be its default.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd -P)
@@ -21,12 +32,143 @@ quoted=$(printf '%s' "$program" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e '
 replacement=$(printf '%s' "\"$quoted\"" | sed -e 's/[\\&|]/\\&/g')
 
 applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-mkdir -p "$applications"
 entry="$applications/vidbinder.desktop"
-sed "s|@EXEC@|$replacement|" "$template" >"$entry.tmp"
-mv "$entry.tmp" "$entry"
-echo "wrote $entry"
+mimeapps="${XDG_CONFIG_HOME:-$HOME/.config}/mimeapps.list"
 
-if command -v update-desktop-database >/dev/null 2>&1; then
-  update-desktop-database "$applications" || true
+tmp=''
+trap 'rm -f "$entry.tmp" ${tmp:+"$tmp"}' EXIT
+
+# The desktop file ID of a type's default application as GLib chooses it,
+# or nothing. The wording is parsed, so it must not be translated.
+default_for() {
+  LANGUAGE='' LC_ALL=C.UTF-8 gio mime "$1" 2>/dev/null |
+    sed -n '1s/^Default application for .*: //p'
+}
+
+# Types are claimed only where GLib sees the claim at once, so that a
+# default it takes over shows and can be kept. Without gio the defaults
+# cannot be learnt; without update-desktop-database GLib, which reads only
+# mimeinfo.cache, would see the claim after someone else's next update. And
+# GLib looks for the program of the Exec line before it turns %% back into %,
+# so it ignores an entry for a folder whose path holds a %.
+claimed=''
+before=''
+if ! command -v gio >/dev/null 2>&1 || ! command -v update-desktop-database >/dev/null 2>&1; then
+  echo "install-desktop-entry.sh: without gio (libglib2.0-bin) and update-desktop-database" \
+    "(desktop-file-utils) the entry is offered for no file type; install them and run me again" >&2
+elif [ "${program#*%}" != "$program" ]; then
+  echo "install-desktop-entry.sh: GLib ignores a program whose path holds a %, so the entry" \
+    "is offered for no file type; rename the folder and run me again" >&2
+else
+  for type in $(sed -n 's/^MimeType=//p' "$template" | tr ';' ' '); do
+    default=$(default_for "$type")
+    [ -n "$default" ] || continue
+    claimed="$claimed$type;"
+    before="$before$type=$default
+"
+  done
 fi
+
+# The entry, claiming the given types, made known to GLib.
+write_entry() {
+  mkdir -p "$applications"
+  sed -e "s|@EXEC@|$replacement|" -e "s|^MimeType=.*|MimeType=$1|" -e '/^MimeType=$/d' \
+    "$template" >"$entry.tmp"
+  mv "$entry.tmp" "$entry"
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$applications" || true
+  fi
+}
+
+write_entry "$claimed"
+echo "wrote $entry"
+[ -n "$before" ] || exit 0
+
+# The types whose default the new entry took over, as type=application;
+pins=$(printf '%s' "$before" | while IFS='=' read -r type default; do
+  [ "$(default_for "$type")" = "$default" ] || printf '%s=%s;\n' "$type" "$default"
+done)
+[ -n "$pins" ] || exit 0
+
+# The pins go into the first [Default Applications] group, after its last
+# line, or into a new group at the end; a line the type already has (naming
+# only applications that are gone) gets the default put in front. Every
+# other line is copied as it is.
+edit='
+BEGIN {
+  n = split(ENVIRON["pins"], pin, "\n")
+  for (i = 1; i <= n; i++) {
+    eq = index(pin[i], "=")
+    order[i] = substr(pin[i], 1, eq - 1)
+    value[order[i]] = substr(pin[i], eq + 1)
+  }
+}
+{ line[NR] = $0 }
+END {
+  first = 0; last = 0; group = ""; in_first = 0
+  for (i = 1; i <= NR; i++) {
+    s = line[i]
+    gsub(/^[ \t\r]+|[ \t\r]+$/, "", s)
+    if (substr(s, 1, 1) == "[") {
+      group = s
+      in_first = s == "[Default Applications]" && !first
+      if (in_first) first = last = i
+      continue
+    }
+    if (in_first && s != "") last = i
+    eq = index(s, "=")
+    if (group != "[Default Applications]" || substr(s, 1, 1) == "#" || eq == 0) continue
+    key = substr(s, 1, eq - 1)
+    sub(/[ \t]+$/, "", key)
+    if (!(key in value)) continue
+    at = index(line[i], "=")
+    match(substr(line[i], at + 1), /^[ \t]*/)
+    at += RLENGTH
+    line[i] = substr(line[i], 1, at) value[key] substr(line[i], at + 1)
+    present[key] = 1
+  }
+  for (i = 1; i <= NR; i++) {
+    print line[i]
+    if (i == last) add()
+  }
+  if (!first) {
+    if (NR && line[NR] != "") print ""
+    print "[Default Applications]"
+    add()
+  }
+}
+function add(  i) {
+  for (i = 1; i <= n; i++)
+    if (!(order[i] in present)) print order[i] "=" value[order[i]]
+}
+'
+
+# Written beside the real file, which a link (a dotfiles folder) may name,
+# with its permissions, and then renamed over it. Called where a failure does
+# not end the script, so each step says when it failed.
+write_pins() {
+  target=$mimeapps
+  if [ -L "$target" ]; then
+    target=$(readlink -f "$target") || return 1
+  fi
+  mkdir -p "$(dirname "$target")" && tmp=$(mktemp "$target.XXXXXX") || return 1
+  if [ -e "$target" ]; then
+    cp -p "$target" "$tmp" && pins=$pins awk "$edit" "$target" >"$tmp" || return 1
+  else
+    # As any program would create it; mktemp made it for its owner only.
+    chmod "$(printf '%o' $((0666 & ~0$(umask))))" "$tmp" &&
+      pins=$pins awk "$edit" </dev/null >"$tmp" || return 1
+  fi
+  mv "$tmp" "$target" && tmp=''
+}
+
+# Without the pins the claims would take the defaults over: withdraw them.
+if ! write_pins; then
+  write_entry ''
+  echo "install-desktop-entry.sh: could not write $mimeapps, so the entry is offered for" \
+    "no file type" >&2
+  exit 1
+fi
+printf '%s\n' "$pins" | while IFS='=' read -r type default; do
+  echo "kept ${default%;} as the default for $type in $mimeapps"
+done
