@@ -14,9 +14,14 @@
 // (lead bytes given) is taken whole, so its second half never separates or
 // quotes. A word written only as quotes gives an empty word here. Works on
 // byte strings and, for the wide command line, on UTF-16 strings.
+//
+// bracket_groups: a "[" outside quotes also opens a group, up to the next
+// "]" (or the end), in which separators belong to the word, as POSIX
+// programs get their parameters: "-IF=[/v/a  b.mkv]" stays one word.
 template <class Char>
 std::vector<std::basic_string<Char>> SplitCommandLineWords(std::basic_string_view<Char> line,
-                                                           const LeadBytes& lead = LeadBytes()) {
+                                                           const LeadBytes& lead = LeadBytes(),
+                                                           bool bracket_groups = false) {
   auto code = [](Char c) {
     return static_cast<unsigned long>(static_cast<std::make_unsigned_t<Char>>(c));
   };
@@ -29,11 +34,18 @@ std::vector<std::basic_string<Char>> SplitCommandLineWords(std::basic_string_vie
     if (i >= line.size()) break;
     std::basic_string<Char> word;
     bool quoted = false;
-    while (i < line.size() && (quoted || !is_separator(line[i]))) {
+    bool grouped = false;
+    while (i < line.size() && (quoted || grouped || !is_separator(line[i]))) {
       if (line[i] == Char('"')) {
         quoted = !quoted;
         ++i;
         continue;
+      }
+      if (bracket_groups && !quoted) {
+        if (!grouped && line[i] == Char('['))
+          grouped = true;
+        else if (grouped && line[i] == Char(']'))
+          grouped = false;
       }
       std::size_t length = 1;
       if constexpr (sizeof(Char) == 1) length = lead.CharLength(line, i);
@@ -55,4 +67,15 @@ std::vector<std::basic_string<Char>> ProgramArgumentsOf(std::basic_string_view<C
   for (std::size_t i = 1; i < words.size(); ++i)
     if (!words[i].empty()) arguments.push_back(std::move(words[i]));
   return arguments;
+}
+
+// The words a POSIX program is given for a parameter text written as for a
+// Windows program: SplitCommandLineWords with bracket groups, the empty
+// words left out. "-i \"%1\" -IF=[%1]" with %1 = /v/a  b.mkv gives "-i",
+// "/v/a  b.mkv", "-IF=[/v/a  b.mkv]".
+inline std::vector<std::string> ParameterWords(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::string& word : SplitCommandLineWords<char>(text, LeadBytes(), /*bracket_groups=*/true))
+    if (!word.empty()) words.push_back(std::move(word));
+  return words;
 }

@@ -53,4 +53,26 @@ TEST(CommandLineWords, KeepsTheProgramAndEmptyWords) {
             Words({"C:\\T\\DG.exe", "-i", "", "x"}));
 }
 
+// A POSIX tool gets the words of its parameter text: the Windows rule, and
+// a [...] group inside a word keeps its blanks, as DGIndex's -IF=[%1] must
+// reach it whole whatever the video is called.
+TEST(ParameterWords, BracketGroupsKeepTheirBlanks) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"-OM=2 -IF=[/v/a  b.mkv] -OF=[/v/a  b.mkv] -exit",
+       {"-OM=2", "-IF=[/v/a  b.mkv]", "-OF=[/v/a  b.mkv]", "-exit"}},
+      {"-i \"/v/a  b.mkv\" -o \"/v/a  b.mkv.dga\"", {"-i", "/v/a  b.mkv", "-o", "/v/a  b.mkv.dga"}},
+      {"[a b]c d", {"[a b]c", "d"}},
+      {"-x=[a [b c] d", {"-x=[a [b c]", "d"}},  // the first "]" ends the group
+      {"-x=[a b", {"-x=[a b"}},                 // an open group runs to the end
+      {"\"[a\" b]", {"[a", "b]"}},              // inside quotes "[" is a character
+      {"-x=[\"a b\"] c", {"-x=[a b]", "c"}},    // quotes inside a group still quote
+      {"a \"\" b", {"a", "b"}},                 // empty words are dropped
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParameterWords(c.text), c.words) << c.text;
+}
+
 }  // namespace

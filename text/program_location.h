@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/lead_bytes.h"
+#include "text/text_rules.h"
 
 // Where the running executable lies. The indexing tools and the settings
 // files are looked for in dir.
@@ -13,14 +14,17 @@ struct ProgramLocation {
 };
 
 // Splits the executable's full path at its last separator. A drive colon or
-// the other slash does not count, nor does a separator byte that is the
-// second half of a double-byte character: the path is walked from its start
-// character by character, as every other path rule walks it.
-inline ProgramLocation LocateProgram(std::string_view executable_path, char separator,
+// the other slash does not count, nor, where a separator can end a
+// double-byte character (Windows), a separator byte that is the second half
+// of one: the path is then walked from its start character by character, as
+// every other path rule walks it. A POSIX "/" is always a separator.
+inline ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
                                      const LeadBytes& lead = LeadBytes()) {
+  const LeadBytes no_lead_bytes;
+  const LeadBytes& walk = syntax.separator_may_end_a_character ? lead : no_lead_bytes;
   std::size_t cut = std::string_view::npos;
-  for (std::size_t i = 0; i < executable_path.size(); i += lead.CharLength(executable_path, i))
-    if (executable_path[i] == separator) cut = i;
+  for (std::size_t i = 0; i < executable_path.size(); i += walk.CharLength(executable_path, i))
+    if (executable_path[i] == syntax.directory_separator) cut = i;
   if (cut == std::string_view::npos) return {std::string(), std::string(executable_path)};
   return {std::string(executable_path.substr(0, cut + 1)),
           std::string(executable_path.substr(cut + 1))};

@@ -9,19 +9,19 @@ namespace {
 TEST(LocateProgram, SplitsAfterTheLastSeparatorOnly) {
   struct Case {
     const char* path;
-    char separator;
+    PathSyntax syntax;
     const char* dir;
     const char* file_name;
   } cases[] = {
-      {"C:\\Tools\\Vidbinder.exe", '\\', "C:\\Tools\\", "Vidbinder.exe"},
-      {"Z:\\my tools\\V.exe", '\\', "Z:\\my tools\\", "V.exe"},
-      {"C:/Tools/V.exe", '\\', "", "C:/Tools/V.exe"},  // only the backslash counts
-      {"C:V.exe", '\\', "", "C:V.exe"},
-      {"", '\\', "", ""},
-      {"/opt/vb/vidbinder", '/', "/opt/vb/", "vidbinder"},
+      {"C:\\Tools\\Vidbinder.exe", kWindowsPaths, "C:\\Tools\\", "Vidbinder.exe"},
+      {"Z:\\my tools\\V.exe", kWindowsPaths, "Z:\\my tools\\", "V.exe"},
+      {"C:/Tools/V.exe", kWindowsPaths, "", "C:/Tools/V.exe"},  // only the backslash counts
+      {"C:V.exe", kWindowsPaths, "", "C:V.exe"},
+      {"", kWindowsPaths, "", ""},
+      {"/opt/vb/vidbinder", kPosixPaths, "/opt/vb/", "vidbinder"},
   };
   for (const Case& c : cases) {
-    const ProgramLocation location = LocateProgram(c.path, c.separator);
+    const ProgramLocation location = LocateProgram(c.path, c.syntax);
     EXPECT_EQ(location.dir, c.dir) << c.path;
     EXPECT_EQ(location.file_name, c.file_name) << c.path;
   }
@@ -46,12 +46,26 @@ TEST(LocateProgram, ABackslashByteInsideADoubleByteCharacterDoesNotSplit) {
       {"C:\\T\\V\x95", "C:\\T\\", "V\x95"},
   };
   for (const Case& c : cases) {
-    const ProgramLocation location = LocateProgram(c.path, '\\', sjis);
+    const ProgramLocation location = LocateProgram(c.path, kWindowsPaths, sjis);
     EXPECT_EQ(location.dir, c.dir) << c.path;
     EXPECT_EQ(location.file_name, c.file_name) << c.path;
   }
   // Without lead bytes every backslash byte counts.
-  EXPECT_EQ(LocateProgram("C:\\Tools\\\x95\\.exe", '\\').file_name, ".exe");
+  EXPECT_EQ(LocateProgram("C:\\Tools\\\x95\\.exe", kWindowsPaths).file_name, ".exe");
+}
+
+// On POSIX a "/" is never part of a character, whatever the locale: a folder
+// whose name ends in a byte that is a lead byte of the locale (Latin-1 "é"
+// under GBK or Shift JIS) keeps its "/", so the program does not take its
+// parent's tools.
+TEST(LocateProgram, APosixSlashEndsAFolderAfterALeadByte) {
+  LeadBytes gbk;
+  gbk.AddRange(0x81, 0xFE);
+  for (const LeadBytes& lead : {gbk, ShiftJisLeadBytes()}) {
+    const ProgramLocation location = LocateProgram("/home/u/Caf\xE9/vidbinder", kPosixPaths, lead);
+    EXPECT_EQ(location.dir, "/home/u/Caf\xE9/");
+    EXPECT_EQ(location.file_name, "vidbinder");
+  }
 }
 
 }  // namespace

@@ -9,7 +9,13 @@
 // program runs on.
 struct PathSyntax {
   char directory_separator;     // ends program.dir
+  std::string_view separators;  // bytes that separate a path's names
   std::string_view name_stops;  // bytes besides "." that end an extension search
+  // Whether a separator byte can be the second half of a double-byte
+  // character, so that a path is walked character by character to find its
+  // last separator: 0x5C follows a lead byte in code page 932. A POSIX "/"
+  // is never part of a character.
+  bool separator_may_end_a_character;
   // Whether an argument can hold a double quote or a control byte. Where it
   // can, a video path holding one (or DEL) is refused: the script's string
   // literals and the tools' parameters could not carry it. A Windows command
@@ -23,8 +29,8 @@ struct PathSyntax {
   std::string_view sample_template_suffix;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\:", false, ""};
-inline constexpr PathSyntax kPosixPaths{'/', "/", true, ".sample"};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, ""};
+inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample"};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;
