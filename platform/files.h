@@ -1,7 +1,8 @@
 #pragma once
 
 // Files: thin wrappers of the system's calls. Which file is written how,
-// and what is refused, is decided above this layer.
+// and what is refused, is decided above this layer. Every error pointer may
+// be null.
 
 #include <cstddef>
 #include <cstdint>

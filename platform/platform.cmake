@@ -2,8 +2,10 @@
 # A third system is a branch here, with its own *_<system>.cpp files for
 # the headers' functions; the linker names any it lacks.
 set(platform_posix_sources
+  platform/descriptor_posix.cpp
   platform/files_posix.cpp
   platform/messages_posix.cpp
+  platform/pending_file_posix.cpp
   platform/process_context_posix.cpp
   platform/process_setup_posix.cpp
   platform/processes_posix.cpp

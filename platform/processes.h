@@ -1,8 +1,8 @@
 #pragma once
 
 // Running and starting other programs: thin wrappers of the system's
-// calls. Which program is meant, and where it is looked for, is decided
-// above this layer: a program is always given here by its path.
+// calls (an error pointer may be null). Which program is meant, and where it is looked for, is
+// decided above this layer: a program is always given here by its path.
 
 #include <chrono>
 #include <cstdint>

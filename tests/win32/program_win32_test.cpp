@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32_util.h"
+#include "platform/code_page_win32.h"
 #include "tests/win32/test_support.h"
 
 #ifndef VIDBINDER_PROGRAM
@@ -14,6 +14,9 @@
 #endif
 
 namespace {
+
+using platform::win32::ExactAnsiOf;
+using platform::win32::WideFromAnsi;
 
 using win32_test::FolderNames;
 using win32_test::StandInRuns;

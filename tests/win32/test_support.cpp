@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 
@@ -221,9 +223,10 @@ std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms)
 
 namespace {
 
-// What programs started under a BeepTrace run with: only the relay trace,
-// each line led by the ids of process and thread.
-constexpr char kBeepTraceSetting[] = "-all,+relay,+pid";
+// What programs started under a BeepTrace or a DebugOutputTrace run with:
+// only the relay trace (which the prefix limits to MessageBeep) and the
+// debug output, each line led by the ids of process and thread.
+constexpr char kTraceSetting[] = "-all,+relay,warn+debugstr,+pid";
 
 std::optional<std::string> EnvironmentValue(const char* name) {
   char value[32 * 1024];
@@ -276,7 +279,7 @@ BeepTrace::BeepTrace() {
   path_ = HostPath(*EnvironmentValue("WINE_RUN_STDERR"));
   mark_ = FileSize(path_);
   previous_setting_ = EnvironmentValue("WINEDEBUG");
-  SetEnvironmentVariableA("WINEDEBUG", kBeepTraceSetting);
+  SetEnvironmentVariableA("WINEDEBUG", kTraceSetting);
 }
 
 BeepTrace::~BeepTrace() {
@@ -284,22 +287,93 @@ BeepTrace::~BeepTrace() {
   SetEnvironmentVariableA("WINEDEBUG", previous_setting_ ? previous_setting_->c_str() : nullptr);
 }
 
-int BeepTrace::BeepsOf(DWORD process_id) const {
-  if (path_.empty()) return 0;
-  // "0a4c:0a50:Call user32.MessageBeep(00000000) ret=..." per call.
+namespace {
+
+// The lines of the trace file at path from mark on that the process wrote,
+// each without the ids of process and thread that lead it.
+std::vector<std::string> TraceLinesOf(const std::string& path, ULONGLONG mark, DWORD process_id) {
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%04lx:", static_cast<unsigned long>(process_id));
-  const std::string trace = FileBytesFrom(path_, mark_);
-  int beeps = 0;
+  const std::string trace = FileBytesFrom(path, mark);
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < trace.size()) {
     std::size_t end = trace.find('\n', start);
     if (end == std::string::npos) end = trace.size();
     const std::string_view line(trace.data() + start, end - start);
-    if (line.rfind(prefix, 0) == 0 && line.find(":Call user32.MessageBeep(") != line.npos) ++beeps;
+    const std::size_t thread_end = line.find(':', std::strlen(prefix));
+    if (line.rfind(prefix, 0) == 0 && thread_end != line.npos)
+      lines.emplace_back(line.substr(thread_end + 1));
     start = end + 1;
   }
+  return lines;
+}
+
+// The text that Wine's trace writes for bytes in quotes ("a\\b\x95\""), read
+// back from its start after the opening quote; false when it is not such a
+// text.
+bool Unescape(std::string_view escaped, DebugOutputTrace::Line* line) {
+  std::size_t i = 0;
+  while (i < escaped.size() && escaped[i] != '"') {
+    char c = escaped[i++];
+    if (c == '\\') {
+      if (i == escaped.size()) return false;
+      c = escaped[i++];
+      if (c == 'n')
+        c = '\n';
+      else if (c == 'r')
+        c = '\r';
+      else if (c == 't')
+        c = '\t';
+      else if (c == 'x') {
+        if (i + 2 > escaped.size()) return false;
+        c = static_cast<char>(std::stoi(std::string(escaped.substr(i, 2)), nullptr, 16));
+        i += 2;
+      }
+    }
+    line->bytes += c;
+  }
+  if (i == escaped.size()) return false;
+  line->whole = escaped.substr(i + 1) != "...";
+  return true;
+}
+
+}  // namespace
+
+int BeepTrace::BeepsOf(DWORD process_id) const {
+  if (path_.empty()) return 0;
+  // "0a4c:0a50:Call user32.MessageBeep(00000000) ret=..." per call.
+  int beeps = 0;
+  for (const std::string& line : TraceLinesOf(path_, mark_, process_id))
+    if (line.rfind("Call user32.MessageBeep(", 0) == 0) ++beeps;
   return beeps;
+}
+
+DebugOutputTrace::DebugOutputTrace() {
+  if (!Available()) return;
+  path_ = HostPath(*EnvironmentValue("WINE_RUN_STDERR"));
+  mark_ = FileSize(path_);
+  previous_setting_ = EnvironmentValue("WINEDEBUG");
+  SetEnvironmentVariableA("WINEDEBUG", kTraceSetting);
+}
+
+DebugOutputTrace::~DebugOutputTrace() {
+  if (path_.empty()) return;
+  SetEnvironmentVariableA("WINEDEBUG", previous_setting_ ? previous_setting_->c_str() : nullptr);
+}
+
+std::vector<DebugOutputTrace::Line> DebugOutputTrace::LinesOf(DWORD process_id) const {
+  std::vector<Line> lines;
+  if (path_.empty()) return lines;
+  // "0a4c:0a50:warn:debugstr:OutputDebugStringA \"a b\\x95\"" per line.
+  constexpr std::string_view kLead = "warn:debugstr:OutputDebugStringA \"";
+  for (const std::string& traced : TraceLinesOf(path_, mark_, process_id)) {
+    Line line;
+    if (traced.rfind(kLead, 0) == 0 &&
+        Unescape(std::string_view(traced).substr(kLead.size()), &line))
+      lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 namespace {
@@ -358,11 +432,39 @@ void PressButton(HWND box, int button) {
   PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
 }
 
+namespace {
+
+std::map<std::string, ChildRole>& ChildRoles() {
+  static std::map<std::string, ChildRole> roles;
+  return roles;
+}
+
+}  // namespace
+
+std::wstring OwnCommandLine() {
+  std::wstring self(32 * 1024, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  return L"\"" + self + L"\"";
+}
+
+bool AddChildRole(const std::string& name, ChildRole role) {
+  return ChildRoles().emplace(name, role).second;
+}
+
+std::optional<int> PlayChildRole(const std::string& setting) {
+  const std::size_t colon = setting.find(':');
+  const auto role = ChildRoles().find(setting.substr(0, colon));
+  if (role == ChildRoles().end()) return std::nullopt;
+  return role->second(colon == std::string::npos ? std::string() : setting.substr(colon + 1));
+}
+
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
-                                    DWORD timeout_ms) {
+                                    DWORD timeout_ms, DWORD* process_id) {
+  DWORD id = 0;
   SetEnvironmentVariableA(kChildRoleVariable, role.c_str());
-  const std::optional<DWORD> exit_code = RunWide(command_line, timeout_ms);
+  const std::optional<DWORD> exit_code = RunWideTellingId(command_line, timeout_ms, &id);
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
+  if (process_id) *process_id = id;
   return exit_code;
 }
 

@@ -118,6 +118,36 @@ class BeepTrace {
   std::optional<std::string> previous_setting_;
 };
 
+// The lines that programs this process starts write with OutputDebugStringA.
+// Windows hands them only to a debugger, and a debugger changes how the
+// program crashes. Under Wine, the debugstr trace (WINEDEBUG=warn+debugstr)
+// records each line in the same file as BeepTrace, escaped, and cut after
+// about 290 bytes of escaped text.
+class DebugOutputTrace {
+ public:
+  static bool Available() { return BeepTrace::Available(); }
+
+  // Marks the end of the trace so far; programs that this process starts
+  // while the object lives are traced.
+  DebugOutputTrace();
+  ~DebugOutputTrace();
+  DebugOutputTrace(const DebugOutputTrace&) = delete;
+  DebugOutputTrace& operator=(const DebugOutputTrace&) = delete;
+
+  struct Line {
+    std::string bytes;  // as the program wrote them, without the final null
+    bool whole = true;  // false: the trace cut the line, bytes are its start
+  };
+  // The lines of that process since the mark, in order; none where they
+  // cannot be read.
+  std::vector<Line> LinesOf(DWORD process_id) const;
+
+ private:
+  std::string path_;  // the trace file; empty where there is none
+  ULONGLONG mark_ = 0;
+  std::optional<std::string> previous_setting_;
+};
+
 // A message box as a user sees it on the desktop.
 struct MessageBoxView {
   std::string caption;
@@ -135,13 +165,33 @@ MessageBoxView ViewOf(HWND box);
 // Wine answers with IDCANCEL).
 void PressButton(HWND box, int button);
 
+// This test program's own path in quotes: the first word of a command line
+// that starts it again, as a child (see below).
+std::wstring OwnCommandLine();
+
 // A test program started by its own tests plays the child whose role this
-// environment variable names, instead of running tests.
+// environment variable names, instead of running tests: "name" or
+// "name:argument".
 constexpr char kChildRoleVariable[] = "VIDBINDER_TEST_CHILD";
 
-// RunWide, with the child's role set in its environment.
+// A child role: given the text after the role's name and its colon, it
+// plays the child and gives the exit code.
+using ChildRole = int (*)(const std::string& argument);
+
+// Makes name a role that the test program can play. Meant for a namespace
+// scope constant of the test file that starts the role, so that the role
+// is known before main runs:
+//   const bool kRegistered = win32_test::AddChildRole("crash", Crash);
+bool AddChildRole(const std::string& name, ChildRole role);
+
+// Plays the role that setting ("name" or "name:argument") names; nullopt
+// when no such role was added.
+std::optional<int> PlayChildRole(const std::string& setting);
+
+// RunWide, with the child's role set in its environment; *process_id (where
+// given) is the child's id, 0 where it was not started.
 std::optional<DWORD> RunWideAsChild(const std::string& role, const std::wstring& command_line,
-                                    DWORD timeout_ms = 30000);
+                                    DWORD timeout_ms = 30000, DWORD* process_id = nullptr);
 
 // RunWideAsChild, with the child's beeps counted where BeepTrace can.
 struct ChildRun {

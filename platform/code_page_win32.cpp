@@ -1,0 +1,169 @@
+// Text between the ANSI code page and UTF-16, paths spelled by short names,
+// and this program's own path on Windows.
+#include "platform/code_page_win32.h"
+
+#include <climits>
+#include <stdexcept>
+
+namespace platform::win32 {
+
+std::wstring WideFromAnsi(std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  if (bytes.size() > INT_MAX) throw std::length_error("text too long to convert");
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::optional<std::string> ExactAnsiOf(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  if (text.size() > INT_MAX) return std::nullopt;
+  const int size = static_cast<int>(text.size());
+  // Code page 65001 takes neither flags nor the default-character report;
+  // the round trip below still catches what it cannot hold.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* const report = utf8 ? nullptr : &used_default;
+  const int length =
+      WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, report);
+  if (length <= 0 || used_default) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(CP_ACP, flags, text.data(), size, bytes.data(), length, nullptr,
+                          report) != length ||
+      used_default)
+    return std::nullopt;
+  if (WideFromAnsi(bytes) != text) return std::nullopt;
+  return bytes;
+}
+
+std::string BestAnsiOf(std::wstring_view text) {
+  if (text.empty() || text.size() > INT_MAX) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  const int got =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return bytes;
+}
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The short path of path, "" when it has none.
+std::wstring ShortPathOf(const std::wstring& path) {
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::wstring short_path(size, L'\0');
+  const DWORD got = GetShortPathNameW(path.c_str(), short_path.data(), size);
+  if (got == 0 || got >= size) return std::wstring();
+  short_path.resize(got);
+  return short_path;
+}
+
+}  // namespace
+
+std::optional<std::string> AnsiPathOf(std::wstring_view path) {
+  std::string spelled;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::optional<std::string> name = ExactAnsiOf(path.substr(start, end - start));
+    if (!name) {
+      // The short name of this one name: the last name of the short form of
+      // the path up to it. Names before it keep their long spelling.
+      const std::wstring short_path = ShortPathOf(std::wstring(path.substr(0, end)));
+      std::size_t last = short_path.size();
+      while (last > 0 && !IsSeparator(short_path[last - 1])) --last;
+      if (last == short_path.size()) return std::nullopt;
+      name = ExactAnsiOf(std::wstring_view(short_path).substr(last));
+      if (!name) return std::nullopt;
+    }
+    spelled += *name;
+    if (end == path.size()) return spelled;
+    spelled += static_cast<char>(path[end]);  // a separator, one byte in every code page
+    start = end + 1;
+  }
+}
+
+bool IsFullPath(std::wstring_view path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+  const wchar_t drive = path.empty() ? L'\0' : path[0];
+  const bool letter = (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
+  return letter && path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  if (path.empty()) return std::wstring();
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return std::wstring();
+  full.resize(got);
+  return full;
+}
+
+std::optional<std::wstring> WideEnvironmentVariable(const wchar_t* name) {
+  std::wstring value(256, L'\0');
+  while (true) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD got = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (got == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::wstring();
+    }
+    if (got < value.size()) {
+      value.resize(got);
+      return value;
+    }
+    value.resize(got);  // the size needed, with the final null
+  }
+}
+
+std::string OwnModuleFileName(DWORD first_buffer_size) {
+  // Far beyond the longest path Windows allows, even at two bytes a character.
+  constexpr std::size_t kLargestBuffer = 1 << 20;
+  std::string path(first_buffer_size > 0 ? first_buffer_size : 1, '\0');
+  while (true) {
+    const DWORD size = static_cast<DWORD>(path.size());
+    const DWORD got = GetModuleFileNameA(nullptr, path.data(), size);
+    if (got == 0) return std::string();
+    // A cut path fills the buffer, or stops one byte short of its end where
+    // a double-byte character would not have fitted whole (as Wine does,
+    // without saying so). Only a path that ends further from the end of the
+    // buffer is known to be whole.
+    if (got + 2 < size) {
+      path.resize(got);
+      return path;
+    }
+    if (path.size() >= kLargestBuffer) return std::string();
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring OwnModuleFileNameWide() {
+  // A module's path has at most 32767 UTF-16 code units.
+  std::wstring path(32 * 1024, L'\0');
+  const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (got == 0 || got >= path.size()) return std::wstring();
+  path.resize(got);
+  return path;
+}
+
+std::string OwnModuleSpelledPath() {
+  const std::wstring wide = OwnModuleFileNameWide();
+  if (wide.empty()) return std::string();
+  const std::string ansi = OwnModuleFileName();
+  if (!ansi.empty() && WideFromAnsi(ansi) == wide) return ansi;
+  return AnsiPathOf(wide).value_or(std::string());
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,235 @@
+// The POSIX file primitives against the real system's files: links, pipes,
+// devices, permissions, owners, writes that fail midway and programs that
+// end while they write. Built twice: with the Linux side (files without a
+// name until they are complete) and with the generic POSIX side (named
+// temporary files), so both ways are held to the same cases.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "tests/posix/scratch_folder.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileFacts;
+using platform::Placement;
+using platform::TemporaryFile;
+using test_files::NamesIn;
+using test_files::Slurp;
+using Names = std::vector<std::string>;
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  ~PosixFiles() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  void Put(const std::string& name, const std::string& bytes) {
+    test_files::WriteBytes(dir_ + name, bytes);
+  }
+  bool IsPlainFile(const std::string& name) {
+    struct stat info;
+    return lstat((dir_ + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+
+  // Writes bytes to path the way every file of the program is written: a
+  // temporary file beside it that takes over what the old file carried,
+  // then moved into place.
+  bool Write(const std::string& path, const std::string& bytes,
+             Placement placement = Placement::kReplace) {
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+    return file && file->Write(bytes, &error) && file->MoveIntoPlace(placement, false, &error);
+  }
+
+  const std::string dir_ = posix_test::MakeScratchFolder("vidbinder-files");
+};
+
+TEST_F(PosixFiles, AWriteReplacesALinkAndNeverWritesThroughIt) {
+  Put("mine.txt", "the user's own file\n");
+  Put("old.avs", "old script\n");
+  ASSERT_EQ(symlink("mine.txt", (dir_ + "clip.mkv.avs").c_str()), 0);
+  ASSERT_EQ(link((dir_ + "old.avs").c_str(), (dir_ + "hard.avs").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ + "missing").c_str(), (dir_ + "dangling.avs").c_str()), 0);
+  for (const char* name : {"clip.mkv.avs", "hard.avs", "dangling.avs"}) {
+    EXPECT_TRUE(Write(dir_ + name, "new script\r\n")) << name;
+    EXPECT_TRUE(IsPlainFile(name)) << name;
+    EXPECT_EQ(Slurp(dir_ + name), "new script\r\n") << name;
+  }
+  EXPECT_EQ(Slurp(dir_ + "mine.txt"), "the user's own file\n");
+  EXPECT_EQ(Slurp(dir_ + "old.avs"), "old script\n");  // the hard link's other name
+  EXPECT_EQ(NamesIn(dir_),
+            Names({"clip.mkv.avs", "dangling.avs", "hard.avs", "mine.txt", "old.avs"}));
+}
+
+TEST_F(PosixFiles, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  Put("clip.mkv.avs", "old\r\n");
+  chmod(path.c_str(), 0640);
+  // Another owner and group where this process may give them away.
+  const bool superuser = geteuid() == 0;
+  if (superuser) {
+    ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
+  }
+  EXPECT_TRUE(Write(path, std::string("x\0y", 3)));
+  EXPECT_EQ(Slurp(path), std::string("x\0y", 3));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  if (superuser) {
+    EXPECT_EQ(info.st_uid, 4321u) << "the owner's next run must be able to replace it";
+    EXPECT_EQ(info.st_gid, 8765u);
+  }
+  EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
+}
+
+TEST_F(PosixFiles, AFileWithoutWriteBitsIsReadOnlyEvenToTheSuperuser) {
+  Put("read-only.avs", "old\r\n");
+  chmod((dir_ + "read-only.avs").c_str(), 0444);
+  Put("writable.avs", "old\r\n");
+  EXPECT_TRUE(platform::LookAt(dir_ + "read-only.avs").read_only);
+  EXPECT_FALSE(platform::LookAt(dir_ + "writable.avs").read_only);
+  const struct {
+    const char* name;
+    FileFacts::Kind kind;
+  } kinds[] = {{"writable.avs", FileFacts::Kind::kFile},
+               {"missing", FileFacts::Kind::kMissing},
+               {"", FileFacts::Kind::kFolder}};
+  for (const auto& k : kinds) EXPECT_EQ(platform::LookAt(dir_ + k.name).kind, k.kind) << k.name;
+  ASSERT_EQ(symlink("writable.avs", (dir_ + "link.avs").c_str()), 0);
+  EXPECT_EQ(platform::LookAt(dir_ + "link.avs").kind, FileFacts::Kind::kOther);
+}
+
+TEST_F(PosixFiles, AWriteCutShortByAFileSizeLimitKeepsTheOldFileAndLeavesNothing) {
+  Put("clip.mkv.avs", "old script\r\n");
+  // In a child, which alone gets the limit; the program ignores SIGXFSZ, so
+  // the write fails instead of killing it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string long_script(4096, 's');
+    const bool replaced = Write(dir_ + "clip.mkv.avs", long_script);
+    const bool created = Write(dir_ + "new.ini", long_script, Placement::kOnlyWhereNone);
+    _exit(replaced || created ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write said it succeeded";
+  EXPECT_EQ(Slurp(dir_ + "clip.mkv.avs"), "old script\r\n");
+  EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
+}
+
+TEST_F(PosixFiles, OnlyWhereNoneNeverReplacesWhatHasTheName) {
+  Put("theirs.ini", "DGIndex_Param=theirs\r\n");
+  ASSERT_EQ(symlink((dir_ + "nowhere.ini").c_str(), (dir_ + "dangling.ini").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ + "fifo.ini").c_str(), 0644), 0);
+  EXPECT_TRUE(Write(dir_ + "Vidbinder.ini", "defaults\r\n", Placement::kOnlyWhereNone));
+  EXPECT_EQ(Slurp(dir_ + "Vidbinder.ini"), "defaults\r\n");
+  for (const char* taken : {"theirs.ini", "dangling.ini", "fifo.ini", "Vidbinder.ini"})
+    EXPECT_FALSE(Write(dir_ + taken, "other\r\n", Placement::kOnlyWhereNone)) << taken;
+  EXPECT_EQ(Slurp(dir_ + "theirs.ini"), "DGIndex_Param=theirs\r\n");
+  EXPECT_EQ(Slurp(dir_ + "Vidbinder.ini"), "defaults\r\n");
+  EXPECT_EQ(NamesIn(dir_), Names({"Vidbinder.ini", "dangling.ini", "fifo.ini", "theirs.ini"}));
+}
+
+TEST_F(PosixFiles, ADurableWriteSyncsAndStillGivesExactlyTheBytes) {
+  for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(dir_ + "v.ini", platform::LookAt(dir_ + "v.ini"), &error);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Write("a=b\r\n", &error));
+    EXPECT_TRUE(file->Flush(&error));
+    EXPECT_TRUE(file->MoveIntoPlace(placement, true, &error));
+    EXPECT_EQ(Slurp(dir_ + "v.ini"), "a=b\r\n");
+  }
+  EXPECT_EQ(NamesIn(dir_), Names{"v.ini"});
+}
+
+TEST_F(PosixFiles, ATemporaryFileLeavesNothingWhenItIsNotMovedOrCannotBe) {
+  fs::create_directory(dir_ + "folder.avs");
+  {
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> dropped =
+        TemporaryFile::CreateBeside(dir_ + "a.avs", {}, &error);
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped->Write(std::string(100000, 'x'), &error));
+  }
+  EXPECT_FALSE(Write(dir_ + "folder.avs", "x"));
+  EXPECT_FALSE(Write(dir_ + "missing/f.avs", "x"));
+  EXPECT_EQ(NamesIn(dir_), Names{"folder.avs"});
+}
+
+// While a large script is written, the program may be ended by a signal:
+// whatever the temporary file was called, it goes with the program.
+TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      platform::SystemError error;
+      const std::unique_ptr<TemporaryFile> file =
+          TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, &error);
+      if (!file || !file->Write(std::string(1 << 20, 's'), &error)) _exit(3);
+      if (write(ready[1], "w", 1) != 1) _exit(4);
+      while (file->Write(std::string(1 << 16, 's'), &error)) pause();
+      _exit(5);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+    EXPECT_EQ(NamesIn(dir_), Names{}) << "signal " << signal_number;
+  }
+}
+
+TEST_F(PosixFiles, OnlyOrdinaryFilesAreOpenedForReadingAndNeverBlock) {
+  Put("plain.txt", "makeAVIS\r\n");
+  ASSERT_EQ(symlink("plain.txt", (dir_ + "link.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ + "fifo.txt").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir_ + "zero.txt").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_ + "null.txt").c_str()), 0);
+  fs::create_directory(dir_ + "folder.txt");
+  for (const char* name : {"plain.txt", "link.txt"}) {
+    platform::SystemError error;
+    const std::unique_ptr<platform::InputFile> file =
+        platform::InputFile::Open(dir_ + name, &error);
+    ASSERT_TRUE(file) << name;
+    char buffer[64];
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, &error), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "makeAVIS\r\n");
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, &error), 0u);
+    EXPECT_EQ(file->Size(), 10u);
+  }
+  for (const char* name : {"fifo.txt", "zero.txt", "null.txt", "folder.txt", "missing.txt"}) {
+    platform::SystemError error;
+    EXPECT_EQ(platform::InputFile::Open(dir_ + name, &error), nullptr) << name;
+  }
+  EXPECT_TRUE(platform::IsExistingFile(dir_ + "fifo.txt"));
+  EXPECT_FALSE(platform::IsExistingFile(dir_ + "folder.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+// The Win32 file primitives against the real system's files, and a
+// temporary file in a child process that is killed.
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/code_page_win32.h"
+#include "tests/win32/test_support.h"
+
+namespace {
+
+using platform::FileFacts;
+using platform::InputFile;
+using platform::Placement;
+using platform::SystemError;
+using platform::TemporaryFile;
+using win32_test::FolderNames;
+using win32_test::ReadFileBytes;
+using win32_test::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+// Every byte value, more than one read's worth.
+std::string LargeContent(std::size_t size) {
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 256);
+  return content;
+}
+
+// The whole file from where reading stands, in reads of block bytes;
+// nullopt when a read fails.
+std::optional<std::string> ReadThrough(InputFile& file, std::size_t block = 64 * 1024) {
+  std::string content;
+  std::string buffer(block, '\0');
+  SystemError error;
+  while (true) {
+    const std::optional<std::size_t> got = file.Read(buffer.data(), buffer.size(), &error);
+    if (!got) return std::nullopt;
+    if (*got == 0) return content;
+    content.append(buffer, 0, *got);
+  }
+}
+
+// The names in folder that start with "~": temporary files.
+Names TemporaryNames(const std::string& folder) {
+  Names names;
+  for (const std::string& name : FolderNames(folder))
+    if (name[0] == '~') names.push_back(name);
+  return names;
+}
+
+// Writes bytes through a temporary file beside target and moves it into
+// place; the system's error where that failed.
+std::optional<SystemError> WriteThrough(const std::string& target, const std::string& bytes,
+                                        Placement placement = Placement::kReplace,
+                                        bool durable = false) {
+  SystemError error;
+  const std::unique_ptr<TemporaryFile> file =
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+  if (!file || !file->Write(bytes, &error) || !file->MoveIntoPlace(placement, durable, &error))
+    return error;
+  return std::nullopt;
+}
+
+class Win32Files : public ::testing::Test {
+ protected:
+  // A handle opened the way another program might hold the file.
+  HANDLE HoldOpen(const std::string& path, DWORD access, DWORD sharing) {
+    const HANDLE handle = CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    return handle;
+  }
+
+  win32_test::ScratchFolder folder_;
+  const std::string dir_ = folder_.path();
+};
+
+TEST_F(Win32Files, IsExistingFileTellsFilesFromFoldersDevicesAndMissingNames) {
+  WriteFileBytes(dir_ + "plain.txt", "x");
+  WriteFileBytes(dir_ + "empty", "");
+  WriteFileBytes(dir_ + "read-only.txt", "x");
+  SetFileAttributesA((dir_ + "read-only.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(dir_ + "hidden system.txt", "x");
+  SetFileAttributesA((dir_ + "hidden system.txt").c_str(),
+                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  win32_test::MakeFolder(dir_ + "folder.exe");
+
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {dir_ + "plain.txt", true},
+      {dir_ + "empty", true},
+      {dir_ + "read-only.txt", true},
+      {dir_ + "hidden system.txt", true},
+      {dir_ + "PLAIN.TXT", true},  // Windows names ignore case
+      {dir_ + "folder.exe", false},
+      {dir_ + "folder.exe\\", false},
+      {dir_, false},
+      {dir_ + "missing.txt", false},         // error 2
+      {dir_ + "missing\\plain.txt", false},  // error 3
+      {dir_ + "a<b.txt", false},             // error 123
+      {dir_ + "*.txt", false},               // a pattern names no file
+      {"NUL", false},                        // devices have attributes, but are no files
+      {dir_ + "con", false},
+      {"\\\\.\\pipe\\platform-test", false},
+      {"\\\\?\\" + dir_ + "plain.txt", true},  // the same file, without length limits
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::IsExistingFile(c.path), c.exists) << c.path;
+  SetFileAttributesA((dir_ + "read-only.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32Files, LookAtTellsKindReadOnlyAndTheAttributesToKeep) {
+  WriteFileBytes(dir_ + "plain.avs", "x");
+  SetFileAttributesA((dir_ + "plain.avs").c_str(), FILE_ATTRIBUTE_NORMAL);
+  WriteFileBytes(dir_ + "read-only.avs", "x");
+  SetFileAttributesA((dir_ + "read-only.avs").c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(dir_ + "hidden.avs", "x");
+  SetFileAttributesA((dir_ + "hidden.avs").c_str(),
+                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+  win32_test::MakeFolder(dir_ + "folder");
+  win32_test::MakeFolder(dir_ + "read-only folder");
+  SetFileAttributesA((dir_ + "read-only folder").c_str(), FILE_ATTRIBUTE_READONLY);
+
+  using Kind = FileFacts::Kind;
+  constexpr unsigned long kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const struct {
+    std::string path;
+    Kind kind;
+    bool read_only;
+    unsigned long attributes;
+  } cases[] = {
+      {dir_ + "plain.avs", Kind::kFile, false, 0},
+      {dir_ + "read-only.avs", Kind::kFile, true, 0},
+      {dir_ + "hidden.avs", Kind::kFile, false, kHiddenSystem},
+      {dir_ + "folder", Kind::kFolder, false, 0},
+      {dir_ + "read-only folder", Kind::kFolder, false, 0},  // for folders it means something else
+      {dir_ + "missing.avs", Kind::kMissing, false, 0},
+      {dir_ + "missing\\a.avs", Kind::kMissing, false, 0},
+      {"NUL", Kind::kOther, false, 0},
+      {"", Kind::kMissing, false, 0},
+  };
+  for (const auto& c : cases) {
+    const FileFacts facts = platform::LookAt(c.path);
+    EXPECT_EQ(facts.kind, c.kind) << c.path;
+    EXPECT_EQ(facts.read_only, c.read_only) << c.path;
+    // Wine marks every file for archiving, whatever it was told.
+    EXPECT_EQ(facts.attributes & ~static_cast<unsigned long>(FILE_ATTRIBUTE_ARCHIVE), c.attributes)
+        << c.path;
+  }
+  SetFileAttributesA((dir_ + "read-only.avs").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesA((dir_ + "read-only folder").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32Files, InputFileReadsEveryByteAndKnowsItsSize) {
+  for (const std::string& content : {std::string(), std::string("a\r\nb\nc\rd"),
+                                     std::string("x\0y\xff", 4), LargeContent(200 * 1024 + 7)}) {
+    WriteFileBytes(dir_ + "f", content);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{64 * 1024}}) {
+      if (block == 1 && content.size() > 100) continue;
+      SystemError error;
+      const std::unique_ptr<InputFile> file = InputFile::Open(dir_ + "f", &error);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->Size(), content.size());
+      EXPECT_EQ(ReadThrough(*file, block), content);
+      EXPECT_EQ(ReadThrough(*file, block), "") << "at the end it stays at the end";
+    }
+  }
+}
+
+TEST_F(Win32Files, InputFileIsNoneForWhatIsNoOrdinaryFile) {
+  win32_test::MakeFolder(dir_ + "folder");
+  const struct {
+    std::string path;
+    long code;  // 0: only a reason
+  } cases[] = {
+      {dir_ + "missing", ERROR_FILE_NOT_FOUND},
+      {dir_ + "missing\\f", ERROR_PATH_NOT_FOUND},
+      {dir_ + "folder", ERROR_ACCESS_DENIED},
+      {"NUL", 0},
+      {dir_ + "con", 0},
+  };
+  for (const auto& c : cases) {
+    SystemError error;
+    EXPECT_EQ(InputFile::Open(c.path, &error), nullptr) << c.path;
+    EXPECT_EQ(error.code, c.code) << c.path;
+    EXPECT_EQ(error.reason.empty(), c.code != 0) << c.path;
+  }
+}
+
+// Opening a pipe connects to its server, which then serves this process:
+// the file is refused before it is opened.
+TEST_F(Win32Files, InputFileNeverOpensAPipe) {
+  const std::string pipe_name =
+      "\\\\.\\pipe\\platform-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+  SystemError error;
+  EXPECT_EQ(InputFile::Open(pipe_name, &error), nullptr);
+  EXPECT_FALSE(error.reason.empty());
+  EXPECT_FALSE(ConnectNamedPipe(pipe, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "no client came";
+  CloseHandle(pipe);
+}
+
+TEST_F(Win32Files, FileHeldOpenWithoutSharingExistsButCannotBeRead) {
+  const std::string path = dir_ + "settings.ini";
+  WriteFileBytes(path, "x=1\r\n");
+  const HANDLE writer = HoldOpen(path, GENERIC_WRITE, 0);
+  EXPECT_TRUE(platform::IsExistingFile(path));
+  EXPECT_EQ(platform::LookAt(path).kind, FileFacts::Kind::kFile);
+  SystemError error;
+  EXPECT_EQ(InputFile::Open(path, &error), nullptr);
+  EXPECT_EQ(error.code, ERROR_SHARING_VIOLATION);
+  CloseHandle(writer);
+  EXPECT_NE(InputFile::Open(path, &error), nullptr);
+}
+
+TEST_F(Win32Files, InputFileSharesTheFileWithOtherReadersOnly) {
+  const std::string path = dir_ + "template.txt";
+  WriteFileBytes(path, "line\r\n");
+  SystemError error;
+  const HANDLE reader = HoldOpen(path, GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_NE(InputFile::Open(path, &error), nullptr);
+  CloseHandle(reader);
+  // A writer that lets others read and write: the reader still asks for a
+  // file no one writes to, so it is refused.
+  const HANDLE writer = HoldOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_EQ(InputFile::Open(path, &error), nullptr);
+  CloseHandle(writer);
+}
+
+// A template is read twice (once for its directive, once as the script is
+// written): both passes must read the same file, which no editor can
+// replace while it is open.
+TEST_F(Win32Files, InputFileKeepsItsFileWhileOpen) {
+  const std::string large = LargeContent(600 * 1024 + 7);
+  const std::string path = dir_ + "template.txt";
+  WriteFileBytes(path, large);
+  SystemError error;
+  const std::unique_ptr<InputFile> file = InputFile::Open(path, &error);
+  ASSERT_NE(file, nullptr);
+  std::string start(1000, '\0');
+  ASSERT_EQ(file->Read(start.data(), start.size(), &error), start.size());
+  WriteFileBytes(dir_ + "saved.txt", "new\r\n");
+  EXPECT_FALSE(MoveFileExA((dir_ + "saved.txt").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(WriteThrough(path, "new\r\n").has_value()) << "nor can a temporary file replace it";
+  EXPECT_EQ(start + ReadThrough(*file).value_or(""), large);
+}
+
+TEST_F(Win32Files, TemporaryFileReplacesTheTargetWithExactlyTheBytes) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  for (const std::string& content :
+       {std::string("a longer first content\r\n"), std::string("x\0y", 3), std::string(),
+        LargeContent(300 * 1024)}) {
+    EXPECT_EQ(WriteThrough(path, content), std::nullopt);
+    EXPECT_EQ(ReadFileBytes(path), content);
+  }
+  EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
+}
+
+TEST_F(Win32Files, TemporaryFileTakesANameOnlyWhereNoneIsTaken) {
+  const std::string path = dir_ + "settings.ini";
+  EXPECT_EQ(WriteThrough(path, "defaults\r\n", Placement::kOnlyWhereNone), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
+  SystemError error;
+  const std::unique_ptr<TemporaryFile> file =
+      TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->Write("other\r\n", &error));
+  EXPECT_FALSE(file->MoveIntoPlace(Placement::kOnlyWhereNone, false, &error));
+  EXPECT_EQ(error.code, ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(FolderNames(dir_), Names{"settings.ini"}) << "removed at once, not only when it goes";
+  EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
+}
+
+TEST_F(Win32Files, TemporaryFileIsRemovedUnlessItTookTheName) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  WriteFileBytes(path, "old");
+  {
+    SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write("new", &error));
+    const Names temporary = TemporaryNames(dir_);
+    ASSERT_EQ(temporary.size(), 1u);
+    // Nobody else reads or writes it meanwhile.
+    EXPECT_EQ(CreateFileA((dir_ + temporary[0]).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE);
+  }
+  EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
+  EXPECT_EQ(ReadFileBytes(path), "old");
+}
+
+// A temporary name is no longer than the target's, so that it fits
+// wherever the target's path fits; short names still leave some room for
+// chance.
+TEST_F(Win32Files, TemporaryNamesAreNoLongerThanTheTargetsAndDiffer) {
+  for (const std::string name : {"a", "a.avs", "clip.avs", "a very long name of a clip.mkv.avs"}) {
+    SystemError error;
+    const std::unique_ptr<TemporaryFile> first =
+        TemporaryFile::CreateBeside(dir_ + name, FileFacts{}, &error);
+    const std::unique_ptr<TemporaryFile> second =
+        TemporaryFile::CreateBeside(dir_ + name, FileFacts{}, &error);
+    ASSERT_TRUE(first && second) << name;
+    const Names temporary = TemporaryNames(dir_);
+    ASSERT_EQ(temporary.size(), 2u) << name;
+    for (const std::string& made : temporary) {
+      EXPECT_LE(made.size(), std::max<std::size_t>(name.size(), 5)) << made;
+      EXPECT_GE(made.size(), 5u) << made;
+    }
+  }
+  EXPECT_EQ(FolderNames(dir_), Names{});
+}
+
+// A video path of 255 characters gives a script path of 259, which fits
+// MAX_PATH with its final null: the temporary file beside it must fit too.
+// (Wine's CreateFileA takes longer paths too, so the length is checked
+// while the temporary file is there, besides the write through it.)
+TEST_F(Win32Files, TemporaryFileFitsWhereverTheTargetFits) {
+  const std::size_t name_lengths[] = {5, 9, 40};
+  for (const std::size_t name_length : name_lengths) {
+    const std::size_t folder_length = MAX_PATH - 1 - name_length;
+    ASSERT_LT(dir_.size() + 2, folder_length);
+    const std::string folder =
+        dir_ +
+        std::string(folder_length - dir_.size() - 1, static_cast<char>('a' + name_length % 26)) +
+        "\\";
+    // Beyond 248 characters only a \\?\ path makes a folder.
+    const std::wstring wide_folder = L"\\\\?\\" + platform::win32::WideFromAnsi(folder);
+    ASSERT_TRUE(CreateDirectoryW(wide_folder.c_str(), nullptr)) << GetLastError();
+    const std::string target = folder + std::string(name_length - 4, 'v') + ".avs";
+    ASSERT_EQ(target.size(), static_cast<std::size_t>(MAX_PATH - 1));
+
+    SystemError error;
+    std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+    ASSERT_NE(file, nullptr) << error.code;
+    const Names temporary = TemporaryNames(folder);
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_LE(folder.size() + temporary[0].size(), target.size()) << temporary[0];
+    file.reset();
+
+    EXPECT_EQ(WriteThrough(target, "first\r\n"), std::nullopt) << name_length;
+    EXPECT_EQ(WriteThrough(target, "second\r\n"), std::nullopt) << name_length;
+    EXPECT_EQ(ReadFileBytes(target), "second\r\n");
+    EXPECT_EQ(FolderNames(folder), Names{target.substr(folder.size())});
+  }
+}
+
+TEST_F(Win32Files, ReplacedFileKeepsItsHiddenAndSystemAttributes) {
+  const struct {
+    DWORD before;
+    DWORD kept;
+  } cases[] = {
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+      {FILE_ATTRIBUTE_NORMAL, 0},
+  };
+  const std::string path = dir_ + "clip.mkv.avs";
+  for (const auto& c : cases) {
+    WriteFileBytes(path, "old");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.before));
+    EXPECT_EQ(WriteThrough(path, "new"), std::nullopt);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    const DWORD after = GetFileAttributesA(path.c_str());
+    EXPECT_EQ(after & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), c.kept) << c.before;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
+}
+
+TEST_F(Win32Files, FlushedAndDurablyMoved) {
+  const std::string path = dir_ + "settings.ini";
+  for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
+    SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->Write("defaults\r\n", &error));
+    EXPECT_TRUE(file->Flush(&error)) << error.code;
+    EXPECT_TRUE(file->Write("more\r\n", &error));
+    EXPECT_TRUE(file->MoveIntoPlace(placement, true, &error)) << error.code;
+  }
+  EXPECT_EQ(ReadFileBytes(path), "defaults\r\nmore\r\n");
+  EXPECT_EQ(FolderNames(dir_), Names{"settings.ini"});
+}
+
+TEST_F(Win32Files, MoveFailsWhileAnotherProgramHoldsTheTarget) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  WriteFileBytes(path, "old");
+  // Even a reader that lets everyone else read and write keeps it; one that
+  // shares deletion too lets it go.
+  const HANDLE reader = HoldOpen(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const std::optional<SystemError> failed = WriteThrough(path, "new");
+  CloseHandle(reader);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_NE(failed->code, 0);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
+}
+
+TEST_F(Win32Files, TemporaryFileFailsWhereNoFileCanBe) {
+  win32_test::MakeFolder(dir_ + "folder");
+  const struct {
+    std::string target;
+    long code;
+  } cases[] = {
+      {dir_ + "missing\\f.avs", ERROR_PATH_NOT_FOUND},  // no temporary file either
+      {dir_ + "folder", ERROR_ACCESS_DENIED},
+      {dir_ + "a|b.avs", ERROR_INVALID_NAME},
+  };
+  for (const auto& c : cases) {
+    const std::optional<SystemError> failed = WriteThrough(c.target, "x");
+    ASSERT_TRUE(failed.has_value()) << c.target;
+    EXPECT_EQ(failed->code, c.code) << c.target;
+  }
+  EXPECT_EQ(FolderNames(dir_), Names{"folder"});
+}
+
+TEST_F(Win32Files, ReplacingANameLeavesAHardLinksOtherNameAlone) {
+  const std::string path = dir_ + "clip.mkv.avs";
+  WriteFileBytes(dir_ + "old.avs", "old script\r\n");
+  ASSERT_TRUE(CreateHardLinkA(path.c_str(), (dir_ + "old.avs").c_str(), nullptr));
+  EXPECT_EQ(WriteThrough(path, "new script\r\n"), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(path), "new script\r\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "old.avs"), "old script\r\n");
+  EXPECT_EQ(FolderNames(dir_), (Names{"clip.mkv.avs", "old.avs"}));
+}
+
+TEST_F(Win32Files, TargetWhoseNameEndsInAByteLikeABackslash) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the double-byte code page 932";
+  // "\x95\x5C" is one character in code page 932, not a folder and a
+  // separator: the temporary file must go into the same folder as the name.
+  const std::string path = dir_ + "\x95\\";
+  EXPECT_EQ(WriteThrough(path, "first\r\n"), std::nullopt);
+  EXPECT_EQ(WriteThrough(path, "second\r\n"), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(path), "second\r\n");
+  EXPECT_EQ(FolderNames(dir_), Names{"\x95\\"});
+}
+
+// The child: a temporary file beside its argument, written and flushed,
+// then "<argument>.ready" to say so; then it waits to be killed.
+int WriteTemporaryAndWait(const std::string& target) {
+  SystemError error;
+  const std::unique_ptr<TemporaryFile> file =
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+  if (!file || !file->Write("partial", &error) || !file->Flush(&error)) return 2;
+  WriteFileBytes(target + ".ready", "");
+  Sleep(30000);
+  return 3;
+}
+const bool kWriteTemporaryRole = win32_test::AddChildRole("write-temporary", WriteTemporaryAndWait);
+
+TEST_F(Win32Files, KilledWriterLeavesNoTemporaryFile) {
+  const std::string target = dir_ + "clip.mkv.avs";
+  WriteFileBytes(target, "old");
+  SetEnvironmentVariableA(win32_test::kChildRoleVariable, ("write-temporary:" + target).c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  std::wstring line = win32_test::OwnCommandLine();
+  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &child);
+  SetEnvironmentVariableA(win32_test::kChildRoleVariable, nullptr);
+  ASSERT_TRUE(started);
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!ReadFileBytes(target + ".ready") && GetTickCount64() < deadline &&
+         WaitForSingleObject(child.hProcess, 20) == WAIT_TIMEOUT) {
+  }
+  const Names while_writing = TemporaryNames(dir_);
+  TerminateProcess(child.hProcess, 9);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+
+  EXPECT_EQ(while_writing.size(), 1u) << "the child wrote no temporary file";
+  EXPECT_EQ(FolderNames(dir_), (Names{"clip.mkv.avs", "clip.mkv.avs.ready"}));
+  EXPECT_EQ(ReadFileBytes(target), "old");
+}
+
+}  // namespace

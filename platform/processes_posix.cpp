@@ -1,0 +1,222 @@
+// Running and starting programs on POSIX systems. Every program is started
+// from its path (never looked up here, never through a shell), with this
+// process's environment, every signal at its default and none blocked (an
+// ignored signal would otherwise stay ignored across exec). Whether the
+// exec itself worked comes back through a close-on-exec pipe, so that it
+// does not depend on how the C library spawns.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/processes.h"
+#include "text/command_line.h"
+
+namespace platform {
+namespace {
+
+// argv pointers into words, ended by nullptr. Built before the fork: the
+// child must not allocate.
+std::vector<char*> ArgvOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// How the child prepares itself before it becomes the program.
+struct ChildSetup {
+  const char* directory = nullptr;  // working directory; nullptr keeps the caller's
+  bool detached = false;            // own session, standard input from /dev/null
+};
+
+[[noreturn]] void ReportErrnoAndExit(int report_fd) {
+  const int error = errno == 0 ? EINVAL : errno;
+  ssize_t ignored = write(report_fd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// Runs in the child after vfork: only async-signal-safe calls, no
+// allocation, no writes to memory but its own stack frame.
+[[noreturn]] void BecomeProgram(const char* path, char* const* argv, const ChildSetup& setup,
+                                int report_fd) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction current {};
+    if (signal_number == SIGKILL || signal_number == SIGSTOP) continue;
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO))
+      sigaction(signal_number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (setup.detached) {
+    setsid();
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) ReportErrnoAndExit(report_fd);
+    if (null_fd != STDIN_FILENO) close(null_fd);
+  }
+  if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
+  execv(path, argv);
+  ReportErrnoAndExit(report_fd);
+}
+
+// What the child wrote into the report pipe: 0 when the pipe closed without
+// data (the exec happened), else the child's errno.
+int ReadExecReport(int report_fd) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report_fd, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report_fd);
+  if (got == 0) return 0;
+  return got == static_cast<ssize_t>(sizeof error) && error != 0 ? error : EIO;
+}
+
+void WaitQuietly(pid_t pid) {
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+ProgramEnd EndOf(int status) {
+  if (WIFEXITED(status)) return ProgramEnd::Exited(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return {ProgramEnd::Kind::kKilled, WTERMSIG(status), {}};
+  return ProgramEnd::NotStarted({});
+}
+
+// Starts the program in a child: vfork, which borrows this process's memory
+// until the exec instead of copying its page tables (a cost that grows with
+// the memory this process holds); signals stay blocked across it, so no
+// handler of this program runs in the child. The child's process id, or -1
+// (and *error) when there is none or it could not execute the file.
+pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
+                 SystemError* error) {
+  std::vector<char*> argv = ArgvOf(words);
+  int report[2];
+  if (pipe(report) != 0) {
+    if (error) *error = {errno, {}};
+    return -1;
+  }
+  sigset_t all, saved;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &saved);
+  // With every signal blocked and one thread, nothing can start a program
+  // between the pipe's creation and these flags.
+  fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  const pid_t child = vfork();
+  if (child == 0) {
+    close(report[0]);
+    BecomeProgram(path.c_str(), argv.data(), setup, report[1]);
+  }
+  const int fork_error = errno;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    if (error) *error = {fork_error, {}};
+    return -1;
+  }
+  const int exec_error = ReadExecReport(report[0]);
+  if (exec_error != 0) {
+    WaitQuietly(child);
+    if (error) *error = {exec_error, {}};
+    return -1;
+  }
+  return child;
+}
+
+std::vector<std::string> WordsOf(const std::string& path, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), path);
+  return arguments;
+}
+
+}  // namespace
+
+ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
+  SystemError error;
+  const pid_t pid = StartChild(path, WordsOf(path, ParameterWords(parameters)), {}, &error);
+  if (pid < 0) return ProgramEnd::NotStarted(error);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
+  }
+  return EndOf(status);
+}
+
+ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit) {
+  SystemError error;
+  const pid_t pid = StartChild(path, WordsOf(path, arguments), {}, &error);
+  if (pid < 0) return ProgramEnd::NotStarted(error);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) return EndOf(status);
+    if (got < 0 && errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {ProgramEnd::Kind::kStillRunning, 0, {}};
+    const timespec pause{0, 10L * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool StartDetached(const std::string& path, const std::string& parameters,
+                   const std::string& directory, SystemError* error) {
+  ChildSetup setup;
+  setup.detached = true;
+  if (!directory.empty()) setup.directory = directory.c_str();
+  // One child in a session of its own; it is not waited for, and this
+  // program ends soon after, handing it to the system.
+  return StartChild(path, WordsOf(path, ParameterWords(parameters)), setup, error) >= 0;
+}
+
+bool ExpandsPercentNames(const std::string&) { return false; }
+
+bool IsStartableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> ProgramSearchPath() {
+  const char* variable = std::getenv("PATH");
+  std::string path = variable ? variable : "";
+  if (path.empty()) {
+    // As execvp does without PATH: the system's default path, never the
+    // current directory.
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    std::string fallback(size, '\0');
+    if (size > 0 && confstr(_CS_PATH, fallback.data(), size) == size) {
+      fallback.resize(size - 1);
+      path = fallback;
+    } else {
+      path = "/bin:/usr/bin";
+    }
+  }
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = path.find(':', start);
+    folders.push_back(path.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return folders;
+    start = end + 1;
+  }
+}
+
+std::string RegisteredProgram(const std::string&) { return std::string(); }
+
+}  // namespace platform

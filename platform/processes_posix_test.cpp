@@ -1,0 +1,271 @@
+// Running and starting programs on POSIX systems. The children are
+// recording stand-ins (tests/posix/recording_tool.h) written into a
+// temporary folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/processes.h"
+#include "tests/posix/recording_tool.h"
+#include "tests/posix/scratch_folder.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+namespace fs = std::filesystem;
+using platform::ProgramEnd;
+using posix_test::RecordsIn;
+using posix_test::ToolRecord;
+using posix_test::WriteRecordingTool;
+using test_files::Slurp;
+
+class PosixProcesses : public ::testing::Test {
+ protected:
+  ~PosixProcesses() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // A recording stand-in at dir_ + name; its runs are Runs(name).
+  std::string AddTool(const std::string& name, const std::string& ending = "exit 0",
+                      const std::string& before = "") {
+    fs::create_directories(dir_ + "records/" + name);
+    WriteRecordingTool(dir_ + name, dir_ + "records/" + name + "/", ending, before);
+    return dir_ + name;
+  }
+  std::vector<ToolRecord> Runs(const std::string& name, std::size_t wait_for = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<ToolRecord> runs = RecordsIn(dir_ + "records/" + name + "/");
+    while (runs.size() < wait_for && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      runs = RecordsIn(dir_ + "records/" + name + "/");
+    }
+    return runs;
+  }
+  void Put(const std::string& name, const std::string& bytes, fs::perms perms) {
+    test_files::WriteBytes(dir_ + name, bytes);
+    fs::permissions(dir_ + name, perms);
+  }
+
+  const std::string dir_ = posix_test::MakeScratchFolder("vidbinder-processes");
+};
+
+TEST_F(PosixProcesses, RunAndWaitTellsHowTheProgramEnded) {
+  struct Case {
+    const char* ending;
+    ProgramEnd::Kind kind;
+    std::int32_t code;
+  } cases[] = {
+      {"exit 0", ProgramEnd::Kind::kExited, 0},
+      {"exit 3", ProgramEnd::Kind::kExited, 3},
+      {"exit 255", ProgramEnd::Kind::kExited, 255},
+      {"kill -s TERM $$", ProgramEnd::Kind::kKilled, SIGTERM},
+      {"ulimit -c 0; kill -s SEGV $$", ProgramEnd::Kind::kKilled, SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    const ProgramEnd end = platform::RunAndWait(AddTool("tool", c.ending), "");
+    EXPECT_EQ(end.kind, c.kind) << c.ending;
+    EXPECT_EQ(end.code, c.code) << c.ending;
+  }
+}
+
+TEST_F(PosixProcesses, AProgramThatCannotRunIsNotStartedWithTheReason) {
+  Put("plain", "#!/bin/sh\nexit 0\n", fs::perms::owner_read | fs::perms::owner_write);
+  Put("garbage", "this is not a program\n", fs::perms::owner_all);
+  fs::create_directories(dir_ + "folder");
+  const std::string cases[] = {
+      dir_ + "missing",
+      dir_ + "plain",    // not executable
+      dir_ + "garbage",  // executable bit, but no program format
+      dir_ + "folder",  "",
+      "true",  // a bare name is never looked up here
+  };
+  for (const std::string& program : cases) {
+    const ProgramEnd end = platform::RunAndWait(program, "x");
+    EXPECT_EQ(end.kind, ProgramEnd::Kind::kNotStarted) << program;
+    EXPECT_NE(end.error.code, 0) << program;
+  }
+}
+
+TEST_F(PosixProcesses, OnlyTheParametersAreSplitByTheProgramsOwnRuleNeverByAShell) {
+  // A folder name that a re-split command line would cut at its quote.
+  const std::string folder = "dq\" -i x \"%1 \\b/";
+  fs::create_directories(dir_ + folder);
+  const std::string tool = AddTool(folder + "my tool");
+  const std::string parameters = "-i \"" + dir_ + "a b.mkv\" $(touch " + dir_ + "x) ; `touch " +
+                                 dir_ + "y` a\"b c\"d \"\" '' |\tt\x01u >" + dir_ +
+                                 "z -IF=[/v/a  b.mkv]";
+  EXPECT_EQ(platform::RunAndWait(tool, parameters).kind, ProgramEnd::Kind::kExited);
+  const std::vector<ToolRecord> runs = Runs(folder + "my tool");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].arguments,
+            Words({"-i", dir_ + "a b.mkv", "$(touch", dir_ + "x)", ";", "`touch", dir_ + "y`",
+                   "ab cd", "''", "|", "t", "u", ">" + dir_ + "z", "-IF=[/v/a  b.mkv]"}));
+  EXPECT_EQ(runs[0].cwd, fs::current_path().string());
+  for (const char* name : {"x", "y", "z"}) EXPECT_FALSE(fs::exists(dir_ + name)) << name;
+}
+
+// While it lives, this process ignores SIGPIPE and SIGXFSZ, handles SIGUSR2
+// and blocks SIGUSR1 and SIGTERM, as a program may do for itself.
+class SignalsOfTheCaller {
+ public:
+  SignalsOfTheCaller() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved_pipe_);
+    sigaction(SIGXFSZ, &ignore, &saved_xfsz_);
+    struct sigaction handle {};
+    handle.sa_handler = [](int) {};
+    sigaction(SIGUSR2, &handle, &saved_usr2_);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &saved_mask_);
+  }
+  ~SignalsOfTheCaller() {
+    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
+    sigaction(SIGUSR2, &saved_usr2_, nullptr);
+  }
+  SignalsOfTheCaller(const SignalsOfTheCaller&) = delete;
+  SignalsOfTheCaller& operator=(const SignalsOfTheCaller&) = delete;
+
+ private:
+  struct sigaction saved_pipe_ {
+  }, saved_xfsz_{}, saved_usr2_{};
+  sigset_t saved_mask_;
+};
+
+TEST_F(PosixProcesses, ProgramsStartWithDefaultSignalsAndNoneBlocked) {
+  // Ignored signals survive exec: a tool that inherited an ignored SIGPIPE
+  // would never die of a closed pipe. The tool (awk, which leaves its
+  // signals alone, unlike a shell) reports its ignored and blocked signals
+  // as the kernel sees them, then moves the report into place.
+  const std::string records = dir_ + "signals/";
+  fs::create_directories(records);
+  Put("tool.exe",
+      "#!/usr/bin/awk -f\n"
+      "BEGIN { out = \"" +
+          records +
+          "\" ARGV[1]\n"
+          "  while ((getline line < \"/proc/self/status\") > 0)\n"
+          "    if (line ~ /^Sig(Ign|Blk):/) print line > (out \".tmp\")\n"
+          "  close(out \".tmp\"); system(\"mv '\" out \".tmp' '\" out \"'\") }\n",
+      fs::perms::owner_all);
+  const std::string clean = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n";
+  {
+    const SignalsOfTheCaller signals;
+    platform::SystemError error;
+    EXPECT_EQ(platform::RunAndWait(dir_ + "tool.exe", "waited").kind, ProgramEnd::Kind::kExited);
+    EXPECT_EQ(
+        platform::RunWithArguments(dir_ + "tool.exe", {"with-arguments"}, std::chrono::seconds(5))
+            .kind,
+        ProgramEnd::Kind::kExited);
+    EXPECT_TRUE(platform::StartDetached(dir_ + "tool.exe", "started", dir_, &error));
+  }
+  EXPECT_EQ(Slurp(records + "waited"), clean);
+  EXPECT_EQ(Slurp(records + "with-arguments"), clean);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(records + "started") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Slurp(records + "started"), clean);
+}
+
+TEST_F(PosixProcesses, ADetachedStartIsInTheDirectoryInASessionOfItsOwnWithoutInput) {
+  fs::create_directories(dir_ + "my tools");
+  const std::string tool = AddTool("my tools/wrap.exe");
+  platform::SystemError error;
+  ASSERT_TRUE(platform::StartDetached(tool, "-i \"" + dir_ + "a b.avs\" $(touch " + dir_ + "x) ;",
+                                      dir_ + "my tools/", &error));
+  const std::vector<ToolRecord> runs = Runs("my tools/wrap.exe", 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].arguments, Words({"-i", dir_ + "a b.avs", "$(touch", dir_ + "x)", ";"}));
+  EXPECT_EQ(runs[0].cwd, dir_ + "my tools");
+  EXPECT_EQ(runs[0].sid, runs[0].pid) << "a session leader";
+  EXPECT_NE(std::to_string(getsid(0)), runs[0].sid);
+  EXPECT_EQ(runs[0].input, "/dev/null");
+  EXPECT_FALSE(fs::exists(dir_ + "x"));
+}
+
+TEST_F(PosixProcesses, ADetachedStartDoesNotWaitForTheProgram) {
+  // The tool stays until it is released (or five seconds have passed).
+  const std::string tool = AddTool("wrap.exe", "exit 0",
+                                   "i=0; while [ ! -e '" + dir_ +
+                                       "release' ] && [ $i -lt 500 ]; do "
+                                       "sleep 0.01; i=$((i+1)); done");
+  platform::SystemError error;
+  ASSERT_TRUE(platform::StartDetached(tool, "", dir_, &error));
+  EXPECT_EQ(Runs("wrap.exe").size(), 0u) << "the start waited for the tool";
+  test_files::WriteBytes(dir_ + "release", "");
+  EXPECT_EQ(Runs("wrap.exe", 1).size(), 1u);
+}
+
+TEST_F(PosixProcesses, AnExecFailureIsSeenEvenWithDescriptorsZeroToTwoClosed) {
+  // The exec report must not be lost where the tool's input is set up.
+  Put("garbage.exe", "this is not a program\n", fs::perms::owner_all);
+  const std::string wrap = AddTool("wrap.exe");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    int failures = 0;
+    platform::SystemError error;
+    if (platform::StartDetached(dir_ + "garbage.exe", "", dir_, &error)) failures |= 1;
+    if (platform::RunAndWait(dir_ + "garbage.exe", "").kind != ProgramEnd::Kind::kNotStarted)
+      failures |= 2;
+    if (!platform::StartDetached(wrap, "", dir_, &error)) failures |= 4;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: garbage started, 2: garbage ran, 4: wrap not started";
+  EXPECT_EQ(Runs("wrap.exe", 1).size(), 1u);
+}
+
+TEST_F(PosixProcesses, AWaitWithALimitLeavesAProgramThatHangsRunning) {
+  const std::string tool = AddTool("player", "exit 0",
+                                   "i=0; while [ ! -e '" + dir_ +
+                                       "release' ] && [ $i -lt 500 ]; do "
+                                       "sleep 0.01; i=$((i+1)); done");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::RunWithArguments(tool, {"a b", ""}, std::chrono::milliseconds(200)).kind,
+            ProgramEnd::Kind::kStillRunning);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  test_files::WriteBytes(dir_ + "release", "");
+  const std::vector<ToolRecord> runs = Runs("player", 1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].arguments, Words({"a b", ""})) << "each argument exactly, empty ones too";
+}
+
+// Without PATH the system's default path serves, as execvp does; the
+// current directory is never searched by itself.
+TEST_F(PosixProcesses, TheSearchPathIsTheSystemsDefaultWithoutPath) {
+  const char* saved = std::getenv("PATH");
+  const std::string kept = saved ? saved : "";
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    if (value)
+      setenv("PATH", value, 1);
+    else
+      unsetenv("PATH");
+    const std::vector<std::string> folders = platform::ProgramSearchPath();
+    EXPECT_FALSE(folders.empty());
+    for (const std::string& folder : folders) {
+      EXPECT_FALSE(folder.empty());
+      EXPECT_EQ(folder.front(), '/') << folder;
+    }
+  }
+  setenv("PATH", "/a::b:", 1);
+  EXPECT_EQ(platform::ProgramSearchPath(), Words({"/a", "", "b", ""})) << "as written";
+  setenv("PATH", kept.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Running and starting programs on Windows, and where Windows looks for
+// them.
+// windows.h first: the other Windows headers build on it.
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/code_page_win32.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+
+namespace platform {
+namespace {
+
+using win32::WideFromAnsi;
+
+// The start-up record for a started process: all zeroes but its size, so
+// that the process shows its window in its own default way.
+STARTUPINFOA PlainStartupInfo() {
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof startup);  // the padding too: every byte but the size is 0
+  startup.cb = sizeof startup;
+  return startup;
+}
+
+// Starts command_line (the program as its first word) with the caller's
+// environment and current directory and waits at most timeout_ms
+// (INFINITE: for good) for it.
+ProgramEnd Run(std::string command_line, DWORD timeout_ms) {
+  STARTUPINFOA startup = PlainStartupInfo();
+  PROCESS_INFORMATION process{};
+  // CreateProcessA may write into the line, so it is a string of our own.
+  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &process))
+    return ProgramEnd::NotStarted(LastSystemError());
+  ProgramEnd end{ProgramEnd::Kind::kStillRunning, 0, {}};
+  if (WaitForSingleObject(process.hProcess, timeout_ms) != WAIT_TIMEOUT) {
+    DWORD exit_code = 1;
+    // Not checked: when it fails, the preset exit code stands.
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    // Exit codes are signed: a crashed program's status has its top bit set.
+    end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return end;
+}
+
+// argument as one word of a command line that the C run-time library (and
+// CommandLineToArgvW) splits back into exactly argument: as it is where it
+// has no blank, control character or quote and is not empty, else in
+// quotes. Backslashes count only before a quote: a\b stays a\b, a\"b
+// becomes "a\\\"b", and a b\ becomes "a b\\". The second byte of a
+// double-byte character is no backslash.
+std::string QuotedArgument(const std::string& argument) {
+  const bool plain =
+      !argument.empty() && std::none_of(argument.begin(), argument.end(), [](char c) {
+        return c == '"' || (static_cast<unsigned char>(c) <= 0x20);
+      });
+  if (plain) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const char c = argument[i];
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < argument.size()) quoted += argument[++i];
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted += '"';
+  return quoted;
+}
+
+// The default value of the registry key, expanded where it is of type
+// REG_EXPAND_SZ; "" where there is none.
+std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
+  constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+  DWORD type = 0;
+  DWORD size = 0;
+  if (RegGetValueW(root, key.c_str(), nullptr, kStrings, &type, nullptr, &size) != ERROR_SUCCESS)
+    return std::wstring();
+  std::wstring value;
+  LSTATUS status = ERROR_MORE_DATA;
+  while (status == ERROR_MORE_DATA) {
+    value.assign(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    status = RegGetValueW(root, key.c_str(), nullptr, kStrings, &type, value.data(), &size);
+  }
+  if (status != ERROR_SUCCESS) return std::wstring();
+  value.resize(wcsnlen(value.c_str(), value.size()));
+  if (type != REG_EXPAND_SZ) return value;
+  const DWORD expanded_size = ExpandEnvironmentStringsW(value.c_str(), nullptr, 0);
+  if (expanded_size == 0) return std::wstring();
+  std::wstring expanded(expanded_size, L'\0');
+  const DWORD got = ExpandEnvironmentStringsW(value.c_str(), expanded.data(), expanded_size);
+  if (got == 0 || got > expanded_size) return std::wstring();
+  expanded.resize(wcsnlen(expanded.c_str(), expanded.size()));
+  return expanded;
+}
+
+}  // namespace
+
+ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
+  // The program's full path in quotes, one blank, the parameters: the
+  // command line the tools have always been given.
+  return Run("\"" + path + "\" " + parameters, INFINITE);
+}
+
+ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit) {
+  std::string line = "\"" + path + "\"";
+  for (const std::string& argument : arguments) {
+    // A null byte would end the command line there.
+    if (argument.find('\0') != std::string::npos)
+      return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
+    line += ' ';
+    line += QuotedArgument(argument);
+  }
+  // INFINITE itself is never asked for: a limit that large is as good.
+  const auto timeout = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
+  return Run(std::move(line), static_cast<DWORD>(timeout));
+}
+
+bool StartDetached(const std::string& path, const std::string& parameters,
+                   const std::string& directory, SystemError* error) {
+  // The wide shell call, so that the parameters keep every character the
+  // ANSI code page holds; empty texts stay empty texts, never null.
+  const std::wstring wide_path = WideFromAnsi(path);
+  const std::wstring wide_parameters = WideFromAnsi(parameters);
+  const std::wstring wide_directory = WideFromAnsi(directory);
+  // The shell may hand the start to a COM object or to DDE (a .cmd, a link,
+  // a document type): it needs COM on this thread, and it must finish the
+  // start before this call returns, as the program may end right after it.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  SHELLEXECUTEINFOW request;
+  ZeroMemory(&request, sizeof request);
+  request.cbSize = sizeof request;
+  // Silent: a start the shell refuses shows no error box.
+  request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  request.hwnd = nullptr;
+  request.lpVerb = nullptr;  // the file's default action
+  request.lpFile = wide_path.c_str();
+  request.lpParameters = wide_parameters.c_str();
+  request.lpDirectory = wide_directory.c_str();
+  request.nShow = SW_SHOWMINIMIZED;
+  // The call's own result: hInstApp is documented only together with
+  // SEE_MASK_NOCLOSEPROCESS.
+  const bool started = ShellExecuteExW(&request) != 0;
+  if (!started && error) *error = LastSystemError();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return started;
+}
+
+bool ExpandsPercentNames(const std::string& path) {
+  // Windows drops trailing dots and blanks from a name: "run.cmd. " runs
+  // run.cmd.
+  std::size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
+  if (end < 4 || path[end - 4] != '.') return false;
+  // The last four bytes are ASCII: no second byte of a double-byte
+  // character is a dot, so none of them belongs to a character before it.
+  std::string extension = path.substr(end - 3, 3);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension == "bat" || extension == "cmd";
+}
+
+bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }
+
+std::vector<std::string> ProgramSearchPath() {
+  // The wide variable, so that a folder the code page cannot spell keeps
+  // its short name instead of turning into a look-alike (some other
+  // folder); one that has no spelling is left out.
+  const std::wstring path = win32::WideEnvironmentVariable(L"PATH").value_or(std::wstring());
+  std::vector<std::string> folders;
+  if (path.empty()) return folders;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(path.find(L';', start), path.size());
+    if (std::optional<std::string> folder =
+            win32::AnsiPathOf(std::wstring_view(path).substr(start, end - start)))
+      folders.push_back(std::move(*folder));
+    if (end == path.size()) return folders;
+    start = end + 1;
+  }
+}
+
+std::string RegisteredProgram(const std::string& name) {
+  // A bare file name: a backslash would name a key below another's.
+  if (name.empty() || name.find('\\') != std::string::npos) return std::string();
+  const std::wstring key =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + WideFromAnsi(name);
+  // The user's own registration comes first, as the shell has it.
+  for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    std::wstring value = DefaultValueOf(root, key);
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+      value = value.substr(1, value.size() - 2);
+    if (value.empty()) continue;
+    return win32::AnsiPathOf(value).value_or(std::string());
+  }
+  return std::string();
+}
+
+}  // namespace platform
