@@ -1,7 +1,8 @@
 #pragma once
 
 // In-memory stand-ins for the system services, recording what the program
-// asked of them.
+// asked of them. They behave as the real ones do where the contract tables
+// (system/*_contract_test.cpp) hold them to it.
 
 #include <map>
 #include <memory>
@@ -11,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "system/startup.h"
+#include "system/system.h"
 #include "tests/text_fixtures.h"
 
-// Everything one pass of reader hands over; nullopt when it failed.
+// Everything reader hands over from where it stands; nullopt when it failed.
 inline std::optional<std::string> ReadThrough(FileReader* reader) {
   std::string bytes;
-  if (!reader || !reader->ReadFromStart([&bytes](std::string_view block) {
+  if (!reader || !reader->Read([&bytes](std::string_view block) {
         bytes += block;
         return true;
       }))
@@ -31,60 +33,81 @@ class MemoryFileReader : public FileReader {
  public:
   MemoryFileReader(std::string bytes, std::size_t block_size)
       : bytes_(std::move(bytes)), block_size_(block_size) {}
-  bool ReadFromStart(const BytesSink& put) override {
-    for (std::size_t at = 0; at < bytes_.size(); at += block_size_)
-      if (!put(std::string_view(bytes_).substr(at, block_size_))) return false;
+  bool Read(const BytesSink& put, SystemError*) override {
+    while (at_ < bytes_.size()) {
+      const std::string_view block = std::string_view(bytes_).substr(at_, block_size_);
+      at_ += block.size();
+      if (!put(block)) return false;
+    }
     return true;
   }
+  std::optional<std::uint64_t> Size() override { return bytes_.size(); }
 
  private:
   std::string bytes_;
   std::size_t block_size_;
+  std::size_t at_ = 0;
 };
+
+// A path's folder part, up to and including its last "\" or "/".
+inline std::string FakeFolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
 
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
+  // Folders, where any are named: a file can then only be written into one
+  // of them, and never in a folder's place.
+  std::set<std::string> folders;
   std::set<std::string> unreadable;  // exist, but reading fails
   std::set<std::string> unwritable;  // writing fails
+  std::set<std::string> read_only;   // a write is refused
   std::vector<std::string> written;  // paths, in the order written
   std::size_t read_block_size = 3;   // of the files opened for reading
   // Files that another program creates just before this one tries to.
   std::map<std::string, std::string> created_meanwhile;
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) > 0; }
-  std::optional<std::string> ReadWholeFile(const std::string& path) override {
-    if (!files.count(path) || unreadable.count(path)) return std::nullopt;
-    return files[path];
-  }
-  std::unique_ptr<FileReader> OpenForReading(const std::string& path) override {
-    if (!files.count(path) || unreadable.count(path)) return nullptr;
+  std::unique_ptr<FileReader> OpenForReading(const std::string& path,
+                                             SystemError* error = nullptr) override {
+    if (!files.count(path) || unreadable.count(path)) {
+      if (error) *error = {0, "cannot be read"};
+      return nullptr;
+    }
     return std::make_unique<MemoryFileReader>(files[path], read_block_size);
   }
-  bool WriteWholeFile(const std::string& path, const std::string& bytes) override {
-    if (unwritable.count(path)) return false;
-    files[path] = bytes;
-    written.push_back(path);
-    return true;
-  }
-  bool WriteWholeFileFrom(const std::string& path, const BytesSource& source) override {
-    if (unwritable.count(path)) return false;
+  bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
+                 SystemError* error = nullptr) override {
+    auto fail = [error](std::string_view why) {
+      if (error) *error = {0, why};
+      return false;
+    };
+    if (unwritable.count(path)) return fail("cannot be written");
+    if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
+                             folders.count(path + "/")))
+      return fail("no such folder");
+    if (read_only.count(path) && files.count(path)) return fail("it is read-only");
+    if (options.only_where_none) {
+      const auto other = created_meanwhile.find(path);
+      if (other != created_meanwhile.end()) files[path] = other->second;
+      if (files.count(path)) return fail("the name is taken");
+    }
     std::string bytes;
     if (!source([&bytes](std::string_view piece) {
           bytes += piece;
           return true;
         }))
-      return false;
-    return WriteWholeFile(path, bytes);
-  }
-  bool CreateNewFile(const std::string& path, const std::string& bytes) override {
-    const auto other = created_meanwhile.find(path);
-    if (other != created_meanwhile.end()) files[path] = other->second;
-    if (files.count(path)) return false;
-    return WriteWholeFile(path, bytes);
+      return fail("its text could not be read to the end");
+    files[path] = bytes;
+    written.push_back(path);
+    return true;
   }
 };
 
+// Runs and starts the programs that lie in a MemoryFileSystem, recording
+// how, and ending each run as told.
 class RecordingLauncher : public ProcessLauncher {
  public:
   struct Ran {
@@ -93,23 +116,75 @@ class RecordingLauncher : public ProcessLauncher {
       return program == other.program && parameters == other.parameters;
     }
   };
-  struct Opened {
+  struct Started {
     std::string program, parameters, directory;
   };
-  std::int32_t exit_code = 0;
-  bool open_succeeds = true;
-  std::vector<Ran> ran;
-  std::vector<Opened> opened;
 
-  std::int32_t RunAndWait(const std::string& program, const std::string& parameters) override {
+  explicit RecordingLauncher(MemoryFileSystem& files) : files_(files) {}
+
+  std::int32_t exit_code = 0;                     // of every run not in endings
+  std::map<std::string, ProgramEnd> endings;      // by program path
+  std::map<std::string, std::string> registered;  // bare name -> path the system keeps
+  std::vector<std::string> search_path;           // folders, each ending in "\\"
+  bool start_succeeds = true;                     // the system takes what was found
+  bool command_scripts_expand_percent = true;     // .bat and .cmd, as on Windows
+  std::vector<Ran> ran;
+  std::vector<Started> started;
+
+  ProgramEnd RunAndWait(const std::string& program, const std::string& parameters) override {
+    if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
     ran.push_back({program, parameters});
-    return exit_code;
+    const auto ending = endings.find(program);
+    return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
   }
-  bool OpenMinimised(const std::string& program, const std::string& parameters,
-                     const std::string& directory) override {
-    opened.push_back({program, parameters, directory});
-    return open_succeeds;
+  StartResult Start(const std::string& program, const std::string& parameters,
+                    const std::string& directory, SystemError* error = nullptr) override {
+    const std::optional<std::string> path = Find(program, directory);
+    if (!path || !start_succeeds) {
+      if (error) *error = {0, "not found"};
+      return StartResult::kNotStarted;
+    }
+    if (command_scripts_expand_percent && parameters.find('%') != std::string::npos &&
+        (EndsWith(*path, ".cmd") || EndsWith(*path, ".bat"))) {
+      if (error) *error = {0, "refused"};
+      return StartResult::kRefused;
+    }
+    started.push_back({*path, parameters, directory});
+    return StartResult::kStarted;
   }
+
+ private:
+  static bool EndsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    return EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+  }
+  static bool IsFull(const std::string& path) {
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+           (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
+  }
+  std::optional<std::string> Find(const std::string& program, const std::string& directory) {
+    if (program.empty()) return std::nullopt;
+    std::optional<std::string> path;
+    if (IsFull(program)) {
+      path = program;
+    } else if (program.find_first_of("\\/") != std::string::npos) {
+      path = directory + program;
+    } else if (files_.IsExistingFile(directory + program)) {
+      path = directory + program;
+    } else if (registered.count(program)) {
+      path = registered[program];
+    } else {
+      for (const std::string& folder : search_path)
+        if (files_.IsExistingFile(folder + program)) {
+          path = folder + program;
+          break;
+        }
+    }
+    if (path && files_.IsExistingFile(*path)) return path;
+    return std::nullopt;
+  }
+
+  MemoryFileSystem& files_;
 };
 
 inline void PrintTo(const RecordingLauncher::Ran& run, std::ostream* out) {
@@ -123,6 +198,7 @@ class ScriptedUserInterface : public UserInterface {
   };
   bool answer_yes = false;
   std::vector<Box> notices, questions;
+  std::vector<std::string> failures;  // the reason of each beep
   int beeps = 0;
 
   void ShowNotice(const std::string& caption, const std::string& text) override {
@@ -132,13 +208,37 @@ class ScriptedUserInterface : public UserInterface {
     questions.push_back({caption, text});
     return answer_yes;
   }
-  void DefaultBeep() override { ++beeps; }
+  void SignalFailure(const std::string& reason) override {
+    failures.push_back(reason);
+    ++beeps;
+  }
 };
 
-// A fake system with a program at C:\Tools\Vidbinder.exe.
+// What the program learns at its start, as a test sets it.
+class FixedStartup : public Startup {
+ public:
+  std::vector<Argument> arguments;
+  std::string own_path = "C:\\Tools\\Vidbinder.exe";
+  std::optional<std::string> current_directory = "C:\\v\\";  // nullopt: cannot be named
+
+  std::vector<Argument> Arguments() override { return arguments; }
+  std::string OwnProgramPath() override { return own_path; }
+  bool IsFullPath(const std::string& path) override {
+    return (!path.empty() && path[0] == '/') || (path.size() > 2 && path[1] == ':') ||
+           path.rfind("\\\\", 0) == 0;
+  }
+  std::optional<std::string> FullPathOf(const std::string& relative) override {
+    if (!current_directory) return std::nullopt;
+    return *current_directory + relative;
+  }
+};
+
+// A fake system with a program at C:\Tools\Vidbinder.exe and the AVI
+// wrapper makeAVIS.exe beside it.
 struct FakeSystem {
+  FakeSystem() { files.files["C:\\Tools\\makeAVIS.exe"] = "exe"; }
   MemoryFileSystem files;
-  RecordingLauncher processes;
+  RecordingLauncher processes{files};
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
   System system{files, processes, ui, rules};

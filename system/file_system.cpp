@@ -1,0 +1,107 @@
+// The program's files, written once over the platform's: the safe write
+// (a temporary file beside the target, written whole, moved into place),
+// and reading in blocks.
+#include "system/file_system.h"
+
+#include "platform/files.h"
+#include "system/real_system.h"
+
+namespace {
+
+using platform::FileFacts;
+
+// Small enough to stay in cache while the bytes are used, large enough
+// that each read costs little.
+constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
+
+void Report(SystemError* error, const SystemError& what) {
+  if (error) *error = what;
+}
+
+class RealFileReader : public FileReader {
+ public:
+  explicit RealFileReader(std::unique_ptr<platform::InputFile> file) : file_(std::move(file)) {}
+
+  bool Read(const BytesSink& put, SystemError* error) override {
+    if (!buffer_) buffer_.reset(new char[kReadBlockSize]);
+    while (true) {
+      const std::optional<std::size_t> got = file_->Read(buffer_.get(), kReadBlockSize, error);
+      if (!got) return false;
+      if (*got == 0) return true;
+      if (!put(std::string_view(buffer_.get(), *got))) return false;
+    }
+  }
+
+  std::optional<std::uint64_t> Size() override { return file_->Size(); }
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace
+
+bool RealFileSystem::IsExistingFile(const std::string& path) {
+  return platform::IsExistingFile(path);
+}
+
+std::unique_ptr<FileReader> RealFileSystem::OpenForReading(const std::string& path,
+                                                           SystemError* error) {
+  std::unique_ptr<platform::InputFile> file = platform::InputFile::Open(path, error);
+  if (!file) return nullptr;
+  return std::make_unique<RealFileReader>(std::move(file));
+}
+
+bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& source,
+                               const WriteOptions& options, SystemError* error) {
+  const FileFacts facts = platform::LookAt(path);
+  // Writing into a file its owner made read-only would fail, so it is not
+  // replaced either, whoever runs the program.
+  if (facts.kind == FileFacts::Kind::kFile && facts.read_only) {
+    Report(error, {0, "it is read-only"});
+    return false;
+  }
+  if (options.only_where_none && facts.kind != FileFacts::Kind::kMissing) {
+    Report(error, {0, "the name is taken"});
+    return false;
+  }
+  // From here on the temporary file is removed on every way out that does
+  // not give it the name, exceptions included.
+  const std::unique_ptr<platform::TemporaryFile> file =
+      platform::TemporaryFile::CreateBeside(path, facts, error);
+  if (!file) return false;
+  SystemError write_error{0, "its text could not be read to the end"};
+  if (!source([&](std::string_view piece) { return file->Write(piece, &write_error); })) {
+    Report(error, write_error);
+    return false;
+  }
+  return file->MoveIntoPlace(
+      options.only_where_none ? platform::Placement::kOnlyWhereNone : platform::Placement::kReplace,
+      options.durable, error);
+}
+
+bool WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes,
+                    const WriteOptions& options, SystemError* error) {
+  return files.WriteFile(
+      path, [&bytes](const BytesSink& put) { return put(bytes); }, options, error);
+}
+
+std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& path,
+                                          std::size_t limit, bool* whole) {
+  const std::unique_ptr<FileReader> file = files.OpenForReading(path);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  bool cut = false;
+  const bool read = file->Read([&](std::string_view block) {
+    if (block.size() > limit - bytes.size()) {
+      bytes.append(block.substr(0, limit - bytes.size()));
+      cut = true;
+      return false;
+    }
+    bytes.append(block);
+    return true;
+  });
+  if (!read && !cut) return std::nullopt;
+  if (whole) *whole = !cut;
+  return bytes;
+}

@@ -1,0 +1,230 @@
+// One table of cases for every file system the program may be handed: the
+// running system's (RealFileSystem, on POSIX or under Wine) and the fake
+// that the unit tests use, so that the fake cannot drift from the real ones.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "system/real_system.h"
+#include "tests/fakes.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A folder to work in, on one file system.
+class FileWorld {
+ public:
+  virtual ~FileWorld() = default;
+  virtual FileSystem& files() = 0;
+  virtual std::string Path(const std::string& name) = 0;  // name may hold "/" for a sub-folder
+  virtual void Put(const std::string& name, const std::string& bytes) = 0;
+  virtual std::optional<std::string> Get(const std::string& name) = 0;
+  virtual Names NamesHere() = 0;  // the names in the folder, sorted
+  virtual void MakeFolder(const std::string& name) = 0;
+  virtual void MakeReadOnly(const std::string& name) = 0;
+  // Another file takes the name, where the system lets it while the file is
+  // open for reading.
+  virtual void ReplaceBehindTheReader(const std::string& name, const std::string& bytes) = 0;
+};
+
+class RealWorld : public FileWorld {
+ public:
+  FileSystem& files() override { return files_; }
+  std::string Path(const std::string& name) override {
+    return (std::filesystem::path(scratch_.path()) / std::filesystem::path(name).make_preferred())
+        .string();
+  }
+  void Put(const std::string& name, const std::string& bytes) override {
+    test_files::WriteBytes(Path(name), bytes);
+  }
+  std::optional<std::string> Get(const std::string& name) override {
+    return test_files::ReadBytes(Path(name));
+  }
+  Names NamesHere() override { return test_files::NamesIn(scratch_.path()); }
+  void MakeFolder(const std::string& name) override {
+    std::filesystem::create_directories(Path(name));
+  }
+  void MakeReadOnly(const std::string& name) override {
+    std::filesystem::permissions(Path(name),
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
+  void ReplaceBehindTheReader(const std::string& name, const std::string& bytes) override {
+    Put("saved.tmp", bytes);
+    std::error_code refused;  // Windows refuses it while the reader holds the file
+    std::filesystem::rename(Path("saved.tmp"), Path(name), refused);
+    if (refused) std::filesystem::remove(Path("saved.tmp"));
+  }
+
+ private:
+  test_files::Scratch scratch_{"vidbinder-contract"};
+  RealFileSystem files_;
+};
+
+class FakeWorld : public FileWorld {
+ public:
+  FakeWorld() { files_.folders.insert(kRoot); }
+  FileSystem& files() override { return files_; }
+  std::string Path(const std::string& name) override {
+    std::string path = kRoot + name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+  void Put(const std::string& name, const std::string& bytes) override {
+    files_.files[Path(name)] = bytes;
+  }
+  std::optional<std::string> Get(const std::string& name) override {
+    const auto file = files_.files.find(Path(name));
+    if (file == files_.files.end()) return std::nullopt;
+    return file->second;
+  }
+  Names NamesHere() override {
+    Names names;
+    for (const auto& [path, bytes] : files_.files)
+      if (FakeFolderOf(path) == kRoot) names.push_back(path.substr(kRoot.size()));
+    for (const std::string& folder : files_.folders)
+      if (folder != kRoot && FakeFolderOf(folder.substr(0, folder.size() - 1)) == kRoot)
+        names.push_back(folder.substr(kRoot.size(), folder.size() - kRoot.size() - 1));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void MakeFolder(const std::string& name) override { files_.folders.insert(Path(name) + "\\"); }
+  void MakeReadOnly(const std::string& name) override { files_.read_only.insert(Path(name)); }
+  void ReplaceBehindTheReader(const std::string& name, const std::string& bytes) override {
+    Put(name, bytes);
+  }
+
+ private:
+  const std::string kRoot = "F:\\work\\";
+  MemoryFileSystem files_;
+};
+
+struct World {
+  const char* name;
+  std::function<std::unique_ptr<FileWorld>()> make;
+};
+void PrintTo(const World& world, std::ostream* out) { *out << world.name; }
+
+class FileSystemContract : public ::testing::TestWithParam<World> {
+ protected:
+  FileSystemContract() : world_(GetParam().make()), files_(world_->files()) {}
+
+  bool Write(const std::string& name, const std::string& bytes, WriteOptions options = {},
+             SystemError* error = nullptr) {
+    return WriteWholeFile(files_, world_->Path(name), bytes, options, error);
+  }
+
+  std::unique_ptr<FileWorld> world_;
+  FileSystem& files_;
+};
+
+// Bytes of every value, so that nothing on the way changes any.
+std::string EveryByte(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+  return bytes;
+}
+
+TEST_P(FileSystemContract, AWriteCreatesOrReplacesWithExactlyTheBytes) {
+  EXPECT_TRUE(Write("clip.mkv.avs", "a longer first content\r\n"));
+  EXPECT_EQ(world_->Get("clip.mkv.avs"), "a longer first content\r\n");
+  EXPECT_TRUE(Write("clip.mkv.avs", std::string("x\0y", 3)));
+  EXPECT_EQ(world_->Get("clip.mkv.avs"), std::string("x\0y", 3));
+  const std::string large = EveryByte(3 * 1024 * 1024 + 5);
+  EXPECT_TRUE(Write("large.avs", large));
+  EXPECT_EQ(world_->Get("large.avs"), large);
+  EXPECT_TRUE(Write("empty.avs", ""));
+  EXPECT_EQ(world_->Get("empty.avs"), "");
+  EXPECT_EQ(world_->NamesHere(), Names({"clip.mkv.avs", "empty.avs", "large.avs"}));
+}
+
+TEST_P(FileSystemContract, AWriteThatStopsEarlyKeepsTheOldFileAndLeavesNothing) {
+  world_->Put("clip.mkv.avs", "old\r\n");
+  SystemError error;
+  EXPECT_FALSE(files_.WriteFile(
+      world_->Path("clip.mkv.avs"),
+      [](const BytesSink& put) { return put("part of a new script") && false; }, {}, &error));
+  EXPECT_FALSE(error.code == 0 && error.reason.empty()) << "a failure says why";
+  EXPECT_EQ(world_->Get("clip.mkv.avs"), "old\r\n");
+  EXPECT_EQ(world_->NamesHere(), Names{"clip.mkv.avs"});
+}
+
+TEST_P(FileSystemContract, AWriteFailsWhereNoFileCanBeAndLeavesNothing) {
+  world_->MakeFolder("folder.avs");
+  for (const char* name : {"missing/f.avs", "folder.avs"}) {
+    SystemError error;
+    EXPECT_FALSE(Write(name, "x", {}, &error)) << name;
+    EXPECT_FALSE(error.code == 0 && error.reason.empty()) << name;
+  }
+  EXPECT_EQ(world_->NamesHere(), Names{"folder.avs"});
+}
+
+TEST_P(FileSystemContract, AReadOnlyFileIsNotReplaced) {
+  world_->Put("clip.mkv.avs", "old\r\n");
+  world_->MakeReadOnly("clip.mkv.avs");
+  EXPECT_FALSE(Write("clip.mkv.avs", "new\r\n"));
+  EXPECT_EQ(world_->Get("clip.mkv.avs"), "old\r\n");
+  EXPECT_EQ(world_->NamesHere(), Names{"clip.mkv.avs"});
+}
+
+TEST_P(FileSystemContract, OnlyWhereNoneNeverReplacesWhatHasTheName) {
+  WriteOptions only_where_none;
+  only_where_none.only_where_none = true;
+  only_where_none.durable = true;
+  world_->Put("theirs.ini", "DGIndex_Param=theirs\r\n");
+  EXPECT_TRUE(Write("Vidbinder.ini", "defaults\r\n", only_where_none));
+  EXPECT_FALSE(Write("theirs.ini", "defaults\r\n", only_where_none));
+  EXPECT_FALSE(Write("Vidbinder.ini", "other\r\n", only_where_none));
+  EXPECT_EQ(world_->Get("theirs.ini"), "DGIndex_Param=theirs\r\n");
+  EXPECT_EQ(world_->Get("Vidbinder.ini"), "defaults\r\n");
+  EXPECT_EQ(world_->NamesHere(), Names({"Vidbinder.ini", "theirs.ini"}));
+}
+
+TEST_P(FileSystemContract, ReadingGivesEveryByteAndFailsOnlyForWhatCannotBeOpened) {
+  const std::string large = EveryByte(600 * 1024 + 7);
+  world_->Put("Vidbinder.txt", large);
+  world_->MakeFolder("folder.txt");
+  const std::unique_ptr<FileReader> reader = files_.OpenForReading(world_->Path("Vidbinder.txt"));
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->Size(), large.size());
+  EXPECT_EQ(ReadThrough(reader.get()), large);
+  for (const char* name : {"missing.txt", "folder.txt"}) {
+    SystemError error;
+    EXPECT_EQ(files_.OpenForReading(world_->Path(name), &error), nullptr) << name;
+    EXPECT_FALSE(error.code == 0 && error.reason.empty()) << name;
+  }
+  EXPECT_TRUE(files_.IsExistingFile(world_->Path("Vidbinder.txt")));
+  EXPECT_FALSE(files_.IsExistingFile(world_->Path("folder.txt")));
+  EXPECT_FALSE(files_.IsExistingFile(world_->Path("missing.txt")));
+}
+
+// A file is read as it was opened, even when an editor saves a new one
+// under its name meanwhile; a reader that is told to stop stops.
+TEST_P(FileSystemContract, AReaderReadsTheFileItOpened) {
+  const std::string large = EveryByte(600 * 1024 + 7);
+  world_->Put("Vidbinder.txt", large);
+  const std::unique_ptr<FileReader> reader = files_.OpenForReading(world_->Path("Vidbinder.txt"));
+  ASSERT_NE(reader, nullptr);
+  world_->ReplaceBehindTheReader("Vidbinder.txt", "makeAVIS\r\n");
+  std::string first;
+  EXPECT_FALSE(reader->Read([&first](std::string_view block) {
+    first += block;
+    return false;
+  })) << "a refused block ends the reading";
+  EXPECT_EQ(first + ReadThrough(reader.get()).value_or(""), large);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFileSystem, FileSystemContract,
+    ::testing::Values(World{"Real", [] { return std::make_unique<RealWorld>(); }},
+                      World{"Fake", [] { return std::make_unique<FakeWorld>(); }}),
+    [](const ::testing::TestParamInfo<World>& world) { return std::string(world.param.name); });
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Running and starting programs, written once over the platform's calls.
+#include "platform/processes.h"
+#include "system/real_system.h"
+#include "system/tool_lookup.h"
+
+ProgramEnd RealProcessLauncher::RunAndWait(const std::string& program,
+                                           const std::string& parameters) {
+  return platform::RunAndWait(program, parameters);
+}
+
+ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& program,
+                                                        const std::string& parameters,
+                                                        const std::string& directory,
+                                                        SystemError* error) {
+  const std::optional<std::string> path = FindProgram(program, directory, syntax_);
+  if (!path) {
+    if (error) *error = {0, "no such program beside the program or on the search path"};
+    return StartResult::kNotStarted;
+  }
+  if (platform::ExpandsPercentNames(*path) && parameters.find('%') != std::string::npos) {
+    if (error) *error = {0, "a command script would expand the % in its parameters"};
+    return StartResult::kRefused;
+  }
+  return platform::StartDetached(*path, parameters, directory, error) ? StartResult::kStarted
+                                                                      : StartResult::kNotStarted;
+}

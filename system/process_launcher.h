@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "platform/processes.h"
+
+using platform::ProgramEnd;
+
+// Starting outside programs, in two ways: run and wait, and start. A
+// program is always given apart from its parameters, so no byte of a folder
+// name can change which program runs or what it receives.
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+
+  // Runs the program at program (a full path, never looked up) with the
+  // parameter text in the caller's environment and current directory, and
+  // waits for it without a time limit. Windows hands the process the
+  // command line "<program>" <parameters>, byte for byte; POSIX runs the
+  // path as given with the words of the parameters.
+  virtual ProgramEnd RunAndWait(const std::string& program, const std::string& parameters) = 0;
+
+  // What came of a start.
+  enum class StartResult {
+    kStarted,
+    kNotStarted,  // not found, or the system could not start it
+    kRefused,     // found, but it would not get the parameters as they are
+  };
+
+  // Starts program with the parameter text, minimised, in directory, and
+  // does not wait. program is a full path, a path relative to directory, or
+  // a bare name looked for in directory first, then where the system
+  // registers programs and on its search path, never in the current
+  // directory. A program that the system would run through an interpreter
+  // that expands %NAME% (a Windows command script) is refused parameters
+  // holding a "%": they cannot be escaped for it. *error says why it was not
+  // started.
+  virtual StartResult Start(const std::string& program, const std::string& parameters,
+                            const std::string& directory, SystemError* error = nullptr) = 0;
+};

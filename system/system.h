@@ -1,0 +1,15 @@
+#pragma once
+
+#include "system/file_system.h"
+#include "system/process_launcher.h"
+#include "system/user_interface.h"
+#include "text/text_rules.h"
+
+// The system services one run works with. The program hands in the real
+// ones (system/real_system.h); tests hand in fakes.
+struct System {
+  FileSystem& files;
+  ProcessLauncher& processes;
+  UserInterface& ui;
+  const TextRules& text;
+};

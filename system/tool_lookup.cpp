@@ -1,0 +1,47 @@
+#include "system/tool_lookup.h"
+
+#include "platform/process_context.h"
+#include "platform/processes.h"
+
+namespace {
+
+// folder + name with one separator between them.
+std::string Joined(const std::string& folder, const std::string& name, const PathSyntax& syntax) {
+  if (folder.empty() || syntax.separators.find(folder.back()) != std::string_view::npos)
+    return folder + name;
+  return folder + syntax.directory_separator + name;
+}
+
+std::optional<std::string> IfStartable(const std::string& path) {
+  if (platform::IsStartableFile(path)) return path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
+  const std::string registered = platform::RegisteredProgram(name);
+  if (!registered.empty() && platform::IsStartableFile(registered)) return registered;
+  for (const std::string& folder : platform::ProgramSearchPath()) {
+    if (folder.empty()) continue;
+    // A relative folder is checked and run by the same full path, not
+    // relative to whatever directory the program is started in.
+    std::optional<std::string> full = folder;
+    if (!platform::IsFullPath(folder)) full = platform::FullPathOf(folder);
+    if (!full) continue;
+    if (std::optional<std::string> found = IfStartable(Joined(*full, name, syntax))) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindProgram(const std::string& name, const std::string& directory,
+                                       const PathSyntax& syntax) {
+  if (name.empty()) return std::nullopt;
+  if (name.find_first_of(syntax.separators) != std::string::npos) {
+    if (platform::IsFullPath(name)) return IfStartable(name);
+    return IfStartable(Joined(directory, name, syntax));
+  }
+  if (std::optional<std::string> beside = IfStartable(Joined(directory, name, syntax)))
+    return beside;
+  return FindOnSearchPath(name, syntax);
+}

@@ -1,0 +1,278 @@
+// Tests of the POSIX user interface in a desktop session without a terminal.
+// Each case runs in a child in a session of its own (so /dev/tty cannot be
+// opened), with a display that takes connections (a listening socket named
+// in WAYLAND_DISPLAY) and PATH holding only stand-in dialog and sound tools
+// that log how they were called and end as told.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "system/real_system.h"
+#include "tests/posix/scratch_folder.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCaption[] = "Vidbinder: AVS Datei";
+constexpr char kText[] = "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?";
+constexpr char kLines[] = "AVS Datei erkannt.\nSoll nur makeAVIS gestartet werden?";
+constexpr char kBellSoundFile[] = "/usr/share/sounds/freedesktop/stereo/bell.oga";
+
+using test_files::Slurp;
+
+// The way a test's desktop looks to the program.
+enum class Display {
+  kNone,         // neither DISPLAY nor WAYLAND_DISPLAY
+  kReachable,    // WAYLAND_DISPLAY names a socket that takes connections
+  kUnreachable,  // DISPLAY names an X server that is not there (a stale DISPLAY)
+};
+
+// What a child saw: the value its body returned, what it wrote to standard
+// error, and the stand-ins' log (one line per run: name, then [argument]s).
+struct Outcome {
+  int result = -1;
+  std::string stderr_text;
+  std::string log;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = posix_test::MakeScratchFolder("vidbinder-desktop");
+    fs::create_directory(dir_ + "bin");
+    // A display server that only takes connections.
+    display_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir_ + "wayland-0";
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(display_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(display_, 16), 0);
+  }
+  void TearDown() override {
+    close(display_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // No stand-in and an empty log, for the next case of a table.
+  void RemoveTools() {
+    fs::remove_all(dir_ + "bin");
+    fs::remove(dir_ + "log");
+    fs::create_directory(dir_ + "bin");
+  }
+
+  // A stand-in named name on the child's PATH that logs its run, then runs
+  // ending (shell code).
+  void AddTool(const std::string& name, const std::string& ending) {
+    const std::string path = dir_ + "bin/" + name;
+    const std::string log = "'" + dir_ + "log'";
+    const std::string record =
+        "printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'";
+    test_files::WriteBytes(path, "#!/bin/sh\n{ " + record + "; } >> " + log + "\n" + ending + "\n");
+    chmod(path.c_str(), 0755);
+  }
+
+  // Runs body in a child without a controlling terminal, with PATH holding
+  // only the stand-ins, on the display given.
+  Outcome InDesktopChild(const std::function<int()>& body, Display display = Display::kReachable) {
+    const std::string path = dir_ + "bin";
+    const std::string errors = dir_ + "stderr";
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      setsid();
+      setenv("PATH", path.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("DISPLAY");
+      if (display == Display::kReachable)
+        setenv("WAYLAND_DISPLAY", (dir_ + "wayland-0").c_str(), 1);
+      if (display == Display::kUnreachable) setenv("DISPLAY", ":79", 1);
+      const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(120);
+      if (open("/dev/tty", O_RDWR | O_NOCTTY) >= 0) _exit(121);  // must not have one
+      _exit(body());
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Outcome outcome;
+    outcome.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.stderr_text = Slurp(errors);
+    outcome.log = Slurp(dir_ + "log");
+    return outcome;
+  }
+
+  std::string dir_;  // ends in "/"
+  int display_ = -1;
+};
+
+const std::string kZenityQuestion = std::string("zenity [--question] [--no-wrap] [--title=") +
+                                    kCaption + "] [--text=" + kLines + "]\n";
+const std::string kKdialogQuestion =
+    std::string("kdialog [--title] [") + kCaption + "] [--yesno] [" + kLines + "]\n";
+const std::string kUnasked = std::string(kCaption) + ": " + kLines + "\n";
+
+TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
+  constexpr char kAbsent[] = "";
+  constexpr char kCrash[] = "ulimit -c 0; kill -s SEGV $$";
+  struct Case {
+    const char* why;
+    std::string zenity, kdialog;  // the stand-in's ending; kAbsent: not there
+    int yes;
+    std::string log, stderr_text;
+  } cases[] = {
+      {"zenity: Yes", "exit 0", "exit 0", 1, kZenityQuestion, ""},
+      {"zenity: No", "exit 1", "exit 0", 0, kZenityQuestion, ""},
+      {"zenity not shown, kdialog: Yes", "exit 5", "exit 0", 1, kZenityQuestion + kKdialogQuestion,
+       ""},
+      {"zenity error, kdialog: No", "exit 255", "exit 1", 0, kZenityQuestion + kKdialogQuestion,
+       ""},
+      {"zenity crashed, kdialog: Yes", kCrash, "exit 0", 1, kZenityQuestion + kKdialogQuestion, ""},
+      {"no zenity, kdialog: Yes", kAbsent, "exit 0", 1, kKdialogQuestion, ""},
+      {"neither shows it", "exit 5", "exit 2", 0, kZenityQuestion + kKdialogQuestion, kUnasked},
+      {"neither there", kAbsent, kAbsent, 0, "", kUnasked},
+  };
+  for (const Case& c : cases) {
+    RemoveTools();
+    if (!c.zenity.empty()) AddTool("zenity", c.zenity);
+    if (!c.kdialog.empty()) AddTool("kdialog", c.kdialog);
+    const Outcome outcome = InDesktopChild([] {
+      RealUserInterface ui(kPosixPaths);
+      return ui.AskYesNo(kCaption, kText) ? 1 : 0;
+    });
+    EXPECT_EQ(outcome.result, c.yes) << c.why;
+    EXPECT_EQ(outcome.log, c.log) << c.why;
+    EXPECT_EQ(outcome.stderr_text, c.stderr_text) << c.why;
+  }
+}
+
+TEST_F(DesktopTest, AZenityThatCannotBeExecutedGivesWayToKdialog) {
+  test_files::WriteBytes(dir_ + "bin/zenity", "this is not a program\n");
+  chmod((dir_ + "bin/zenity").c_str(), 0755);
+  AddTool("kdialog", "exit 0");
+  const Outcome outcome =
+      InDesktopChild([] { return RealUserInterface(kPosixPaths).AskYesNo(kCaption, kText); });
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.log, kKdialogQuestion);
+}
+
+// Without a display no dialog or sound tool can show anything: none is
+// tried. A stale DISPLAY, whose server is gone, is no display either:
+// Debian's zenity then fails with "cannot open display" and the same exit
+// status as a No, which would lose the notice and never try kdialog.
+TEST_F(DesktopTest, WithoutADisplayThatTakesConnectionsNoDesktopToolIsTried) {
+  for (const Display display : {Display::kNone, Display::kUnreachable}) {
+    RemoveTools();
+    AddTool("zenity", "exit 1");
+    AddTool("kdialog", "exit 1");
+    AddTool("canberra-gtk-play", "exit 0");
+    const Outcome outcome = InDesktopChild(
+        [] {
+          RealUserInterface ui(kPosixPaths);
+          ui.SignalFailure(
+              "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission denied");
+          ui.ShowNotice("Vidbinder Information", "Videodatei als Parameter erforderlich.");
+          return ui.AskYesNo(kCaption, kText) ? 1 : 0;
+        },
+        display);
+    const bool stale = display == Display::kUnreachable;
+    EXPECT_EQ(outcome.result, 0) << stale;
+    EXPECT_EQ(outcome.log, "") << stale;
+    EXPECT_EQ(outcome.stderr_text,
+              "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission denied\n"
+              "Vidbinder Information: Videodatei als Parameter erforderlich.\n" +
+                  kUnasked)
+        << stale;
+  }
+}
+
+TEST_F(DesktopTest, ANoticeNotShownGoesToTheNextWayAndLastToStandardError) {
+  AddTool("zenity", "exit 5");
+  AddTool("kdialog", "exit 3");
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface(kPosixPaths)
+        .ShowNotice("Vidbinder Information", "Videodatei als Parameter erforderlich.");
+    return 0;
+  });
+  EXPECT_EQ(outcome.log,
+            "zenity [--info] [--no-wrap] [--title=Vidbinder Information] "
+            "[--text=Videodatei als Parameter erforderlich.]\n"
+            "kdialog [--title] [Vidbinder Information] [--msgbox] "
+            "[Videodatei als Parameter erforderlich.]\n");
+  EXPECT_EQ(outcome.stderr_text, "Vidbinder Information: Videodatei als Parameter erforderlich.\n");
+}
+
+// The beep of a failure: its reason goes to standard error, and the beep is
+// the desktop's bell sound, else a notification that carries the reason.
+TEST_F(DesktopTest, TheBeepIsTheDesktopsBellSoundElseANotificationOfTheReason) {
+  const bool theme = fs::is_regular_file(kBellSoundFile);
+  const std::string reason =
+      "vidbinder: /v/a b.mkv: cannot start /t/DGIndex.exe: Exec format error";
+  const std::string canberra = "canberra-gtk-play [--id=bell]\n";
+  const std::string paplay = std::string("paplay [") + kBellSoundFile + "]\n";
+  const std::string zenity = "zenity [--notification] [--text=" + reason + "]\n";
+  const std::string notify = "notify-send [Vidbinder] [" + reason + "]\n";
+  struct Case {
+    const char* why;
+    std::vector<std::pair<std::string, std::string>> tools;  // name, ending
+    std::string log;
+  } cases[] = {
+      {"canberra first",
+       {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
+       canberra},
+      {"canberra fails",
+       {{"canberra-gtk-play", "exit 1"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
+       canberra + (theme ? paplay : zenity)},
+      {"no sound player", {{"zenity", "exit 0"}, {"notify-send", "exit 0"}}, zenity},
+      {"zenity cannot show it", {{"zenity", "exit 5"}, {"notify-send", "exit 0"}}, zenity + notify},
+      {"only notify-send", {{"notify-send", "exit 0"}}, notify},
+      {"nothing at all", {}, ""},
+  };
+  for (const Case& c : cases) {
+    RemoveTools();
+    for (const auto& [name, ending] : c.tools) AddTool(name, ending);
+    const Outcome outcome = InDesktopChild([&reason] {
+      RealUserInterface(kPosixPaths).SignalFailure(reason);
+      return 0;
+    });
+    EXPECT_EQ(outcome.result, 0) << c.why;
+    EXPECT_EQ(outcome.log, c.log) << c.why;
+    EXPECT_EQ(outcome.stderr_text, reason + "\n") << c.why;
+  }
+}
+
+TEST_F(DesktopTest, TheBeepDoesNotWaitForASoundPlayerThatHangs) {
+  // The player stays until it is released, then says that it has ended.
+  const std::string release = dir_ + "release", ended = dir_ + "ended";
+  AddTool("canberra-gtk-play",
+          "while [ ! -e '" + release + "' ]; do /bin/sleep 0.05; done; > '" + ended + "'");
+  AddTool("zenity", "exit 0");
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface(kPosixPaths).SignalFailure("why");
+    return 7;
+  });
+  test_files::WriteBytes(release, "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!fs::exists(ended) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(outcome.result, 7);
+  EXPECT_EQ(outcome.log, "canberra-gtk-play [--id=bell]\n") << "a hung player counts as sounding";
+}
+
+}  // namespace
