@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/entry.h"
+#include "app/program.h"
+#include "platform/process_setup.h"
+#include "platform/text_rules.h"
+#include "system/real_system.h"
 
 #ifndef VIDBINDER_VERSION
 #error "VIDBINDER_VERSION must give the project's version"
@@ -46,18 +49,18 @@ bool TakeOptions(int& argc, char**& argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PreparePosixProcess();
+  platform::PrepareProcess();
   if (!TakeOptions(argc, argv)) return 0;
-  InstallCrashHandler();
+  platform::EndQuietlyOnCrash(BeepAfterCrash);
   // The user's locale decides the case-insensitive comparison and the lead
   // bytes of a double-byte character set, both matters of LC_CTYPE only;
   // the other categories are not loaded, which saves start-up time.
   std::setlocale(LC_CTYPE, "");
-  const TextRules rules = SystemTextRules();
-  const std::unique_ptr<Startup> startup = PosixStartup(argc, argv);
+  const TextRules rules = platform::SystemTextRules();
+  RealStartup startup(argc, argv);
   RealFileSystem files;
-  RealProcessLauncher processes;
-  RealUserInterface ui;
+  RealProcessLauncher processes(rules.paths);
+  RealUserInterface ui(rules.paths);
   System system{files, processes, ui, rules};
-  return RunProgram(*startup, system);
+  return RunProgram(startup, system);
 }

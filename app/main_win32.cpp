@@ -2,16 +2,19 @@
 // window of its own, so no console appears either.
 #include <windows.h>
 
-#include "app/entry.h"
+#include "app/program.h"
+#include "platform/process_setup.h"
+#include "platform/text_rules.h"
+#include "system/real_system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  InstallCrashHandler();
-  const TextRules rules = SystemTextRules();
+  platform::EndQuietlyOnCrash(BeepAfterCrash);
+  const TextRules rules = platform::SystemTextRules();
   // The arguments come from the system's command line, not from argv.
-  const std::unique_ptr<Startup> startup = Win32Startup(rules);
+  RealStartup startup(0, nullptr);
   RealFileSystem files;
-  RealProcessLauncher processes;
-  RealUserInterface ui;
+  RealProcessLauncher processes(rules.paths);
+  RealUserInterface ui(rules.paths);
   System system{files, processes, ui, rules};
-  return RunProgram(*startup, system);
+  return RunProgram(startup, system);
 }

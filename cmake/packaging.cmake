@@ -29,7 +29,7 @@ if(WIN32)
   # The guide must not be named Vidbinder.txt: that name is the program's
   # script template.
   install(TARGETS vidbinder RUNTIME DESTINATION .)
-  configure_file(platform/user_guide_win32.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
+  configure_file(packaging/windows/user_guide.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
                  @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)

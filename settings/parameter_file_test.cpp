@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -13,9 +14,20 @@ const std::string kDefaults =
 constexpr char kAvc[] = "DGAVCIndex_Param";
 constexpr char kMpeg2[] = "DGIndex_Param";
 
+// The parameters the settings give the indexer whose key that is, with the
+// parameter file as the fake holds it.
 std::string Read(FakeSystem& fake, const char* key) {
-  return ReadIndexerParameters(fake.system, "C:\\Tools\\Vidbinder", key, LineList(kDefaults));
+  const std::string tool = std::string(key) == kAvc ? "DGAVCIndex.exe" : "DGIndex.exe";
+  fake.files.files["C:\\Tools\\" + tool] = "exe";
+  const Settings settings = LoadSettings(fake.system, {"C:\\Tools\\", "Vidbinder.exe"});
+  fake.files.written.erase(
+      std::remove(fake.files.written.begin(), fake.files.written.end(), "C:\\Tools\\Vidbinder"),
+      fake.files.written.end());  // the sample template
+  return settings.indexer_parameters;
 }
+
+constexpr char kBuiltInAvc[] = "-i \"%1\" -o \"%1.dga\" -a -e";
+constexpr char kBuiltInMpeg2[] = "-OM=2 -IF=[%1] -OF=[%1] -exit";
 
 TEST(ParameterFile, LookupByName) {
   struct Case {
@@ -24,13 +36,13 @@ TEST(ParameterFile, LookupByName) {
     std::string parameters;
   } cases[] = {
       {"dgindex_param=-OM=2 -IF=[%1] -OF=[%1]\r\n", kMpeg2, "-OM=2 -IF=[%1] -OF=[%1]"},
-      {"DGIndex_Param =x\r\n", kMpeg2, ""},
-      {"DGAVCIndex_Param=\r\n", kAvc, ""},
-      {"other=1\r\n[section]\r\n", kAvc, ""},
-      {"\r\n", kAvc, ""},
+      {"DGIndex_Param =x\r\n", kMpeg2, kBuiltInMpeg2},
+      {"DGAVCIndex_Param=\r\n", kAvc, kBuiltInAvc},
+      {"other=1\r\n[section]\r\n", kAvc, kBuiltInAvc},
+      {"\r\n", kAvc, kBuiltInAvc},
       {"\xEF\xBB\xBF"
        "DGAVCIndex_Param=x\r\n",
-       kAvc, ""},
+       kAvc, kBuiltInAvc},
       {"DGAVCIndex_Param=first\r\nDGAVCIndex_Param=second\r\n", kAvc, "first"},
       {" DGAVCIndex_Param=x\r\nDGAVCIndex_Param=y", kAvc, "y"},
   };

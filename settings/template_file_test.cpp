@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes.h"
-#include "text/filled_lines.h"
 
 namespace {
 
 const std::string kTxt = "C:\\Tools\\Vidbinder.txt";
 
-std::optional<ScriptTemplate> Load(FakeSystem& fake) {
+std::optional<TemplateFile> Load(FakeSystem& fake) {
   return LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", {"makeAVIS", "makeAVIS.exe"});
 }
 
@@ -17,7 +16,7 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
   struct Case {
     std::string content;
     std::string script;
-    std::string avi_maker;
+    std::string avi_wrapper;
   } cases[] = {
       {"A(\"%1\")\r\nmakeAVIS\r\n", "A(\"C:\\v\\a.mpg\")\r\n", "makeAVIS.exe"},
       {"MAKEAVIS\nA", "A\r\n", "makeAVIS.exe"},
@@ -46,26 +45,27 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
     for (const std::string& content : {c.content, with_cr_lf(c.content), with_cr_lf(ended)}) {
       FakeSystem fake;
       fake.files.files[kTxt] = content;
-      const std::optional<ScriptTemplate> loaded = Load(fake);
+      const std::optional<TemplateFile> loaded = Load(fake);
       ASSERT_TRUE(loaded) << content;
-      EXPECT_EQ(FilledText(loaded->text, "C:\\v\\a.mpg"), c.script) << content;
-      EXPECT_EQ(loaded->avi_maker, c.avi_maker) << content;
+      EXPECT_EQ(loaded->script.Filled("C:\\v\\a.mpg"), c.script) << content;
+      EXPECT_EQ(loaded->avi_wrapper, c.avi_wrapper) << content;
       EXPECT_TRUE(fake.files.written.empty());
     }
   }
 }
 
-// The script's lines come from the file read when the template was loaded,
-// so the directive found there is the line left out.
-TEST(TemplateFile, TheScriptComesFromTheFileThatWasLoaded) {
+// The template is read once: every script comes from the text read then,
+// so the directive found there is the line left out, whatever the file
+// holds by the time a script is written.
+TEST(TemplateFile, EveryScriptComesFromTheTextReadOnce) {
   FakeSystem fake;
   fake.files.files[kTxt] = "A(\"%1\")\r\nmakeAVIS=x.exe\r\nB\r\n";
-  const std::optional<ScriptTemplate> loaded = Load(fake);
+  const std::optional<TemplateFile> loaded = Load(fake);
   ASSERT_TRUE(loaded);
   fake.files.files[kTxt] = "makeAVIS=y.exe\r\nC\r\nD\r\n";
-  EXPECT_EQ(FilledText(loaded->text, "v"), "A(\"v\")\r\nB\r\n");
-  EXPECT_EQ(FilledText(loaded->text, "w"), "A(\"w\")\r\nB\r\n") << "read again";
-  EXPECT_EQ(loaded->avi_maker, "x.exe");
+  EXPECT_EQ(loaded->script.Filled("v"), "A(\"v\")\r\nB\r\n");
+  EXPECT_EQ(loaded->script.Filled("w"), "A(\"w\")\r\nB\r\n");
+  EXPECT_EQ(loaded->avi_wrapper, "x.exe");
 }
 
 TEST(TemplateFile, SuppliesNothingWhenItYieldsNoLine) {

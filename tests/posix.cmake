@@ -1,10 +1,43 @@
-# Tests of the POSIX platform layer against the real system.
+# Tests of the POSIX side against the real system: the platform's
+# primitives, the seams written over them, and the contract tables.
+add_library(vidbinder_posix_test_support STATIC ${src}/tests/support/program_world_posix.cpp)
+target_include_directories(vidbinder_posix_test_support PUBLIC ${src})
+target_link_libraries(vidbinder_posix_test_support PUBLIC vidbinder_system)
+
 add_executable(vidbinder_posix_tests
-  ${src}/platform/file_system_posix_test.cpp
-  ${src}/platform/process_launcher_posix_test.cpp
-  ${src}/platform/startup_posix_test.cpp
-  ${src}/platform/user_interface_posix_test.cpp
+  ${src}/platform/files_posix_test.cpp
+  ${src}/platform/process_context_posix_test.cpp
+  ${src}/platform/process_setup_posix_test.cpp
+  ${src}/platform/processes_posix_test.cpp
+  ${src}/platform/text_rules_posix_test.cpp
+  ${src}/system/user_interface_posix_test.cpp
+  ${vidbinder_contract_tests}
 )
 target_include_directories(vidbinder_posix_tests PRIVATE ${src})
-target_link_libraries(vidbinder_posix_tests PRIVATE vidbinder_platform GTest::gtest_main)
-gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60)
+target_link_libraries(vidbinder_posix_tests PRIVATE vidbinder_posix_test_support GTest::gtest_main)
+# The locales the text rules are tried in, built into the build folder.
+set(posix_locale_dir ${CMAKE_CURRENT_BINARY_DIR}/locale)
+add_test(NAME posix_locales COMMAND sh ${src}/tests/locales.sh ${posix_locale_dir}
+  tr_TR.UTF-8 tr_TR.ISO-8859-9 zh_CN.GBK)
+set_tests_properties(posix_locales PROPERTIES FIXTURES_SETUP posix_locales)
+gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT LOCPATH=${posix_locale_dir} FIXTURES_REQUIRED posix_locales)
+
+# The file primitives once more on the side for POSIX systems other than
+# Linux, which names its temporary files from the start: both ways are held
+# to the same cases.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
+  add_library(vidbinder_platform_generic STATIC ${generic_sources}
+    ${src}/platform/own_program_posix.cpp
+    ${src}/platform/unnamed_files_posix.cpp
+  )
+  target_include_directories(vidbinder_platform_generic PUBLIC ${src})
+  target_link_libraries(vidbinder_platform_generic PUBLIC vidbinder_text)
+  add_executable(vidbinder_posix_generic_tests ${src}/platform/files_posix_test.cpp)
+  target_include_directories(vidbinder_posix_generic_tests PRIVATE ${src})
+  target_link_libraries(vidbinder_posix_generic_tests PRIVATE
+    vidbinder_platform_generic GTest::gtest_main)
+  gtest_discover_tests(vidbinder_posix_generic_tests DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "generic.")
+endif()

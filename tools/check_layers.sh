@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a project header from a layer above its
-# own. The layers, bottom to top: text, platform, settings, job, app.
+# own. The layers, bottom to top: text, platform, system, settings, job, app.
 # Helpers under tests/ take the layer of what they stand beside; the
 # end-to-end tests, benchmarks and fuzz targets sit above everything.
 #   tools/check_layers.sh [SOURCE_ROOT]
@@ -10,12 +10,13 @@ cd "${1:-$(dirname "$0")/..}"
 # The layer of a project path, or nothing for a path outside the layers.
 layer_of() {
   case "$1" in
-    text/* | tests/text_fixtures.h) echo 0 ;;
-    platform/* | tests/fakes.h | tests/posix/* | tests/win32/*) echo 1 ;;
-    settings/*) echo 2 ;;
-    job/*) echo 3 ;;
-    app/*) echo 4 ;;
-    tests/* | bench/* | fuzz/*) echo 5 ;;
+    text/* | tests/text_fixtures.h | tests/support/file_bytes.h | tests/support/scratch.h) echo 0 ;;
+    platform/* | tests/posix/* | tests/win32/*) echo 1 ;;
+    system/* | tests/fakes.h | tests/support/*) echo 2 ;;
+    settings/*) echo 3 ;;
+    job/*) echo 4 ;;
+    app/*) echo 5 ;;
+    tests/* | bench/* | fuzz/*) echo 6 ;;
   esac
 }
 
@@ -31,8 +32,15 @@ while IFS= read -r file; do
       status=1
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(find text platform settings job app tests bench fuzz \
+done < <(find text platform system settings job app tests bench fuzz \
            -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+# The platform layer holds no product names: it only wraps the system.
+if find platform -name '*.h' -o -name '*.cpp' ! -name '*_test.cpp' | sort |
+     xargs grep -niE 'vidbinder|makeavis|dgindex|dgavcindex|avisynth' >&2; then
+  echo "platform/ names the product above" >&2
+  status=1
+fi
 
 [ $status -eq 0 ] && echo "layers: every include comes from the same layer or below"
 exit $status

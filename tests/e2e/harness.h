@@ -46,6 +46,9 @@ struct ProgramRun {
   int exit_code = -1;
   std::vector<Box> boxes;  // in the order shown
   int beeps = 0;           // counted only where BeepsObservable()
+  // The lines that said why it beeped, where ReasonsObservable(): POSIX,
+  // its standard error; Windows, its debug output.
+  std::vector<std::string> reasons;
 };
 
 class Harness {
@@ -61,6 +64,7 @@ class Harness {
 
   // What this system lets the harness see and pass.
   static bool BeepsObservable();
+  static bool ReasonsObservable();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.

@@ -26,7 +26,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/posix_util.h"
+#include "tests/posix/recording_tool.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/text_fixtures.h"
 
@@ -40,6 +40,15 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using posix_test::ShellQuoted;
+
+// argv pointers into words, ended by nullptr, built before the fork.
+std::vector<char*> ArgvOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
 
 constexpr char kProgramName[] = "vidbinder";
 // What the program prints after its question and before it reads the answer.
@@ -81,13 +90,6 @@ void RemoveTreeAt(int parent, const char* name) {
   unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// text in single quotes for the shell.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The boxes in what the terminal showed: a question is caption, text and
 // the prompt; whatever follows the last prompt is a notice.
 std::vector<Box> BoxesIn(const std::string& shown) {
@@ -119,8 +121,9 @@ std::vector<std::string> ProgramEnvironment() {
 
 // What went on at the terminal while the program ran.
 struct Session {
-  std::string shown;  // everything written to the terminal
-  int status = 0;     // the program's wait status
+  std::string shown;   // everything written to the terminal
+  std::string errors;  // everything written to standard error
+  int status = 0;      // the program's wait status
   bool killed = false;
 };
 
@@ -161,9 +164,11 @@ Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds 
   return session;
 }
 
-// The program's run as the terminal showed it.
+// The program's run as the terminal showed it, and its standard error.
 ProgramRun RunOf(const Session& session) {
   ProgramRun run;
+  std::istringstream errors(session.errors);
+  for (std::string line; std::getline(errors, line);) run.reasons.push_back(line);
   run.ended = !session.killed && WIFEXITED(session.status);
   run.exit_code = WIFEXITED(session.status) ? WEXITSTATUS(session.status) : -1;
   std::string shown = session.shown;
@@ -192,13 +197,15 @@ void ForgetToolRuns(const std::string& root, std::size_t tools) {
 }
 
 // Starts the program at path in video_dir on a new terminal (*terminal:
-// its other end) under the given conditions.
+// its other end) under the given conditions, its standard error going to
+// the file errors.
 // run_under: a command the program runs under (valgrind), or nothing;
 // deep_dir: an open folder that holds the program when its path is too long
 // to name in one call, or -1.
 pid_t StartProgram(const std::string& path, const std::string& video_dir,
                    const std::vector<std::string>& arguments, const StartConditions& conditions,
-                   const std::vector<std::string>& run_under, int deep_dir, int* terminal) {
+                   const std::vector<std::string>& run_under, int deep_dir,
+                   const std::string& errors, int* terminal) {
   std::vector<std::string> argv_strings = run_under;
   argv_strings.push_back(path);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
@@ -213,6 +220,8 @@ pid_t StartProgram(const std::string& path, const std::string& video_dir,
   const pid_t pid = forkpty(terminal, nullptr, &mode, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
+    const int errors_fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (errors_fd < 0 || dup2(errors_fd, STDERR_FILENO) < 0) _exit(126);
     if (conditions.file_size_limit >= 0) {
       rlimit limit{};
       getrlimit(RLIMIT_FSIZE, &limit);
@@ -284,6 +293,7 @@ bool Harness::MoveProgramBeyondPathLimit() {
 }
 
 bool Harness::BeepsObservable() { return true; }
+bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::ToolNotesAvailable() { return true; }
@@ -338,22 +348,9 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   const std::string records = root_ + "records/" + std::to_string(tools_.size()) + "/";
   tools_.push_back(path);
   MakeDir(records);
-  const std::string end =
-      ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : "exit " + std::to_string(ending.exit_code);
-  WriteFile(path,
-            "#!/bin/sh\n"
-            "run=" +
-                ShellQuoted(records) +
-                "$$\n"
-                // A file size limit on the program is none on its tools' records.
-                "ulimit -S -f unlimited 2>/dev/null\n"
-                "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
-                "printf %s \"$fds\" > \"$run.descriptors\"\n"
-                "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.input\"; fi\n"
-                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
-                "pwd -P > \"$run.cwd\"\n" +
-                end + "\n");
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  posix_test::WriteRecordingTool(
+      path, records,
+      ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : "exit " + std::to_string(ending.exit_code));
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {
@@ -361,30 +358,33 @@ void Harness::AddBrokenTool(const std::string& path) const {
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 }
 
+namespace {
+
+// The record folder of the stand-in at tool_path, the last one placed there.
+std::string RecordsOf(const std::string& root, const std::vector<std::string>& tools,
+                      const std::string& tool_path) {
+  const auto tool = std::find(tools.rbegin(), tools.rend(), tool_path);
+  if (tool == tools.rend()) throw std::logic_error("no stand-in at " + tool_path);
+  return root + "records/" + std::to_string(tools.rend() - tool - 1) + "/";
+}
+
+}  // namespace
+
 std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
-  const auto tool = std::find(tools_.rbegin(), tools_.rend(), tool_path);
-  if (tool == tools_.rend()) throw std::logic_error("no stand-in at " + tool_path);
-  const std::string records = root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
   std::vector<ToolRun> runs;
-  for (const std::string& name : Names(records)) {
-    if (fs::path(name).extension() != ".args") continue;
-    const std::string run = records + fs::path(name).stem().string();
-    std::string cwd = ReadFile(run + ".cwd").value_or("");
-    if (!cwd.empty() && cwd.back() == '\n') cwd.pop_back();
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    runs.push_back({SplitAtNul(ReadFile(run + ".args").value_or("")), cwd});
-  }
+  for (const posix_test::ToolRecord& record :
+       posix_test::RecordsIn(RecordsOf(root_, tools_, tool_path)))
+    runs.push_back({record.arguments, record.cwd.back() == '/' ? record.cwd : record.cwd + "/"});
   return runs;
 }
 
 std::vector<std::string> Harness::NotesOf(const std::string& tool_path,
                                           const std::string& note) const {
-  const auto tool = std::find(tools_.rbegin(), tools_.rend(), tool_path);
-  if (tool == tools_.rend()) throw std::logic_error("no stand-in at " + tool_path);
-  const std::string records = root_ + "records/" + std::to_string(tools_.rend() - tool - 1) + "/";
   std::vector<std::string> notes;
-  for (const std::string& name : Names(records)) {
-    if (fs::path(name).extension() == "." + note) notes.push_back(*ReadFile(records + name));
+  for (const posix_test::ToolRecord& record :
+       posix_test::RecordsIn(RecordsOf(root_, tools_, tool_path))) {
+    if (note == "descriptors") notes.push_back(record.descriptors);
+    if (note == "input" && record.script) notes.push_back(*record.script);
   }
   return notes;
 }
@@ -396,10 +396,12 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   const std::vector<std::string> run_under =
       deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
+  const std::string errors = root_ + "stderr";
   const pid_t pid = StartProgram(program_dir_ + program_file_, video_dir_, arguments, conditions,
-                                 run_under, deep_program_dir_, &terminal);
-  const Session session = Converse(terminal, pid, answer_yes, time_limit);
+                                 run_under, deep_program_dir_, errors, &terminal);
+  Session session = Converse(terminal, pid, answer_yes, time_limit);
   close(terminal);
+  session.errors = test_files::Slurp(errors);
   return RunOf(session);
 }
 
@@ -407,9 +409,9 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arg
   ForgetToolRuns(root_, tools_.size());
   std::vector<int> terminals(static_cast<std::size_t>(count), -1);
   std::vector<pid_t> pids;
-  for (int& terminal : terminals)
-    pids.push_back(
-        StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1, &terminal));
+  for (std::size_t i = 0; i < terminals.size(); ++i)
+    pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
+                                root_ + "stderr-" + std::to_string(i), &terminals[i]));
   std::vector<Session> sessions(terminals.size());
   std::vector<std::thread> conversations;
   for (std::size_t i = 0; i < terminals.size(); ++i) {
@@ -421,6 +423,7 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arg
   for (std::size_t i = 0; i < terminals.size(); ++i) {
     conversations[i].join();
     close(terminals[i]);
+    sessions[i].errors = test_files::Slurp(root_ + "stderr-" + std::to_string(i));
     runs.push_back(RunOf(sessions[i]));
   }
   return runs;

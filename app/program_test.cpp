@@ -1,4 +1,4 @@
-#include "app/entry.h"
+#include "app/program.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,6 @@
 #include "tests/fakes.h"
 
 namespace {
-
-class FixedStartup : public Startup {
- public:
-  std::vector<ProgramArgument> arguments;
-  std::string executable = "C:\\Tools\\Vidbinder.exe";
-  std::vector<ProgramArgument> Arguments() override { return arguments; }
-  std::string ExecutablePath() override { return executable; }
-};
 
 // A file system that runs out of memory on the first question.
 class ExhaustedFileSystem : public MemoryFileSystem {
@@ -46,7 +38,7 @@ TEST(RunProgram, RunsTheJobOnTheFirstArgumentBesideTheProgram) {
 TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
   // Quotes and control bytes count only where an argument can hold them.
   struct Case {
-    ProgramArgument argument;
+    Argument argument;
     PathSyntax paths;
   } cases[] = {
       {{"C:\\v\\F?.mkv", false}, kWindowsPaths},  // the code page could not hold the name
@@ -66,6 +58,7 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
     EXPECT_EQ(fake.ui.beeps, 1) << c.argument.bytes;
     EXPECT_TRUE(fake.files.written.empty()) << c.argument.bytes;
     EXPECT_TRUE(fake.processes.ran.empty());
+    EXPECT_TRUE(fake.processes.started.empty());
   }
 }
 
@@ -93,14 +86,14 @@ TEST(RunProgram, WithoutItsOwnFolderItBeepsAndDoesNothing) {
     fake.files.files["DGIndex.exe"] = "exe";
     fake.files.files["Vidbinder.exe"] = "exe";
     FixedStartup startup;
-    startup.executable = executable;
+    startup.own_path = executable;
     startup.arguments = {{"C:\\v\\clip.mpg"}};
     EXPECT_EQ(RunProgram(startup, fake.system), 0) << executable;
     EXPECT_EQ(fake.ui.beeps, 1) << executable;
     EXPECT_TRUE(fake.ui.notices.empty()) << executable;
     EXPECT_TRUE(fake.files.written.empty()) << executable;
     EXPECT_TRUE(fake.processes.ran.empty()) << executable;
-    EXPECT_TRUE(fake.processes.opened.empty()) << executable;
+    EXPECT_TRUE(fake.processes.started.empty()) << executable;
   }
 }
 
@@ -111,7 +104,7 @@ TEST(RunProgram, FindsItsFolderByTheCodePagesCharacters) {
   fake.rules.lead_bytes = ShiftJisLeadBytes();
   fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
   FixedStartup startup;
-  startup.executable = "C:\\Tools\\\x95\\.exe";
+  startup.own_path = "C:\\Tools\\\x95\\.exe";
   startup.arguments = {{"C:\\v\\clip.mpg"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
@@ -119,8 +112,8 @@ TEST(RunProgram, FindsItsFolderByTheCodePagesCharacters) {
   EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\"), 1u) << "the sample";
   ASSERT_EQ(fake.processes.ran.size(), 1u);
   EXPECT_EQ(fake.processes.ran[0].program, "C:\\Tools\\DGIndex.exe");
-  ASSERT_EQ(fake.processes.opened.size(), 1u);
-  EXPECT_EQ(fake.processes.opened[0].directory, "C:\\Tools\\");
+  ASSERT_EQ(fake.processes.started.size(), 1u);
+  EXPECT_EQ(fake.processes.started[0].directory, "C:\\Tools\\");
 }
 
 TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
@@ -134,7 +127,7 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
 
   ExhaustedFileSystem exhausted;
   ScriptedUserInterface ui;
-  RecordingLauncher launcher;
+  RecordingLauncher launcher(exhausted);
   const TextRules rules = WindowsLikeRules();
   System system{exhausted, launcher, ui, rules};
   EXPECT_EQ(RunProgram(startup, system), 0);

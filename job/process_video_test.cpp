@@ -1,4 +1,4 @@
-#include "job/run_job.h"
+#include "job/process_video.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 namespace {
 
 using Ran = std::vector<RecordingLauncher::Ran>;
+using Kind = JobOutcome::Kind;
 
 const ProgramLocation kProgram{"C:\\Tools\\", "Vidbinder.exe"};
 constexpr char kVideo[] = "C:\\v\\clip.mkv";
@@ -29,9 +30,14 @@ std::string BuiltInScript(int active_line) {
   return script;
 }
 
+// One start with one video: the settings read, the video processed.
+JobOutcome RunJob(const std::string& video, FakeSystem& fake) {
+  return ProcessVideo(LoadSettings(fake.system, kProgram), kProgram, video, fake.system);
+}
+
 class RunJobTest : public ::testing::Test {
  protected:
-  void Run(const std::string& video = kVideo) { RunJob(video, kProgram, fake_.system); }
+  JobOutcome Run(const std::string& video = kVideo) { return RunJob(video, fake_); }
   void AddTool(const char* name) { files().files[std::string("C:\\Tools\\") + name] = "exe"; }
   MemoryFileSystem& files() { return fake_.files; }
   RecordingLauncher& launcher() { return fake_.processes; }
@@ -42,7 +48,7 @@ class RunJobTest : public ::testing::Test {
 
 TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   AddTool("DGAVCIndex.exe");
-  Run();
+  EXPECT_EQ(Run().kind, Kind::kDone);
   EXPECT_EQ(files().files["C:\\Tools\\Vidbinder.ini"],
             "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n"
             "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n");
@@ -54,11 +60,11 @@ TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(1));
   EXPECT_EQ(launcher().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
                                   "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
-  ASSERT_EQ(launcher().opened.size(), 1u);
-  EXPECT_EQ(launcher().opened[0].program, "makeAVIS.exe");
-  EXPECT_EQ(launcher().opened[0].parameters,
+  ASSERT_EQ(launcher().started.size(), 1u);
+  EXPECT_EQ(launcher().started[0].program, "C:\\Tools\\makeAVIS.exe");
+  EXPECT_EQ(launcher().started[0].parameters,
             "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
-  EXPECT_EQ(launcher().opened[0].directory, "C:\\Tools\\");
+  EXPECT_EQ(launcher().started[0].directory, "C:\\Tools\\");
   EXPECT_TRUE(ui().questions.empty());
   EXPECT_EQ(ui().beeps, 0);
 }
@@ -80,51 +86,70 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
   for (const Case& c : cases) {
     FakeSystem fake;
     for (const char* tool : c.tools) fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
-    RunJob(kVideo, kProgram, fake.system);
+    EXPECT_EQ(RunJob(kVideo, fake).kind, Kind::kDone);
     EXPECT_EQ(fake.files.files["C:\\v\\clip.mkv.avs"], BuiltInScript(c.active_line));
     EXPECT_EQ(fake.processes.ran, c.ran);
     EXPECT_EQ(fake.files.files.count("C:\\Tools\\Vidbinder.ini"), c.tools.empty() ? 0u : 1u);
-    EXPECT_EQ(fake.processes.opened.size(), 1u);
+    EXPECT_EQ(fake.processes.started.size(), 1u);
   }
 }
 
 TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
+  const ProgramEnd not_started = ProgramEnd::NotStarted({2, {}});
+  const ProgramEnd killed{ProgramEnd::Kind::kKilled, 11, {}};
   struct Case {
-    std::int32_t exit_code;
-    bool wrapper_starts;
+    ProgramEnd end;
+    bool wrapper_there;
     bool wrapper_started;
-    int beeps;
+    Kind kind;
   } cases[] = {
-      {0, true, true, 0},
-      {1, true, true, 0},
-      {3, true, true, 0},
-      {0, false, true, 0},  // a wrapper that cannot start after the script is silent
-      {-1, true, false, 1},
-      {static_cast<std::int32_t>(0xC0000005u), true, false, 1},
+      {ProgramEnd::Exited(0), true, true, Kind::kDone},
+      {ProgramEnd::Exited(1), true, true, Kind::kDone},
+      {ProgramEnd::Exited(3), true, true, Kind::kDone},
+      // A wrapper that cannot start after the script is silent.
+      {ProgramEnd::Exited(0), false, false, Kind::kDone},
+      {ProgramEnd::Exited(-1), true, false, Kind::kIndexerFailed},
+      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), true, false,
+       Kind::kIndexerFailed},
+      {killed, true, false, Kind::kIndexerFailed},
+      {not_started, true, false, Kind::kIndexerNotStarted},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-    fake.processes.exit_code = c.exit_code;
-    fake.processes.open_succeeds = c.wrapper_starts;
-    RunJob(kVideo, kProgram, fake.system);
-    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.exit_code;
-    EXPECT_EQ(fake.processes.opened.size(), c.wrapper_started ? 1u : 0u) << c.exit_code;
-    EXPECT_EQ(fake.ui.beeps, c.beeps) << c.exit_code;
+    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
+    if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
+    const JobOutcome outcome = RunJob(kVideo, fake);
+    EXPECT_EQ(outcome.kind, c.kind) << c.end.code;
+    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.end.code;
+    EXPECT_EQ(fake.processes.started.size(), c.wrapper_started ? 1u : 0u) << c.end.code;
+    if (c.kind != Kind::kDone) {
+      EXPECT_EQ(outcome.path, "C:\\Tools\\DGIndex.exe");
+      EXPECT_EQ(outcome.indexer_end.code, c.end.code);
+    }
   }
 }
 
-TEST_F(RunJobTest, UnwritableFileEndsTheJobWithOneBeepBeforeAnyToolRuns) {
-  // The sample template, then the script.
-  for (const char* unwritable : {"C:\\Tools\\Vidbinder", "C:\\v\\clip.mkv.avs"}) {
+TEST_F(RunJobTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
+  struct Case {
+    const char* unwritable;
+    Kind kind;
+  } cases[] = {
+      {"C:\\Tools\\Vidbinder", Kind::kSampleNotWritten},
+      {"C:\\v\\clip.mkv.avs", Kind::kScriptNotWritten},
+  };
+  for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
-    fake.files.unwritable.insert(unwritable);
-    RunJob(kVideo, kProgram, fake.system);
-    EXPECT_EQ(fake.ui.beeps, 1) << unwritable;
-    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 0u) << unwritable;
-    EXPECT_TRUE(fake.processes.ran.empty()) << unwritable;
-    EXPECT_TRUE(fake.processes.opened.empty()) << unwritable;
+    fake.files.unwritable.insert(c.unwritable);
+    const JobOutcome outcome = RunJob(kVideo, fake);
+    EXPECT_EQ(outcome.kind, c.kind) << c.unwritable;
+    EXPECT_EQ(outcome.path, c.unwritable);
+    EXPECT_EQ(outcome.error.reason, "cannot be written") << "the file system's reason";
+    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 0u) << c.unwritable;
+    EXPECT_TRUE(fake.processes.ran.empty()) << c.unwritable;
+    EXPECT_TRUE(fake.processes.started.empty()) << c.unwritable;
+    EXPECT_EQ(fake.ui.beeps, 0) << "the job never beeps itself";
   }
 }
 
@@ -132,50 +157,77 @@ TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
   struct Case {
     const char* video;
     bool answer_yes;
-    bool wrapper_starts;
+    bool wrapper_there;
     bool script_written;
     std::string wrapper_parameters;  // "" when the wrapper is not started
-    int beeps;
+    Kind kind;
   } cases[] = {
       {"D:\\a\\film.AVS", true, true, false, "-i \"D:\\a\\film.AVS\" -v \"D:\\a\\film.AVS.avi\"",
-       0},
-      {"D:\\a\\film.avs", true, false, false, "-i \"D:\\a\\film.avs\" -v \"D:\\a\\film.avs.avi\"",
-       1},
+       Kind::kScriptWrapped},
+      {"D:\\a\\film.avs", true, false, false, "", Kind::kWrapperNotStarted},
       {"D:\\a\\film.avs", false, true, true,
-       "-i \"D:\\a\\film.avs.avs\" -v \"D:\\a\\film.avs.avi\"", 0},
+       "-i \"D:\\a\\film.avs.avs\" -v \"D:\\a\\film.avs.avi\"", Kind::kDone},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
     fake.ui.answer_yes = c.answer_yes;
-    fake.processes.open_succeeds = c.wrapper_starts;
-    RunJob(c.video, kProgram, fake.system);
+    if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
+    const JobOutcome outcome = RunJob(c.video, fake);
     const std::string why = std::string(c.video) + (c.answer_yes ? " yes" : " no");
+    EXPECT_EQ(outcome.kind, c.kind) << why;
     ASSERT_EQ(fake.ui.questions.size(), 1u) << why;
     EXPECT_EQ(fake.ui.questions[0].caption, "Vidbinder: AVS Datei");
     EXPECT_EQ(fake.ui.questions[0].text, "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?");
     EXPECT_EQ(fake.files.files.count(std::string(c.video) + ".avs"), c.script_written ? 1u : 0u)
         << why;
     EXPECT_EQ(fake.processes.ran.size(), c.script_written ? 1u : 0u) << why;
-    ASSERT_EQ(fake.processes.opened.size(), 1u) << why;
-    EXPECT_EQ(fake.processes.opened[0].parameters, c.wrapper_parameters) << why;
-    EXPECT_EQ(fake.ui.beeps, c.beeps) << why;
+    ASSERT_EQ(fake.processes.started.size(), c.wrapper_parameters.empty() ? 0u : 1u) << why;
+    if (!c.wrapper_parameters.empty()) {
+      EXPECT_EQ(fake.processes.started[0].parameters, c.wrapper_parameters) << why;
+    }
+  }
+}
+
+// A command script cannot be handed a "%" safely: its interpreter expands
+// %NAME% even inside quotes. Such a start is refused, after the script too.
+TEST_F(RunJobTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
+  struct Case {
+    const char* video;
+    bool answer_yes;
+    Kind kind;
+  } cases[] = {
+      {"C:\\v\\a%WINDIR%b.mkv", false, Kind::kWrapperRefused},
+      {"C:\\v\\a%WINDIR%b.avs", true, Kind::kWrapperRefused},
+      {"C:\\v\\plain.mkv", false, Kind::kDone},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nmakeAVIS=wrap.cmd\r\n";
+    fake.files.files["C:\\Tools\\wrap.cmd"] = "@echo off";
+    fake.ui.answer_yes = c.answer_yes;
+    const JobOutcome outcome = RunJob(c.video, fake);
+    EXPECT_EQ(outcome.kind, c.kind) << c.video;
+    EXPECT_EQ(fake.processes.started.size(), c.kind == Kind::kDone ? 1u : 0u) << c.video;
+    if (c.kind != Kind::kDone) {
+      EXPECT_EQ(outcome.path, "wrap.cmd");
+    }
   }
 }
 
 TEST_F(RunJobTest, ScriptInputWithoutAWrapperAsksNothing) {
   files().files["C:\\Tools\\Vidbinder.txt"] = "AVISource(\"%1\")\r\n";
-  Run("D:\\a\\film.avs");
+  EXPECT_EQ(Run("D:\\a\\film.avs").kind, Kind::kDone);
   EXPECT_TRUE(ui().questions.empty());
   EXPECT_EQ(files().files["D:\\a\\film.avs.avs"], "AVISource(\"D:\\a\\film.avs\")\r\n");
-  EXPECT_TRUE(launcher().opened.empty());
+  EXPECT_TRUE(launcher().started.empty());
 }
 
 TEST_F(RunJobTest, OnlyAnExactDotAvsExtensionIsScriptInput) {
   for (const char* video :
        {"D:\\a\\film.avsx", "D:\\a.avs\\film", "D:\\a\\filmavs", "D:\\a\\f.av"}) {
     FakeSystem fake;
-    RunJob(video, kProgram, fake.system);
+    RunJob(video, fake);
     EXPECT_TRUE(fake.ui.questions.empty()) << video;
   }
 }
@@ -199,14 +251,12 @@ TEST_F(RunJobTest, ASampleThatIsAlreadyRightIsNotWrittenAgain) {
   ASSERT_EQ(files().written, (std::vector<std::string>{sample, "C:\\v\\clip.mkv.avs"}));
   files().unwritable = {sample, "C:\\Tools\\Vidbinder.ini"};
   files().written.clear();
-  Run();
+  EXPECT_EQ(Run().kind, Kind::kDone);
   EXPECT_EQ(files().written, std::vector<std::string>{"C:\\v\\clip.mkv.avs"});
-  EXPECT_EQ(ui().beeps, 0);
   EXPECT_EQ(launcher().ran.size(), 2u);
   // Another indexer wants another sample: that one cannot be written.
   AddTool("DGAVCIndex.exe");
-  Run();
-  EXPECT_EQ(ui().beeps, 1);
+  EXPECT_EQ(Run().kind, Kind::kSampleNotWritten);
   EXPECT_EQ(launcher().ran.size(), 2u);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's built-in settings: the indexing tools it looks for, their
+// parameters, and the script template used where no template file serves.
+
 #include <array>
 
 // One indexing tool that may lie beside the program.
@@ -36,5 +39,5 @@ inline constexpr char kBuiltInTemplate[] =
 
 // The template directive that names the AVI wrapper, and the wrapper it
 // names when it stands alone on its line.
-inline constexpr char kAviMakerDirective[] = "makeAVIS";
-inline constexpr char kDefaultAviMaker[] = "makeAVIS.exe";
+inline constexpr char kAviWrapperDirective[] = "makeAVIS";
+inline constexpr char kDefaultAviWrapper[] = "makeAVIS.exe";

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "job/process_video.h"
+
+// The one line that says why a video made the program beep, for whoever
+// looks: "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission
+// denied". program is the program's name, video the video as given.
+std::string FailureReason(std::string_view program, std::string_view video,
+                          const JobOutcome& outcome);
+
+// The same line for a failure of the whole start or of one video that the
+// job never saw: "<program>: <subject>: <what>".
+std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "system/startup.h"
+#include "system/system.h"
+
+// The whole run: checks that a video was named, locates the program, reads
+// the settings once and processes the video, turning every failure into
+// one default beep that says why to whoever looks. Returns the process's
+// exit code, which is always 0.
+int RunProgram(Startup& startup, System& system);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/processes.h"
+#include "settings/settings.h"
+#include "system/system.h"
+#include "text/program_location.h"
+
+// What came of one video.
+struct JobOutcome {
+  enum class Kind {
+    kDone,               // script written, indexer run (if any), wrapper started or not
+    kScriptWrapped,      // the video was a script, and only the wrapper was started on it
+    kSampleNotWritten,   // the built-in template's sample could not be written
+    kScriptNotWritten,   // nothing run
+    kIndexerNotStarted,  // the script stays written; no wrapper started
+    kIndexerFailed,      // ended with a negative code or by a signal
+    kWrapperNotStarted,  // for a script the user only wanted wrapped
+    kWrapperRefused,     // found, but it could not be given the parameters as they are
+  };
+  Kind kind = Kind::kDone;
+  std::string path;                  // the file or program concerned
+  SystemError error;                 // the system's reason, where there is one
+  platform::ProgramEnd indexer_end;  // for kIndexerFailed
+
+  // Whether the user is to hear of it: one beep.
+  bool Failed() const { return kind != Kind::kDone && kind != Kind::kScriptWrapped; }
+};
+
+// Turns one video into an AviSynth script beside it, runs the indexing tool
+// found beside the program and waits for it, then starts the AVI wrapper;
+// for a video that is itself a script, asks first whether only the wrapper
+// is to be started on it. Returns what happened; never beeps itself.
+JobOutcome ProcessVideo(const Settings& settings, const ProgramLocation& program,
+                        const std::string& video_path, System& system);
