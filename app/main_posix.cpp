@@ -1,8 +1,10 @@
 // Program entry on POSIX systems.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "app/program.h"
 #include "platform/process_setup.h"
 #include "platform/text_rules.h"
@@ -14,50 +16,50 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: vidbinder [--] VIDEO\n"
-    "       vidbinder --help | --version\n"
-    "\n"
-    "Writes the AviSynth script VIDEO.avs beside the video, from vidbinder.txt beside\n"
-    "the program or from the built-in template; runs DGAVCIndex.exe (or DGIndex.exe)\n"
-    "from the program's folder on the video and waits for it; then starts the AVI\n"
-    "wrapper (makeAVIS.exe unless the template names another) on the script.\n"
-    "Indexer parameters come from vidbinder.ini beside the program. A beep means that\n"
-    "something failed. \"--\" ends the options, so that a video may be named --help.\n";
-
-// Answers --help and --version, which stand alone; drops a leading "--".
-// Returns false when the program has answered and must end.
-bool TakeOptions(int& argc, char**& argv) {
-  if (argc < 2) return true;
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return false;
+// Answers the options; true when the videos are to be processed, with
+// argv then holding the program and the videos only.
+bool TakeOptions(std::vector<std::string>& argv, int& exit_code) {
+  const Options options = ParseOptions(std::vector<std::string>(argv.begin() + 1, argv.end()));
+  switch (options.action) {
+    case Options::Action::kRun:
+      argv.resize(1);
+      argv.insert(argv.end(), options.videos.begin(), options.videos.end());
+      return true;
+    case Options::Action::kHelp:
+      std::fputs(UsageText("vidbinder").c_str(), stdout);
+      exit_code = 0;
+      return false;
+    case Options::Action::kVersion:
+      std::puts("vidbinder " VIDBINDER_VERSION);
+      exit_code = 0;
+      return false;
+    case Options::Action::kUsageError:
+      std::fprintf(stderr, "vidbinder: %s\nTry 'vidbinder --help' for more information.\n",
+                   options.error.c_str());
+      // The POSIX convention for a usage error.
+      exit_code = 2;
+      return false;
   }
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::puts("vidbinder " VIDBINDER_VERSION);
-    return false;
-  }
-  if (std::strcmp(argv[1], "--") == 0) {
-    // The program's own name moves up into the place of the "--".
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::PrepareProcess();
-  if (!TakeOptions(argc, argv)) return 0;
+  std::vector<std::string> words(argv, argv + argc);
+  int exit_code = 0;
+  if (!TakeOptions(words, exit_code)) return exit_code;
+  std::vector<char*> videos;
+  for (std::string& word : words) videos.push_back(word.data());
+  videos.push_back(nullptr);
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   // The user's locale decides the case-insensitive comparison and the lead
   // bytes of a double-byte character set, both matters of LC_CTYPE only;
   // the other categories are not loaded, which saves start-up time.
   std::setlocale(LC_CTYPE, "");
   const TextRules rules = platform::SystemTextRules();
-  RealStartup startup(argc, argv);
+  RealStartup startup(static_cast<int>(words.size()), videos.data());
   RealFileSystem files;
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);

@@ -33,10 +33,25 @@ std::string WhatFailed(const std::exception_ptr& failure) {
 
 }  // namespace
 
+namespace {
+
+// Gives the one beep of a failure with its line; whatever escaped (exhausted
+// memory, say) is one beep all the same, with its line if there is room
+// left to make one.
+template <class MakeLine>
+void SignalFailure(UserInterface& ui, const MakeLine& make_line) {
+  try {
+    ui.SignalFailure(make_line());
+  } catch (...) {
+    ui.SignalFailure(std::string());
+  }
+}
+
+}  // namespace
+
 int RunProgram(Startup& startup, System& system) {
   const TextRules& rules = system.text;
   std::string name = "vidbinder";
-  std::string subject;
   try {
     const std::vector<Argument> arguments = startup.Arguments();
     if (arguments.empty()) {
@@ -53,26 +68,42 @@ int RunProgram(Startup& startup, System& system) {
       return 0;
     }
     name = ProgramName(program, rules);
-    const Argument& video = arguments.front();
-    subject = video.bytes;
-    std::string_view refusal;
-    const std::optional<std::string> path = VideoPathOf(video, startup, rules.paths, &refusal);
-    if (!path) {
-      system.ui.SignalFailure(
-          FailureLine(name, subject, "cannot use the path: " + std::string(refusal)));
-      return 0;
+    // Every argument is a video, one after the other, each with its own
+    // question, indexer run and wrapper start; the settings are read once,
+    // when the first video that can be used comes.
+    std::optional<Settings> settings;
+    for (const Argument& video : arguments) {
+      std::string path;
+      try {
+        std::string_view refusal;
+        const std::optional<std::string> usable =
+            VideoPathOf(video, startup, rules.paths, &refusal);
+        if (!usable) {
+          system.ui.SignalFailure(
+              FailureLine(name, video.bytes, "cannot use the path: " + std::string(refusal)));
+          continue;
+        }
+        path = *usable;
+      } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        SignalFailure(system.ui,
+                      [&] { return FailureLine(name, video.bytes, WhatFailed(failure)); });
+        continue;
+      }
+      // Settings that cannot be read end the run (below): no video can do
+      // without them. One video's failure does not stop the next.
+      if (!settings) settings = LoadSettings(system, program);
+      try {
+        const JobOutcome outcome = ProcessVideo(*settings, program, path, system);
+        if (outcome.Failed()) system.ui.SignalFailure(FailureReason(name, path, outcome));
+      } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        SignalFailure(system.ui, [&] { return FailureLine(name, path, WhatFailed(failure)); });
+      }
     }
-    const Settings settings = LoadSettings(system, program);
-    const JobOutcome outcome = ProcessVideo(settings, program, *path, system);
-    if (outcome.Failed()) system.ui.SignalFailure(FailureReason(name, *path, outcome));
   } catch (...) {
-    // Whatever escaped (exhausted memory, say) is one beep all the same,
-    // with its line if there is room left to make one.
-    try {
-      system.ui.SignalFailure(FailureLine(name, subject, WhatFailed(std::current_exception())));
-    } catch (...) {
-      system.ui.SignalFailure(std::string());
-    }
+    const std::exception_ptr failure = std::current_exception();
+    SignalFailure(system.ui, [&] { return FailureLine(name, "", WhatFailed(failure)); });
   }
   return 0;
 }

@@ -25,14 +25,82 @@ TEST(RunProgram, WithoutArgumentShowsTheNoticeAndTouchesNothing) {
   EXPECT_EQ(fake.ui.beeps, 0);
 }
 
-TEST(RunProgram, RunsTheJobOnTheFirstArgumentBesideTheProgram) {
+// Explorer's Send To passes every selected file as an argument: each is a
+// video, in turn, with the settings read once for all of them; a failure of
+// one does not stop the next, and each failure is its own beep.
+TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
   FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.unwritable.insert("C:\\v\\b.mpg.avs");
   FixedStartup startup;
-  startup.arguments = {{"C:\\v\\a b.mpg"}, {"C:\\v\\second.mpg"}};
+  startup.arguments = {{"C:\\v\\a b.mpg"}, {"C:\\v\\b.mpg"}, {"C:\\v\\c.mpg"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
-  EXPECT_EQ(fake.files.files.count("C:\\v\\a b.mpg.avs"), 1u);
-  EXPECT_EQ(fake.files.files.count("C:\\Tools\\Vidbinder"), 1u);
-  EXPECT_EQ(fake.files.files.count("C:\\v\\second.mpg.avs"), 0u);
+  EXPECT_EQ(fake.files.written,
+            (std::vector<std::string>{"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder",
+                                      "C:\\v\\a b.mpg.avs", "C:\\v\\c.mpg.avs"}))
+      << "the settings once, then the scripts in order";
+  ASSERT_EQ(fake.processes.ran.size(), 2u);
+  EXPECT_EQ(fake.processes.ran[0].parameters,
+            "-OM=2 -IF=[C:\\v\\a b.mpg] -OF=[C:\\v\\a b.mpg] -exit");
+  EXPECT_EQ(fake.processes.ran[1].parameters, "-OM=2 -IF=[C:\\v\\c.mpg] -OF=[C:\\v\\c.mpg] -exit");
+  EXPECT_EQ(fake.processes.started.size(), 2u);
+  EXPECT_EQ(fake.ui.failures,
+            (std::vector<std::string>{"Vidbinder: C:\\v\\b.mpg: cannot write C:\\v\\b.mpg.avs: "
+                                      "cannot be written"}));
+}
+
+// The one line that says why a video beeped, for every kind of failure.
+TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
+  struct Case {
+    const char* why;
+    void (*arrange)(FakeSystem&);
+    Argument video;
+    const char* line;
+  } const cases[] = {
+      {"script not written",
+       [](FakeSystem& f) { f.files.unwritable.insert("C:\\v\\a.mkv.avs"); },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: cannot write C:\\v\\a.mkv.avs: cannot be written"},
+      {"sample not written",
+       [](FakeSystem& f) { f.files.unwritable.insert("C:\\Tools\\Vidbinder"); },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: cannot write C:\\Tools\\Vidbinder: cannot be written"},
+      {"path refused",
+       [](FakeSystem&) {},
+       {"C:\\v\\F?.mkv", false},
+       "Vidbinder: C:\\v\\F?.mkv: cannot use the path: its name cannot be spelled in the code "
+       "page"},
+      {"indexer not started",
+       [](FakeSystem& f) {
+         f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+         f.processes.endings["C:\\Tools\\DGIndex.exe"] = ProgramEnd::NotStarted({0, "bad format"});
+       },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: cannot start C:\\Tools\\DGIndex.exe: bad format"},
+      {"indexer crashed",
+       [](FakeSystem& f) {
+         f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+         f.processes.exit_code = static_cast<std::int32_t>(0xC0000005u);
+       },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1073741819 "
+       "(0xC0000005)"},
+      {"wrapper not started for a script",
+       [](FakeSystem& f) {
+         f.files.files.erase("C:\\Tools\\makeAVIS.exe");
+         f.ui.answer_yes = true;
+       },
+       {"C:\\v\\a.avs"},
+       "Vidbinder: C:\\v\\a.avs: cannot start makeAVIS.exe: not found"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    c.arrange(fake);
+    FixedStartup startup;
+    startup.arguments = {c.video};
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
+    EXPECT_EQ(fake.ui.failures, std::vector<std::string>{c.line}) << c.why;
+  }
 }
 
 TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {

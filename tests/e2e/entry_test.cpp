@@ -1,6 +1,8 @@
 // End to end: what the real program makes of its arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
 
@@ -22,7 +24,7 @@ TEST(EndToEndEntry, WithoutAVideoShowsTheNoticeAndTouchesNothing) {
   }
 }
 
-TEST(EndToEndEntry, TheFirstNonEmptyArgumentIsTheVideoExactlyAsGiven) {
+TEST(EndToEndEntry, AnArgumentIsTheVideoExactlyAsGiven) {
   // "@" at the start of a text stands for the video folder, which is also the
   // program's current directory.
   struct Case {
@@ -32,7 +34,6 @@ TEST(EndToEndEntry, TheFirstNonEmptyArgumentIsTheVideoExactlyAsGiven) {
     std::string script_name;
   } cases[] = {
       {"an empty argument first", {"", "@clip.mpg"}, "@clip.mpg", "clip.mpg.avs"},
-      {"only the first counts", {"@a.mpg", "@b.mpg"}, "@a.mpg", "a.mpg.avs"},
       {"blanks in the path", {"@my clip.mpg"}, "@my clip.mpg", "my clip.mpg.avs"},
   };
   for (const Case& c : cases) {
@@ -47,6 +48,63 @@ TEST(EndToEndEntry, TheFirstNonEmptyArgumentIsTheVideoExactlyAsGiven) {
 
     const ProgramRun run = h.Run(arguments);
     ExpectQuietAvcJob(h, tools, run, video, c.script_name, c.why);
+  }
+}
+
+// Explorer's Send To, and dropping files on the program, pass every
+// selected file as an argument: each is a video, in the order given, one
+// after the other, each exactly as a single video is.
+TEST(EndToEndEntry, EveryVideoSentIsProcessedInOrderOneAtATime) {
+  Harness h;
+  ToolEnding slow_indexer;
+  slow_indexer.hold_ms = 300;
+  const UsualTools tools(h, slow_indexer);
+  const Words names = {"c.mkv", "a b.mpg", "b.mkv"};
+  Words videos;
+  for (const std::string& name : names) videos.push_back(h.VideoDir() + name);
+  const ProgramRun run = h.Run({videos[0], "", videos[1], videos[2]});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  std::vector<ToolRun> indexed, wrapped;
+  for (const std::string& video : videos) {
+    EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << video;
+    indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
+    wrapped.push_back({WrapperArguments(video), h.ProgramDir()});
+  }
+  const std::vector<ToolRun> indexer_runs = h.RunsOf(tools.indexer);
+  EXPECT_EQ(indexer_runs, indexed) << "in the order given";
+  for (const ToolRun& indexer_run : indexer_runs)
+    EXPECT_FALSE(indexer_run.overlapped) << "one indexer at a time";
+  std::vector<ToolRun> wrapper_runs = h.RunsOf(tools.wrapper);
+  EXPECT_EQ(wrapper_runs.size(), 3u);
+  for (const ToolRun& expected : wrapped)
+    EXPECT_EQ(std::count(wrapper_runs.begin(), wrapper_runs.end(), expected), 1)
+        << expected.arguments[1];
+  EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), kDefaultParameterFile);
+}
+
+// A failure of one video gives its one beep, with its reason, and does not
+// stop the next.
+TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string failed = h.VideoDir() + "first.mkv";
+  const std::string video = h.VideoDir() + "second.mkv";
+  h.MakeDir(failed + ".avs");  // a folder where its script would go
+  const ProgramRun run = h.Run({failed, video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine));
+  EXPECT_EQ(h.RunsOf(tools.indexer),
+            std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper),
+            std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}));
+  if (Harness::ReasonsObservable()) {
+    ASSERT_EQ(run.reasons.size(), 1u);
+    EXPECT_EQ(run.reasons[0].rfind(
+                  ProgramName() + ": " + failed + ": cannot write " + failed + ".avs: ", 0),
+              0u)
+        << run.reasons[0];
   }
 }
 

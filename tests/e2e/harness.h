@@ -17,12 +17,16 @@ namespace e2e {
 struct ToolEnding {
   int exit_code = 0;
   bool crashes = false;  // dies as a crashed program does instead of exiting
+  int hold_ms = 0;       // runs this long before it ends
 };
 
 // One run of a stand-in tool, as the tool itself saw it.
 struct ToolRun {
   std::vector<std::string> arguments;  // the words after the tool's own name
   std::string working_dir;             // ends in the separator, like ProgramDir()
+  // Another run of the same stand-in was still going when this one
+  // started (not compared by ==).
+  bool overlapped = false;
 };
 
 // How the program is started, where a careless or hostile parent leaves
@@ -130,6 +134,10 @@ class Harness {
   std::vector<std::string> tools_;  // stand-in paths; the index names the record
   int deep_program_dir_ = -1;       // open folder the program was moved into, if it was
 };
+
+// The program's name in the lines it writes: its file's name without the
+// extension ("vidbinder", "Vidbinder").
+std::string ProgramName();
 
 bool operator==(const ToolRun& a, const ToolRun& b);
 bool operator==(const Box& a, const Box& b);

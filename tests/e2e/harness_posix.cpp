@@ -292,6 +292,8 @@ bool Harness::MoveProgramBeyondPathLimit() {
          0;
 }
 
+std::string ProgramName() { return kProgramName; }
+
 bool Harness::BeepsObservable() { return true; }
 bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
@@ -374,7 +376,8 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   std::vector<ToolRun> runs;
   for (const posix_test::ToolRecord& record :
        posix_test::RecordsIn(RecordsOf(root_, tools_, tool_path)))
-    runs.push_back({record.arguments, record.cwd.back() == '/' ? record.cwd : record.cwd + "/"});
+    runs.push_back({record.arguments, record.cwd.back() == '/' ? record.cwd : record.cwd + "/",
+                    record.overlapped});
   return runs;
 }
 

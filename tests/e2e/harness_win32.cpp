@@ -66,7 +66,11 @@ Harness::~Harness() {
 // Not offered here: the tables skip that case on Windows.
 bool Harness::MoveProgramBeyondPathLimit() { return false; }
 
+std::string ProgramName() { return "Vidbinder"; }
+
 bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
+// Read from the debug output's trace by the harness's Windows side.
+bool Harness::ReasonsObservable() { return false; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.

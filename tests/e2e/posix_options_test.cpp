@@ -13,37 +13,22 @@
 namespace e2e {
 namespace {
 
-TEST(EndToEndPosixOptions, HelpAndVersionAnswerAndTouchNothing) {
-  struct Case {
-    const char* option;
-    std::string first_line;
-  } cases[] = {
-      {"--help", "Usage: vidbinder [--] VIDEO"},
-      {"--version", "vidbinder " VIDBINDER_E2E_VERSION},
-  };
-  for (const Case& c : cases) {
-    Harness h;
-    const UsualTools tools(h);
-    const Words before = h.Names(h.ProgramDir());
-    const ProgramRun run = h.Run({c.option});
-    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.option;
-    ASSERT_EQ(run.boxes.size(), 1u) << c.option;
-    EXPECT_EQ(run.boxes[0].caption, c.first_line) << c.option;
-    EXPECT_EQ(h.Names(h.ProgramDir()), before) << c.option;
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{}) << c.option;
-    EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << c.option;
-    EXPECT_EQ(h.RunsOf(tools.wrapper), std::vector<ToolRun>{}) << c.option;
-  }
-}
-
-TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
+// Before "--", an argument that starts with "-" is an option: it is
+// answered (or refused, with status 2 and a hint on standard error), and
+// nothing is written and nothing run.
+TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
   struct Case {
     Words arguments;
-    std::string video;
+    int exit_code;
+    std::string first_line;  // on the terminal
+    std::string reason;      // the first line on standard error
   } cases[] = {
-      {{"--", "@--help"}, "@--help"},
-      {{"@--help"}, "@--help"},  // a path that only ends in the name
-      {{"--", "@clip.mkv", "--version"}, "@clip.mkv"},
+      {{"--help"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"--version"}, 0, "vidbinder " VIDBINDER_E2E_VERSION, ""},
+      {{"-x"}, 2, "", "vidbinder: unknown option '-x'"},
+      {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unknown option '--verison'"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -51,15 +36,56 @@ TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
     Words arguments;
     for (const std::string& argument : c.arguments)
       arguments.push_back(argument[0] == '@' ? h.VideoDir() + argument.substr(1) : argument);
-    const std::string video = h.VideoDir() + c.video.substr(1);
-    h.WriteFile(video, "video");
+    const std::string why = ::testing::PrintToString(c.arguments);
+    const Words before = h.Names(h.ProgramDir());
     const ProgramRun run = h.Run(arguments);
-    EXPECT_TRUE(EndedWithBeeps(run, 0)) << video;
-    EXPECT_EQ(run.boxes, std::vector<Box>{}) << video;
-    EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << video;
-    EXPECT_EQ(h.RunsOf(tools.indexer),
-              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
-        << video;
+    EXPECT_TRUE(run.ended) << why;
+    EXPECT_EQ(run.exit_code, c.exit_code) << why;
+    EXPECT_EQ(run.beeps, 0) << why;
+    if (c.first_line.empty()) {
+      EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
+      ASSERT_EQ(run.reasons.size(), 2u) << why;
+      EXPECT_EQ(run.reasons[0], c.reason) << why;
+      EXPECT_EQ(run.reasons[1], "Try 'vidbinder --help' for more information.") << why;
+    } else {
+      ASSERT_EQ(run.boxes.size(), 1u) << why;
+      EXPECT_EQ(run.boxes[0].caption, c.first_line) << why;
+      EXPECT_EQ(run.reasons, Words{}) << why;
+    }
+    EXPECT_EQ(h.Names(h.ProgramDir()), before) << why;
+    EXPECT_EQ(h.Names(h.VideoDir()), Words{}) << why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), std::vector<ToolRun>{}) << why;
+  }
+}
+
+TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
+  struct Case {
+    Words arguments;
+    Words videos;  // in the video folder
+  } cases[] = {
+      {{"--", "-h"}, {"-h"}},
+      {{"--", "@--help"}, {"--help"}},
+      {{"@--help"}, {"--help"}},  // a path that only ends in the name
+      {{"--", "@clip.mkv", "--version"}, {"clip.mkv", "--version"}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    Words arguments;
+    for (const std::string& argument : c.arguments)
+      arguments.push_back(argument[0] == '@' ? h.VideoDir() + argument.substr(1) : argument);
+    const std::string why = ::testing::PrintToString(c.arguments);
+    const ProgramRun run = h.Run(arguments);
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
+    std::vector<ToolRun> indexed;
+    for (const std::string& name : c.videos) {
+      const std::string video = h.VideoDir() + name;
+      EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << why;
+      indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
+    }
+    EXPECT_EQ(h.RunsOf(tools.indexer), indexed) << why;
   }
 }
 

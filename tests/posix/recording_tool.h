@@ -29,33 +29,39 @@ struct ToolRecord {
   std::string input;                   // what its standard input is ("/dev/null", a tty)
   std::string descriptors;             // which of 0, 1 and 2 it found open ("012")
   std::optional<std::string> script;   // what the file after its "-i" held
+  bool overlapped = false;             // another run was still going when it started
 };
 
 // A program at path that, on each run, first runs before, then records
 // the run under records (a folder, ending in "/") as <time>-<pid>.*,
-// complete before it takes its name <time>-<pid>.run, then runs ending ("exit 3",
-// "kill -s SEGV $$"). A file size limit on the program is none on its
-// records.
+// complete before it takes its name <time>-<pid>.run, holds on for hold
+// (seconds, for sleep), then runs ending ("exit 3", "kill -s SEGV $$"). A
+// file size limit on the program is none on its records.
 inline void WriteRecordingTool(const std::string& path, const std::string& records,
-                               const std::string& ending = "exit 0",
-                               const std::string& before = "") {
+                               const std::string& ending = "exit 0", const std::string& before = "",
+                               const std::string& hold = "") {
   // Named by the time in nanoseconds first, so that the names sort in the
   // order of the runs.
   const std::string run = ShellQuoted(records) + "$(date +%s%N)-$$";
   test_files::WriteBytes(
-      path,
-      "#!/bin/sh\nPATH=/usr/bin:/bin\n" + before +
-          "\nulimit -S -f unlimited 2>/dev/null\nrun=" + run +
-          "\n"
-          "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
-          "printf %s \"$fds\" > \"$run.descriptors\"\n"
-          "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.script\"; fi\n"
-          "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
-          "pwd -P > \"$run.cwd\"\n"
-          "read -r stat < /proc/$$/stat; set -- ${stat##*) }\n"  // state ppid pgrp session
-          "echo \"$$ $4 $(readlink /proc/$$/fd/0)\" > \"$run.facts\"\n"
-          "mv \"$run.facts\" \"$run.run\"\n" +
-          ending + "\n");
+      path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + before +
+                "\nulimit -S -f unlimited 2>/dev/null\nrun=" + run +
+                "\n"
+                "fds=; for fd in 0 1 2; do [ -e /dev/fd/$fd ] && fds=$fds$fd; done\n"
+                "printf %s \"$fds\" > \"$run.descriptors\"\n"
+                // A run that finds another one's mark is not the only one going.
+                "if mkdir " +
+                ShellQuoted(records + "running") +
+                " 2>/dev/null; then own=1; else own=; : > \"$run.overlapped\"; fi\n"
+                "if [ \"$1\" = -i ] && [ -f \"$2\" ]; then cat -- \"$2\" > \"$run.script\"; fi\n"
+                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$run.args\"\n"
+                "pwd -P > \"$run.cwd\"\n"
+                "read -r stat < /proc/$$/stat; set -- ${stat##*) }\n"  // state ppid pgrp session
+                "echo \"$$ $4 $(readlink /proc/$$/fd/0)\" > \"$run.facts\"\n"
+                "mv \"$run.facts\" \"$run.run\"\n" +
+                (hold.empty() ? std::string() : "sleep " + hold + "\n") +
+                "[ -n \"$own\" ] && rmdir " + ShellQuoted(records + "running") + "\n" + ending +
+                "\n");
   chmod(path.c_str(), 0755);
 }
 
@@ -79,6 +85,7 @@ inline std::vector<ToolRecord> RecordsIn(const std::string& records) {
     r.input = facts.substr(second + 1);
     r.descriptors = test_files::Slurp(base + ".descriptors");
     r.script = test_files::ReadBytes(base + ".script");
+    r.overlapped = test_files::ReadBytes(base + ".overlapped").has_value();
     runs.push_back(r);
   }
   return runs;
