@@ -35,6 +35,11 @@ struct StartConditions {
   long file_size_limit = -1;                 // bytes a file may grow to; -1: no limit
   bool child_signal_ignored = false;         // SIGCHLD ignored
   bool standard_descriptors_closed = false;  // descriptors 0 to 2 closed
+
+  // Whether nothing is asked beyond a shell's usual start.
+  bool IsUsual() const {
+    return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed;
+  }
 };
 
 // A notice or a question the program showed.

@@ -136,9 +136,7 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
 
 ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
                         const StartConditions& conditions) {
-  if (conditions.file_size_limit >= 0 || conditions.child_signal_ignored ||
-      conditions.standard_descriptors_closed)
-    throw std::logic_error("no such start conditions here");
+  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
   for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
 
   win32_test::ProcessGroup group;
