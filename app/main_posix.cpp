@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const TextRules rules = platform::SystemTextRules();
   RealStartup startup(static_cast<int>(words.size()), videos.data());
-  RealFileSystem files;
+  RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   System system{files, processes, ui, rules};

@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const TextRules rules = platform::SystemTextRules();
   // The arguments come from the system's command line, not from argv.
   RealStartup startup(0, nullptr);
-  RealFileSystem files;
+  RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   System system{files, processes, ui, rules};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,18 +70,24 @@ enum class Placement {
   kOnlyWhereNone,  // a name that is taken stays as it is: the move fails
 };
 
+// Gives, on each call, another file name (no folder) for a temporary
+// file; "" when there is none.
+using TemporaryNames = std::function<std::string()>;
+
 // A new file in a target's folder, written and then given the target's
 // name. Until then it has no name others can see where the system allows
-// (Linux: O_TMPFILE), else an unpredictable one no longer than a name the
-// folder must take anyway; and it is removed however the program ends
-// before: an exception, a termination signal (POSIX), a killed process
-// (Windows: a delete-on-close disposition until the move).
+// (Linux: O_TMPFILE), else one of names (tried until one is free); and it
+// is removed however the program ends before: an exception, a termination
+// signal (POSIX), a killed process (Windows: a delete-on-close disposition
+// until the move).
 class TemporaryFile {
  public:
   // The file beside target, taking over what like carries (best effort).
   // nullptr (and *error) when none can be made there.
   static std::unique_ptr<TemporaryFile> CreateBeside(const std::string& target,
-                                                     const FileFacts& like, SystemError* error);
+                                                     const FileFacts& like,
+                                                     const TemporaryNames& names,
+                                                     SystemError* error);
   // Removes the file unless it has taken the target's name.
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;

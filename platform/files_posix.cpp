@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 
 #include "platform/descriptor_posix.h"
@@ -28,36 +27,6 @@ void Report(SystemError* error, SystemError what) {
   if (error) *error = what;
 }
 
-// Letters and digits from the system's random source, so that no one can
-// plant a file of the next name beforehand.
-std::string RandomLetters(std::size_t count) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[64];
-  if (count > sizeof bytes) count = sizeof bytes;
-  if (getentropy(bytes, count) != 0) {
-    // No random source: the clock and the process id, never the same twice.
-    static std::uint64_t counter = 0;
-    std::uint64_t mix =
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
-    for (std::size_t i = 0; i < count; ++i, mix = mix * 6364136223846793005u + 1442695040888963407u)
-      bytes[i] = static_cast<unsigned char>(mix >> 56);
-  }
-  std::string letters;
-  for (std::size_t i = 0; i < count; ++i) letters += kAlphabet[bytes[i] % (sizeof kAlphabet - 1)];
-  return letters;
-}
-
-// A temporary name in folder, hidden (a leading dot), as long as the
-// target's own name but no longer than 16 bytes and no shorter than 5, so
-// that it fits wherever the target's name does.
-std::string TemporaryNameIn(const std::string& folder, const std::string& target) {
-  const std::size_t target_length = target.size() - folder.size();
-  std::size_t length = target_length < 16 ? target_length : 16;
-  if (length < 5) length = 5;
-  return folder + "." + RandomLetters(length - 1);
-}
-
 // Termination signals are held while a named temporary file comes into
 // being and is registered, so that none is left without its remover.
 class HeldTerminationSignals {
@@ -76,13 +45,27 @@ class HeldTerminationSignals {
   sigset_t saved_;
 };
 
-// A new file of an unpredictable name in folder, registered as the pending
-// file; -1 when none could be made.
-int CreateNamedTemporary(const std::string& folder, const std::string& target, std::string& name,
+// How many names are tried before giving up: only names that are taken
+// are tried again, and names no one can predict are rarely taken.
+constexpr int kAttempts = 100;
+
+// The next name for a temporary file in folder; "" when there is none.
+std::string NextName(const std::string& folder, const TemporaryNames& names) {
+  const std::string name = names();
+  return name.empty() ? name : folder + name;
+}
+
+// A new file of one of names in folder, registered as the pending file; -1
+// when none could be made.
+int CreateNamedTemporary(const std::string& folder, const TemporaryNames& names, std::string& name,
                          SystemError* error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const HeldTerminationSignals held;
-    name = TemporaryNameIn(folder, target);
+    name = NextName(folder, names);
+    if (name.empty()) {
+      Report(error, {0, "the system gave no random numbers for a file name"});
+      return -1;
+    }
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       SetPendingFile(name);
@@ -184,6 +167,7 @@ FileFacts LookAt(const std::string& path) {
 
 struct TemporaryFile::State {
   std::string target;
+  TemporaryNames names;
   int fd = -1;
   std::string name;  // "" while the file has none
   bool placed = false;
@@ -193,12 +177,14 @@ TemporaryFile::TemporaryFile(std::unique_ptr<State> state) : state_(std::move(st
 
 std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& target,
                                                            const FileFacts& like,
+                                                           const TemporaryNames& names,
                                                            SystemError* error) {
   auto state = std::make_unique<State>();
   state->target = target;
+  state->names = names;
   const std::string folder = FolderOf(target);
   state->fd = OpenUnnamedFile(folder);
-  if (state->fd < 0) state->fd = CreateNamedTemporary(folder, target, state->name, error);
+  if (state->fd < 0) state->fd = CreateNamedTemporary(folder, names, state->name, error);
   if (state->fd < 0) return nullptr;
   if (like.kind == FileFacts::Kind::kFile) {
     // What the old file carried, where this process may set it: owner and
@@ -248,9 +234,13 @@ bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError
     s.placed = true;
   } else if (s.name.empty()) {
     // A name to rename from: rename replaces in one step, link never does.
-    for (int attempt = 0; attempt < 100 && s.name.empty(); ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && s.name.empty(); ++attempt) {
       const HeldTerminationSignals held;
-      const std::string name = TemporaryNameIn(folder, s.target);
+      const std::string name = NextName(folder, s.names);
+      if (name.empty()) {
+        errno = EAGAIN;
+        break;
+      }
       if (NameUnnamedFile(s.fd, name)) {
         s.name = name;
         SetPendingFile(name);

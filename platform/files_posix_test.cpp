@@ -28,6 +28,15 @@ using test_files::NamesIn;
 using test_files::Slurp;
 using Names = std::vector<std::string>;
 
+// Names for temporary files where the system has no unnamed ones: the
+// names the program gives them are its system layer's to choose.
+platform::TemporaryNames TestNames() {
+  return [] {
+    static unsigned next = 0;
+    return ".t" + std::to_string(getpid()) + "x" + std::to_string(next++);
+  };
+}
+
 class PosixFiles : public ::testing::Test {
  protected:
   ~PosixFiles() override {
@@ -51,7 +60,7 @@ class PosixFiles : public ::testing::Test {
              Placement placement = Placement::kReplace) {
     platform::SystemError error;
     const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
     return file && file->Write(bytes, &error) && file->MoveIntoPlace(placement, false, &error);
   }
 
@@ -151,8 +160,8 @@ TEST_F(PosixFiles, OnlyWhereNoneNeverReplacesWhatHasTheName) {
 TEST_F(PosixFiles, ADurableWriteSyncsAndStillGivesExactlyTheBytes) {
   for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
     platform::SystemError error;
-    const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(dir_ + "v.ini", platform::LookAt(dir_ + "v.ini"), &error);
+    const std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(
+        dir_ + "v.ini", platform::LookAt(dir_ + "v.ini"), TestNames(), &error);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->Write("a=b\r\n", &error));
     EXPECT_TRUE(file->Flush(&error));
@@ -167,7 +176,7 @@ TEST_F(PosixFiles, ATemporaryFileLeavesNothingWhenItIsNotMovedOrCannotBe) {
   {
     platform::SystemError error;
     const std::unique_ptr<TemporaryFile> dropped =
-        TemporaryFile::CreateBeside(dir_ + "a.avs", {}, &error);
+        TemporaryFile::CreateBeside(dir_ + "a.avs", {}, TestNames(), &error);
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(dropped->Write(std::string(100000, 'x'), &error));
   }
@@ -188,7 +197,7 @@ TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
       close(ready[0]);
       platform::SystemError error;
       const std::unique_ptr<TemporaryFile> file =
-          TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, &error);
+          TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames(), &error);
       if (!file || !file->Write(std::string(1 << 20, 's'), &error)) _exit(3);
       if (write(ready[1], "w", 1) != 1) _exit(4);
       while (file->Write(std::string(1 << 16, 's'), &error)) pause();

@@ -2,8 +2,6 @@
 // paths.
 #include <windows.h>
 
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -84,27 +82,6 @@ std::size_t FolderLength(const std::string& path) {
     }
   }
   return end;
-}
-
-// A name for a temporary file of length characters: "~" and letters and
-// digits that nobody can predict. Windows names ignore case, so one case
-// of letters. nullopt when the system gives no random numbers.
-std::optional<std::string> UnpredictableName(std::size_t length) {
-  constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string name = "~";
-  unsigned char random[64];
-  while (name.size() < length) {
-    if (!BCRYPT_SUCCESS(
-            BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-      return std::nullopt;
-    for (const unsigned char byte : random) {
-      // Only bytes below the largest multiple of the alphabet's size, so
-      // that every character is equally likely.
-      if (name.size() == length || byte >= 252) continue;
-      name += kAlphabet[byte % kAlphabet.size()];
-    }
-  }
-  return name;
 }
 
 // Marks an open file to be deleted when its last handle closes, or clears
@@ -201,16 +178,9 @@ TemporaryFile::TemporaryFile(std::unique_ptr<State> state) : state_(std::move(st
 
 std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& target,
                                                            const FileFacts& like,
+                                                           const TemporaryNames& names,
                                                            SystemError* error) {
   const std::size_t folder_length = FolderLength(target);
-  // The temporary name is no longer than the target's own, counted in the
-  // characters Windows limits paths by: wherever the target's path fits,
-  // so does this one. Short target names give shorter, still unpredictable
-  // names, down to a floor.
-  constexpr std::size_t kShortest = 5;  // "~" and 36^4 names
-  constexpr std::size_t kLongest = 12;  // "~" and 36^11 names, about 57 bits
-  const std::size_t name_length = WideFromAnsi(target.substr(folder_length)).size();
-  const std::size_t length = std::max(kShortest, std::min(name_length, kLongest));
   DWORD attributes =
       like.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -218,13 +188,13 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& ta
 
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::optional<std::string> name = UnpredictableName(length);
-    if (!name) {
+    const std::string name = names();
+    if (name.empty()) {
       if (error) *error = {0, "the system gave no random numbers for a file name"};
       return nullptr;
     }
     auto state = std::make_unique<State>();
-    state->path = target.substr(0, folder_length) + *name;
+    state->path = target.substr(0, folder_length) + name;
     state->target = target;
     // DELETE access for the delete-on-close mark; FILE_SHARE_DELETE alone,
     // so that MoveFileExA can open it to rename it while this handle keeps

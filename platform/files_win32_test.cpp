@@ -44,8 +44,17 @@ std::optional<std::string> ReadThrough(InputFile& file, std::size_t block = 64 *
   }
 }
 
+// Names for temporary files, "~" and letters: the names the program gives
+// them are its system layer's to choose.
+platform::TemporaryNames TestNames() {
+  return [] {
+    static unsigned next = 0;
+    return "~t" + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(next++);
+  };
+}
+
 // The names in folder that start with "~": temporary files.
-Names TemporaryNames(const std::string& folder) {
+Names TemporaryFilesIn(const std::string& folder) {
   Names names;
   for (const std::string& name : FolderNames(folder))
     if (name[0] == '~') names.push_back(name);
@@ -59,7 +68,7 @@ std::optional<SystemError> WriteThrough(const std::string& target, const std::st
                                         bool durable = false) {
   SystemError error;
   const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames(), &error);
   if (!file || !file->Write(bytes, &error) || !file->MoveIntoPlace(placement, durable, &error))
     return error;
   return std::nullopt;
@@ -271,7 +280,7 @@ TEST_F(Win32Files, TemporaryFileTakesANameOnlyWhereNoneIsTaken) {
   EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
   SystemError error;
   const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+      TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->Write("other\r\n", &error));
   EXPECT_FALSE(file->MoveIntoPlace(Placement::kOnlyWhereNone, false, &error));
@@ -286,10 +295,10 @@ TEST_F(Win32Files, TemporaryFileIsRemovedUnlessItTookTheName) {
   {
     SystemError error;
     const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Write("new", &error));
-    const Names temporary = TemporaryNames(dir_);
+    const Names temporary = TemporaryFilesIn(dir_);
     ASSERT_EQ(temporary.size(), 1u);
     // Nobody else reads or writes it meanwhile.
     EXPECT_EQ(CreateFileA((dir_ + temporary[0]).c_str(), GENERIC_READ,
@@ -299,62 +308,6 @@ TEST_F(Win32Files, TemporaryFileIsRemovedUnlessItTookTheName) {
   }
   EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
   EXPECT_EQ(ReadFileBytes(path), "old");
-}
-
-// A temporary name is no longer than the target's, so that it fits
-// wherever the target's path fits; short names still leave some room for
-// chance.
-TEST_F(Win32Files, TemporaryNamesAreNoLongerThanTheTargetsAndDiffer) {
-  for (const std::string name : {"a", "a.avs", "clip.avs", "a very long name of a clip.mkv.avs"}) {
-    SystemError error;
-    const std::unique_ptr<TemporaryFile> first =
-        TemporaryFile::CreateBeside(dir_ + name, FileFacts{}, &error);
-    const std::unique_ptr<TemporaryFile> second =
-        TemporaryFile::CreateBeside(dir_ + name, FileFacts{}, &error);
-    ASSERT_TRUE(first && second) << name;
-    const Names temporary = TemporaryNames(dir_);
-    ASSERT_EQ(temporary.size(), 2u) << name;
-    for (const std::string& made : temporary) {
-      EXPECT_LE(made.size(), std::max<std::size_t>(name.size(), 5)) << made;
-      EXPECT_GE(made.size(), 5u) << made;
-    }
-  }
-  EXPECT_EQ(FolderNames(dir_), Names{});
-}
-
-// A video path of 255 characters gives a script path of 259, which fits
-// MAX_PATH with its final null: the temporary file beside it must fit too.
-// (Wine's CreateFileA takes longer paths too, so the length is checked
-// while the temporary file is there, besides the write through it.)
-TEST_F(Win32Files, TemporaryFileFitsWhereverTheTargetFits) {
-  const std::size_t name_lengths[] = {5, 9, 40};
-  for (const std::size_t name_length : name_lengths) {
-    const std::size_t folder_length = MAX_PATH - 1 - name_length;
-    ASSERT_LT(dir_.size() + 2, folder_length);
-    const std::string folder =
-        dir_ +
-        std::string(folder_length - dir_.size() - 1, static_cast<char>('a' + name_length % 26)) +
-        "\\";
-    // Beyond 248 characters only a \\?\ path makes a folder.
-    const std::wstring wide_folder = L"\\\\?\\" + platform::win32::WideFromAnsi(folder);
-    ASSERT_TRUE(CreateDirectoryW(wide_folder.c_str(), nullptr)) << GetLastError();
-    const std::string target = folder + std::string(name_length - 4, 'v') + ".avs";
-    ASSERT_EQ(target.size(), static_cast<std::size_t>(MAX_PATH - 1));
-
-    SystemError error;
-    std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
-    ASSERT_NE(file, nullptr) << error.code;
-    const Names temporary = TemporaryNames(folder);
-    ASSERT_EQ(temporary.size(), 1u);
-    EXPECT_LE(folder.size() + temporary[0].size(), target.size()) << temporary[0];
-    file.reset();
-
-    EXPECT_EQ(WriteThrough(target, "first\r\n"), std::nullopt) << name_length;
-    EXPECT_EQ(WriteThrough(target, "second\r\n"), std::nullopt) << name_length;
-    EXPECT_EQ(ReadFileBytes(target), "second\r\n");
-    EXPECT_EQ(FolderNames(folder), Names{target.substr(folder.size())});
-  }
 }
 
 TEST_F(Win32Files, ReplacedFileKeepsItsHiddenAndSystemAttributes) {
@@ -385,7 +338,7 @@ TEST_F(Win32Files, FlushedAndDurablyMoved) {
   for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
     SystemError error;
     const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), &error);
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->Write("defaults\r\n", &error));
     EXPECT_TRUE(file->Flush(&error)) << error.code;
@@ -454,7 +407,7 @@ TEST_F(Win32Files, TargetWhoseNameEndsInAByteLikeABackslash) {
 int WriteTemporaryAndWait(const std::string& target) {
   SystemError error;
   const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames(), &error);
   if (!file || !file->Write("partial", &error) || !file->Flush(&error)) return 2;
   WriteFileBytes(target + ".ready", "");
   Sleep(30000);
@@ -478,7 +431,7 @@ TEST_F(Win32Files, KilledWriterLeavesNoTemporaryFile) {
   while (!ReadFileBytes(target + ".ready") && GetTickCount64() < deadline &&
          WaitForSingleObject(child.hProcess, 20) == WAIT_TIMEOUT) {
   }
-  const Names while_writing = TemporaryNames(dir_);
+  const Names while_writing = TemporaryFilesIn(dir_);
   TerminateProcess(child.hProcess, 9);
   WaitForSingleObject(child.hProcess, INFINITE);
   CloseHandle(child.hProcess);

@@ -17,11 +17,6 @@ std::optional<bool> ShowMessageBox(const std::string& caption, const std::string
 // has none (POSIX). Safe to call from a crash handler.
 bool SystemBeep();
 
-// Whether a desktop session's display (Wayland, or X11) takes connections,
-// so that a desktop tool could show a window there; false without one, or
-// where the system's own message boxes need no tools (Windows).
-bool DesktopDisplayReachable();
-
 // One line where a program without a window leaves word of what went
 // wrong: POSIX, standard error; Windows, the debug output
 // (OutputDebugStringA), which a debugger or a debug-output viewer shows.

@@ -18,9 +18,6 @@ bool SystemBeep() {
   return true;
 }
 
-// Windows' own message boxes need no desktop tools.
-bool DesktopDisplayReachable() { return false; }
-
 void WriteDiagnostic(const std::string& line) { OutputDebugStringA(line.c_str()); }
 
 }  // namespace platform

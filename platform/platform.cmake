@@ -9,6 +9,8 @@ set(platform_posix_sources
   platform/process_context_posix.cpp
   platform/process_setup_posix.cpp
   platform/processes_posix.cpp
+  platform/random_posix.cpp
+  platform/sockets_posix.cpp
   platform/system_error_posix.cpp
   platform/terminal_posix.cpp
   platform/text_rules_posix.cpp
@@ -21,6 +23,8 @@ if(WIN32)
     platform/process_context_win32.cpp
     platform/process_setup_win32.cpp
     platform/processes_win32.cpp
+    platform/random_win32.cpp
+    platform/sockets_win32.cpp
     platform/system_error_win32.cpp
     platform/terminal_win32.cpp
     platform/text_rules_win32.cpp

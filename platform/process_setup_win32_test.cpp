@@ -51,8 +51,8 @@ int CrashInTheAction(const std::string&) {
 int CrashWhileWriting(const std::string& target) {
   platform::EndQuietlyOnCrash(Beep);
   platform::SystemError error;
-  const std::unique_ptr<platform::TemporaryFile> file =
-      platform::TemporaryFile::CreateBeside(target, platform::LookAt(target), &error);
+  const std::unique_ptr<platform::TemporaryFile> file = platform::TemporaryFile::CreateBeside(
+      target, platform::LookAt(target), [] { return std::string("~crash.tmp"); }, &error);
   if (!file || !file->Write("partial", &error)) return 2;
   DieOfAccessViolation();
 }

@@ -13,6 +13,8 @@
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
 #include "platform/processes.h"
+#include "platform/text_rules.h"
+#include "text/command_line.h"
 
 namespace platform {
 namespace {
@@ -49,36 +51,6 @@ ProgramEnd Run(std::string command_line, DWORD timeout_ms) {
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return end;
-}
-
-// argument as one word of a command line that the C run-time library (and
-// CommandLineToArgvW) splits back into exactly argument: as it is where it
-// has no blank, control character or quote and is not empty, else in
-// quotes. Backslashes count only before a quote: a\b stays a\b, a\"b
-// becomes "a\\\"b", and a b\ becomes "a b\\". The second byte of a
-// double-byte character is no backslash.
-std::string QuotedArgument(const std::string& argument) {
-  const bool plain =
-      !argument.empty() && std::none_of(argument.begin(), argument.end(), [](char c) {
-        return c == '"' || (static_cast<unsigned char>(c) <= 0x20);
-      });
-  if (plain) return argument;
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (std::size_t i = 0; i < argument.size(); ++i) {
-    const char c = argument[i];
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < argument.size()) quoted += argument[++i];
-  }
-  quoted.append(2 * backslashes, '\\');
-  quoted += '"';
-  return quoted;
 }
 
 // The default value of the registry key, expanded where it is of type
@@ -118,13 +90,14 @@ ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
 
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit) {
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
   std::string line = "\"" + path + "\"";
   for (const std::string& argument : arguments) {
     // A null byte would end the command line there.
     if (argument.find('\0') != std::string::npos)
       return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
     line += ' ';
-    line += QuotedArgument(argument);
+    line += QuotedArgument(argument, lead_bytes);
   }
   // INFINITE itself is never asked for: a limit that large is as good.
   const auto timeout = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);

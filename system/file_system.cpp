@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "system/real_system.h"
+#include "system/temporary_name.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& sourc
   }
   // From here on the temporary file is removed on every way out that does
   // not give it the name, exceptions included.
-  const std::unique_ptr<platform::TemporaryFile> file =
-      platform::TemporaryFile::CreateBeside(path, facts, error);
+  const std::unique_ptr<platform::TemporaryFile> file = platform::TemporaryFile::CreateBeside(
+      path, facts, [&] { return TemporaryFileName(path, rules_); }, error);
   if (!file) return false;
   SystemError write_error{0, "its text could not be read to the end"};
   if (!source([&](std::string_view piece) { return file->Write(piece, &write_error); })) {

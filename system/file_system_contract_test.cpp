@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/text_rules.h"
 #include "system/real_system.h"
 #include "tests/fakes.h"
 #include "tests/support/file_bytes.h"
@@ -65,7 +66,7 @@ class RealWorld : public FileWorld {
 
  private:
   test_files::Scratch scratch_{"vidbinder-contract"};
-  RealFileSystem files_;
+  RealFileSystem files_{platform::SystemTextRules()};
 };
 
 class FakeWorld : public FileWorld {

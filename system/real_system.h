@@ -14,10 +14,14 @@
 
 class RealFileSystem : public FileSystem {
  public:
+  explicit RealFileSystem(const TextRules& rules) : rules_(rules) {}
   bool IsExistingFile(const std::string& path) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, SystemError* error) override;
   bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
                  SystemError* error) override;
+
+ private:
+  TextRules rules_;
 };
 
 class RealProcessLauncher : public ProcessLauncher {

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"
+#include "system/desktop_display.h"
 #include "system/real_system.h"
 #include "system/tool_lookup.h"
 
@@ -50,7 +51,7 @@ bool IsYes(std::string answer) {
 // desktop whose display it could open.
 ProgramEnd RunDesktopTool(const std::string& name, const std::vector<std::string>& words,
                           std::chrono::milliseconds limit, const PathSyntax& syntax) {
-  if (!platform::DesktopDisplayReachable()) return ProgramEnd::NotStarted({});
+  if (!DesktopDisplayReachable()) return ProgramEnd::NotStarted({});
   const std::optional<std::string> path = FindOnSearchPath(name, syntax);
   if (!path) return ProgramEnd::NotStarted({});
   return platform::RunWithArguments(*path, words, limit);

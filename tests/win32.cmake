@@ -26,6 +26,7 @@ add_executable(vidbinder_win32_tests
   ${src}/platform/processes_win32_test.cpp
   ${src}/platform/system_error_win32_test.cpp
   ${src}/platform/text_rules_win32_test.cpp
+  ${src}/system/file_system_win32_test.cpp
   ${src}/tests/win32/program_win32_test.cpp
   ${src}/tests/win32/win32_test_main.cpp
   ${vidbinder_contract_tests}

@@ -79,3 +79,31 @@ inline std::vector<std::string> ParameterWords(std::string_view text) {
     if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
+
+// argument as one word of a command line that a program splits by the
+// usual Windows C run-time rule, which treats backslashes before a quote
+// specially: as it stands where it holds no blank, control byte or quote,
+// else in quotes, with a quote inside written \" and the backslashes
+// before a quote or the closing one doubled ("a\"b" for a"b, "a b\\" for
+// a b\). The second byte of a double-byte character is no backslash.
+inline std::string QuotedArgument(std::string_view argument, const LeadBytes& lead = LeadBytes()) {
+  bool plain = !argument.empty();
+  for (const char c : argument)
+    if (c == '"' || static_cast<unsigned char>(c) <= 0x20) plain = false;
+  if (plain) return std::string(argument);
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < argument.size(); i += lead.CharLength(argument, i)) {
+    const char c = argument[i];
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.append(argument.substr(i, lead.CharLength(argument, i)));
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted += '"';
+  return quoted;
+}

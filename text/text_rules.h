@@ -27,10 +27,13 @@ struct PathSyntax {
   // usually has no extension, and the bare base may be its own file or a
   // neighbour's (a launcher script beside a renamed binary).
   std::string_view sample_template_suffix;
+  // Leads the name of a temporary file the program writes: a hidden name on
+  // POSIX; on Windows a name no tool takes for its own work.
+  std::string_view temporary_prefix;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, ""};
-inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample"};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, "", "~"};
+inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample", "."};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;
