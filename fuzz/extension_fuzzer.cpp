@@ -1,7 +1,9 @@
-// ExtensionOf and WithoutExtension on any path. The first input byte
-// chooses the code page (bit 0: Shift-JIS lead bytes, else single-byte) and
-// the path rules (bit 1: POSIX, else Windows); the rest is the path. The
-// results must match a plain backwards search for the last stop byte, and
+// ExtensionOf, WithoutExtension and LocateProgram on any path. The first
+// input byte chooses the code page (bit 0: Shift-JIS lead bytes, else
+// single-byte) and the path rules (bit 1: POSIX, else Windows); the rest is
+// the path. The results must match a plain backwards search for the last
+// stop byte (for the program's folder: the last separator, which on POSIX
+// is every "/" whatever the code page, as no character holds one), and
 // the test for a script input (".avs" in any case) must match a byte-wise
 // comparison of the last four bytes.
 
@@ -13,6 +15,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tests/text_fixtures.h"
+#include "text/program_location.h"
 #include "text/text_ops.h"
 #include "text/text_rules.h"
 
@@ -36,6 +39,15 @@ Split ReferenceSplit(std::string_view path, bool double_byte, bool posix) {
     if (stop) break;
   }
   return {"", std::string(path)};
+}
+
+// Where the program's folder ends: after the last separator byte ("/" on
+// POSIX; on Windows "\\" that is not a second half); npos without one.
+std::size_t ReferenceFolderEnd(std::string_view path, bool double_byte, bool posix) {
+  const std::vector<bool> second_half = fuzz::SecondHalves(path, double_byte && !posix);
+  for (std::size_t i = path.size(); i-- > 0;)
+    if (!second_half[i] && path[i] == (posix ? '/' : '\\')) return i + 1;
+  return std::string_view::npos;
 }
 
 // Whether the last four bytes are a dot and a or A, v or V, s or S.
@@ -63,5 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(extension == expected.extension, input);
   FUZZ_EXPECT(WithoutExtension(path, syntax, lead) == expected.without, input);
   FUZZ_EXPECT(EqualsIgnoringAsciiCase(extension, ".avs") == ReferenceIsAvs(extension), input);
+  const ProgramLocation location = LocateProgram(path, syntax, lead);
+  const std::size_t folder_end = ReferenceFolderEnd(path, double_byte, posix);
+  const std::size_t cut = folder_end == std::string_view::npos ? 0 : folder_end;
+  FUZZ_EXPECT(location.dir == path.substr(0, cut), input);
+  FUZZ_EXPECT(location.file_name == path.substr(cut), input);
   return 0;
 }

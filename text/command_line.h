@@ -85,7 +85,8 @@ inline std::vector<std::string> ParameterWords(std::string_view text) {
 // specially: as it stands where it holds no blank, control byte or quote,
 // else in quotes, with a quote inside written \" and the backslashes
 // before a quote or the closing one doubled ("a\"b" for a"b, "a b\\" for
-// a b\). The second byte of a double-byte character is no backslash.
+// a b\). The second byte of a double-byte character is no backslash; an
+// argument, being text of the code page, never ends in a lone lead byte.
 inline std::string QuotedArgument(std::string_view argument, const LeadBytes& lead = LeadBytes()) {
   bool plain = !argument.empty();
   for (const char c : argument)

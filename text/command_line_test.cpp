@@ -75,4 +75,29 @@ TEST(ParameterWords, BracketGroupsKeepTheirBlanks) {
   for (const Case& c : cases) EXPECT_EQ(ParameterWords(c.text), c.words) << c.text;
 }
 
+// A word of a command line that a Windows program's C run-time library
+// reads back as exactly the argument.
+TEST(QuotedArgument, QuotesOnlyWhatNeedsItAndDoublesOnlyBackslashesBeforeAQuote) {
+  struct Case {
+    std::string argument;
+    bool shift_jis;
+    std::string quoted;
+  } cases[] = {
+      {"plain", false, "plain"},
+      {"C:\\v\\a.mkv", false, "C:\\v\\a.mkv"},
+      {"", false, "\"\""},
+      {"a b", false, "\"a b\""},
+      {"a\tb", false, "\"a\tb\""},
+      {"a\"b", false, "\"a\\\"b\""},
+      {"a\\\"b", false, "\"a\\\\\\\"b\""},
+      {"a b\\", false, "\"a b\\\\\""},
+      // 0x95 0x5C is one character: its second byte is no backslash.
+      {"a \x95\\", true, "\"a \x95\\\""},
+      {"a \x95\\", false, "\"a \x95\\\\\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QuotedArgument(c.argument, c.shift_jis ? ShiftJisLeadBytes() : LeadBytes()), c.quoted)
+        << c.argument;
+}
+
 }  // namespace
