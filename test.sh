@@ -12,7 +12,8 @@ sudo_cmd=()
 
 packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
           clang libclang-rt-dev clang-format clang-tidy desktop-file-utils e2fsprogs
-          g++-mingw-w64-x86-64-posix wine wine64 xvfb locales)
+          libglib2.0-bin shared-mime-info g++-mingw-w64-x86-64-posix wine wine64 xvfb
+          locales)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
@@ -37,7 +38,7 @@ ctest --preset release -j"$jobs"
 build/vidbinder_text_bench --benchmark_filter='/(1024|1048576)$' --benchmark_min_time=0.01
 
 echo "== clang-tidy on the program's own sources"
-git ls-files 'text/*.cpp' 'settings/*.cpp' 'job/*.cpp' 'app/*.cpp' 'platform/*.cpp' |
+git ls-files 'text/*.cpp' 'platform/*.cpp' 'system/*.cpp' 'settings/*.cpp' 'job/*.cpp' 'app/*.cpp' |
   grep -v -e '_test\.cpp$' -e 'win32' |
   xargs -P"$jobs" -n4 clang-tidy -p build --quiet
 

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   if (!TakeOptions(words, exit_code)) return exit_code;
   std::vector<char*> videos;
+  videos.reserve(words.size() + 1);
   for (std::string& word : words) videos.push_back(word.data());
   videos.push_back(nullptr);
   platform::EndQuietlyOnCrash(BeepAfterCrash);
