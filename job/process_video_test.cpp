@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/builtin_template.h"
 #include "tests/fakes.h"
 #include "text/line_list.h"
 
@@ -16,18 +17,7 @@ constexpr char kVideo[] = "C:\\v\\clip.mkv";
 // The script the built-in template gives for C:\v\clip.mkv with the given
 // template line made active.
 std::string BuiltInScript(int active_line) {
-  const char* lines[] = {"#load_stdcall_plugin(\"yadif.dll\")",
-                         "#AVCSource(\"C:\\v\\clip.mkv.dga\")",
-                         "#AVISource(\"C:\\v\\clip.mkv\")",
-                         "#MPEG2Source(\"C:\\v\\clip.mkv.d2v\")",
-                         "#DirectShowSource(\"C:\\v\\clip.mkv\", FPS=25)",
-                         "#crop(0, 0, 64, 544)",
-                         "#AutoCrop()",
-                         "#Yadif()",
-                         "#fadein(15).fadeout(15)"};
-  std::string script;
-  for (int i = 0; i < 9; ++i) script += std::string(lines[i] + (i == active_line ? 1 : 0)) + "\r\n";
-  return script;
+  return builtin_template::Script("C:\\v\\clip.mkv", active_line);
 }
 
 // One start with one video: the settings read, the video processed.
@@ -53,10 +43,7 @@ TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
             "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n"
             "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n");
   EXPECT_EQ(files().files["C:\\Tools\\Vidbinder"],
-            "#load_stdcall_plugin(\"yadif.dll\")\r\nAVCSource(\"%1.dga\")\r\n#AVISource(\"%1\")\r\n"
-            "#MPEG2Source(\"%1.d2v\")\r\n#DirectShowSource(\"%1\", FPS=25)\r\n"
-            "#crop(0, 0, 64, 544)\r\n#AutoCrop()\r\n#Yadif()\r\n#fadein(15).fadeout(15)\r\n"
-            "makeAVIS\r\n");
+            builtin_template::Sample(builtin_template::kAvcSourceLine));
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(1));
   EXPECT_EQ(launcher().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
                                   "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));

@@ -10,7 +10,8 @@ cd "${1:-$(dirname "$0")/..}"
 # The layer of a project path, or nothing for a path outside the layers.
 layer_of() {
   case "$1" in
-    text/* | tests/text_fixtures.h | tests/support/file_bytes.h | tests/support/scratch.h) echo 0 ;;
+    text/* | tests/text_fixtures.h | tests/builtin_template.h | tests/support/file_bytes.h |\
+      tests/support/scratch.h) echo 0 ;;
     platform/* | tests/posix/* | tests/win32/*) echo 1 ;;
     system/* | tests/fakes.h | tests/support/*) echo 2 ;;
     settings/*) echo 3 ;;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builtin_template.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -26,51 +27,21 @@ struct UsualTools {
   std::string indexer, wrapper;
 };
 
-// The lines of a file the program writes: every line ended by CR LF.
-inline std::string CrLfLines(const Words& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// text with every "%1" replaced by value.
-inline std::string Filled(const std::string& text, const std::string& value) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find("%1", start)) != std::string::npos; start = at + 2)
-    out += text.substr(start, at - start) + value;
-  return out + text.substr(start);
-}
-
-// The source lines of the built-in template that the indexer found makes active.
-constexpr int kAvcSourceLine = 1;
-constexpr int kMpeg2SourceLine = 3;
-constexpr int kDirectShowSourceLine = 4;
+using builtin_template::CrLfLines;
+using builtin_template::Filled;
+using builtin_template::kAvcSourceLine;
+using builtin_template::kDirectShowSourceLine;
+using builtin_template::kMpeg2SourceLine;
 
 // The built-in template's ten lines, with the given source line made active.
-inline Words BuiltInTemplate(int active_line) {
-  Words lines = {"#load_stdcall_plugin(\"yadif.dll\")",
-                 "#AVCSource(\"%1.dga\")",
-                 "#AVISource(\"%1\")",
-                 "#MPEG2Source(\"%1.d2v\")",
-                 "#DirectShowSource(\"%1\", FPS=25)",
-                 "#crop(0, 0, 64, 544)",
-                 "#AutoCrop()",
-                 "#Yadif()",
-                 "#fadein(15).fadeout(15)",
-                 "makeAVIS"};
-  lines[static_cast<std::size_t>(active_line)].erase(0, 1);
-  return lines;
-}
+inline Words BuiltInTemplate(int active_line) { return builtin_template::Lines(active_line); }
 
 // The sample template file: all ten lines, "%1" left in place.
-inline std::string SampleFile(int active_line) { return CrLfLines(BuiltInTemplate(active_line)); }
+inline std::string SampleFile(int active_line) { return builtin_template::Sample(active_line); }
 
 // The script from the built-in template: nine lines, without the directive.
 inline std::string BuiltInScript(const std::string& video, int active_line) {
-  Words lines = BuiltInTemplate(active_line);
-  lines.pop_back();
-  return Filled(CrLfLines(lines), video);
+  return builtin_template::Script(video, active_line);
 }
 
 // A new parameter file.
