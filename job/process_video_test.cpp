@@ -21,13 +21,13 @@ std::string BuiltInScript(int active_line) {
 }
 
 // One start with one video: the settings read, the video processed.
-JobOutcome RunJob(const std::string& video, FakeSystem& fake) {
+JobOutcome StartWith(const std::string& video, FakeSystem& fake) {
   return ProcessVideo(LoadSettings(fake.system, kProgram), kProgram, video, fake.system);
 }
 
-class RunJobTest : public ::testing::Test {
+class ProcessVideoTest : public ::testing::Test {
  protected:
-  JobOutcome Run(const std::string& video = kVideo) { return RunJob(video, fake_); }
+  JobOutcome Run(const std::string& video = kVideo) { return StartWith(video, fake_); }
   void AddTool(const char* name) { files().files[std::string("C:\\Tools\\") + name] = "exe"; }
   MemoryFileSystem& files() { return fake_.files; }
   RecordingLauncher& launcher() { return fake_.processes; }
@@ -36,7 +36,7 @@ class RunJobTest : public ::testing::Test {
   FakeSystem fake_;
 };
 
-TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
+TEST_F(ProcessVideoTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   AddTool("DGAVCIndex.exe");
   EXPECT_EQ(Run().kind, Kind::kDone);
   EXPECT_EQ(files().files["C:\\Tools\\Vidbinder.ini"],
@@ -56,7 +56,7 @@ TEST_F(RunJobTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   EXPECT_EQ(ui().beeps, 0);
 }
 
-TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
+TEST_F(ProcessVideoTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
   struct Case {
     std::vector<const char*> tools;
     int active_line;
@@ -73,7 +73,7 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
   for (const Case& c : cases) {
     FakeSystem fake;
     for (const char* tool : c.tools) fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
-    EXPECT_EQ(RunJob(kVideo, fake).kind, Kind::kDone);
+    EXPECT_EQ(StartWith(kVideo, fake).kind, Kind::kDone);
     EXPECT_EQ(fake.files.files["C:\\v\\clip.mkv.avs"], BuiltInScript(c.active_line));
     EXPECT_EQ(fake.processes.ran, c.ran);
     EXPECT_EQ(fake.files.files.count("C:\\Tools\\Vidbinder.ini"), c.tools.empty() ? 0u : 1u);
@@ -81,7 +81,7 @@ TEST_F(RunJobTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
   }
 }
 
-TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
+TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
   const ProgramEnd not_started = ProgramEnd::NotStarted({2, {}});
   const ProgramEnd killed{ProgramEnd::Kind::kKilled, 11, {}};
   struct Case {
@@ -106,7 +106,7 @@ TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
     fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
-    const JobOutcome outcome = RunJob(kVideo, fake);
+    const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.end.code;
     EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.end.code;
     EXPECT_EQ(fake.processes.started.size(), c.wrapper_started ? 1u : 0u) << c.end.code;
@@ -117,7 +117,7 @@ TEST_F(RunJobTest, IndexerResultDecidesAboutTheAviWrapper) {
   }
 }
 
-TEST_F(RunJobTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
+TEST_F(ProcessVideoTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
   struct Case {
     const char* unwritable;
     Kind kind;
@@ -129,7 +129,7 @@ TEST_F(RunJobTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
     fake.files.unwritable.insert(c.unwritable);
-    const JobOutcome outcome = RunJob(kVideo, fake);
+    const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.unwritable;
     EXPECT_EQ(outcome.path, c.unwritable);
     EXPECT_EQ(outcome.error.reason, "cannot be written") << "the file system's reason";
@@ -140,7 +140,7 @@ TEST_F(RunJobTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
   }
 }
 
-TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
+TEST_F(ProcessVideoTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
   struct Case {
     const char* video;
     bool answer_yes;
@@ -160,7 +160,7 @@ TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
     fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
     fake.ui.answer_yes = c.answer_yes;
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
-    const JobOutcome outcome = RunJob(c.video, fake);
+    const JobOutcome outcome = StartWith(c.video, fake);
     const std::string why = std::string(c.video) + (c.answer_yes ? " yes" : " no");
     EXPECT_EQ(outcome.kind, c.kind) << why;
     ASSERT_EQ(fake.ui.questions.size(), 1u) << why;
@@ -178,7 +178,7 @@ TEST_F(RunJobTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
 
 // A command script cannot be handed a "%" safely: its interpreter expands
 // %NAME% even inside quotes. Such a start is refused, after the script too.
-TEST_F(RunJobTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
+TEST_F(ProcessVideoTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
   struct Case {
     const char* video;
     bool answer_yes;
@@ -193,7 +193,7 @@ TEST_F(RunJobTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
     fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nmakeAVIS=wrap.cmd\r\n";
     fake.files.files["C:\\Tools\\wrap.cmd"] = "@echo off";
     fake.ui.answer_yes = c.answer_yes;
-    const JobOutcome outcome = RunJob(c.video, fake);
+    const JobOutcome outcome = StartWith(c.video, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.video;
     EXPECT_EQ(fake.processes.started.size(), c.kind == Kind::kDone ? 1u : 0u) << c.video;
     if (c.kind != Kind::kDone) {
@@ -202,7 +202,7 @@ TEST_F(RunJobTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
   }
 }
 
-TEST_F(RunJobTest, ScriptInputWithoutAWrapperAsksNothing) {
+TEST_F(ProcessVideoTest, ScriptInputWithoutAWrapperAsksNothing) {
   files().files["C:\\Tools\\Vidbinder.txt"] = "AVISource(\"%1\")\r\n";
   EXPECT_EQ(Run("D:\\a\\film.avs").kind, Kind::kDone);
   EXPECT_TRUE(ui().questions.empty());
@@ -210,16 +210,16 @@ TEST_F(RunJobTest, ScriptInputWithoutAWrapperAsksNothing) {
   EXPECT_TRUE(launcher().started.empty());
 }
 
-TEST_F(RunJobTest, OnlyAnExactDotAvsExtensionIsScriptInput) {
+TEST_F(ProcessVideoTest, OnlyAnExactDotAvsExtensionIsScriptInput) {
   for (const char* video :
        {"D:\\a\\film.avsx", "D:\\a.avs\\film", "D:\\a\\filmavs", "D:\\a\\f.av"}) {
     FakeSystem fake;
-    RunJob(video, fake);
+    StartWith(video, fake);
     EXPECT_TRUE(fake.ui.questions.empty()) << video;
   }
 }
 
-TEST_F(RunJobTest, EveryJobRebuildsScriptAndSampleForTheIndexerFound) {
+TEST_F(ProcessVideoTest, EveryJobRebuildsScriptAndSampleForTheIndexerFound) {
   AddTool("DGIndex.exe");
   Run();
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(3));
@@ -229,7 +229,7 @@ TEST_F(RunJobTest, EveryJobRebuildsScriptAndSampleForTheIndexerFound) {
   EXPECT_NE(files().files["C:\\Tools\\Vidbinder"].find("\r\nAVCSource("), std::string::npos);
 }
 
-TEST_F(RunJobTest, ASampleThatIsAlreadyRightIsNotWrittenAgain) {
+TEST_F(ProcessVideoTest, ASampleThatIsAlreadyRightIsNotWrittenAgain) {
   // A program folder the user cannot write to, with the right sample in it.
   const std::string sample = "C:\\Tools\\Vidbinder";
   AddTool("DGIndex.exe");
