@@ -1,8 +1,11 @@
 # Tests of the POSIX side against the real system: the platform's
 # primitives, the seams written over them, and the contract tables.
-add_library(vidbinder_posix_test_support STATIC ${src}/tests/support/program_world_posix.cpp)
+add_library(vidbinder_posix_test_support STATIC
+  ${src}/tests/support/program_world_posix.cpp
+  ${src}/tests/support/user_world_posix.cpp
+)
 target_include_directories(vidbinder_posix_test_support PUBLIC ${src})
-target_link_libraries(vidbinder_posix_test_support PUBLIC vidbinder_system)
+target_link_libraries(vidbinder_posix_test_support PUBLIC vidbinder_system util)
 
 add_executable(vidbinder_posix_tests
   ${src}/platform/files_posix_test.cpp
