@@ -21,15 +21,18 @@ bool InPieces(std::string_view bytes, const BytesSink& piece) {
 
 ScriptTemplate ScriptTemplate::OfJoinedText(std::string text) {
   ScriptTemplate script;
-  script.text_ = std::make_shared<const std::string>(std::move(text));
+  const auto owned = std::make_shared<const std::string>(std::move(text));
+  script.text_ = *owned;
+  script.owner_ = owned;
   return script;
 }
 
-ScriptTemplate ScriptTemplate::OfFileText(std::string text, std::optional<std::size_t> skipped,
-                                          bool joined_as_is, std::size_t skipped_begin,
-                                          std::size_t skipped_size) {
+ScriptTemplate ScriptTemplate::OfFileText(std::shared_ptr<const void> owner, std::string_view text,
+                                          std::optional<std::size_t> skipped, bool joined_as_is,
+                                          std::size_t skipped_begin, std::size_t skipped_size) {
   ScriptTemplate script;
-  script.text_ = std::make_shared<const std::string>(std::move(text));
+  script.owner_ = std::move(owner);
+  script.text_ = text;
   script.skipped_ = skipped;
   script.joined_as_is_ = joined_as_is;
   if (joined_as_is && skipped) {
@@ -41,8 +44,7 @@ ScriptTemplate ScriptTemplate::OfFileText(std::string text, std::optional<std::s
 
 bool ScriptTemplate::PutFilled(std::string_view value, const LeadBytes& lead,
                                const BytesSink& put) const {
-  if (!text_) return true;
-  const std::string_view text = *text_;
+  const std::string_view text = text_;
   if (joined_as_is_) {
     // The text's own bytes are the joined lines: no splitting, no joining.
     const std::size_t cut_begin = cut_begin_, cut_end = cut_end_;

@@ -7,27 +7,6 @@
 
 namespace {
 
-// The file's text: its bytes up to the first NUL, read once. nullopt when it
-// cannot be opened or read.
-std::optional<std::string> ReadText(FileSystem& files, const std::string& path) {
-  const std::unique_ptr<FileReader> file = files.OpenForReading(path);
-  if (!file) return std::nullopt;
-  std::string text;
-  // Reserved at the file's size, so that a large template is never copied
-  // while it grows.
-  if (const std::optional<std::uint64_t> size = file->Size())
-    text.reserve(static_cast<std::size_t>(*size));
-  bool ended = false;
-  const bool read = file->Read([&](std::string_view block) {
-    const std::size_t nul = block.find('\0');
-    text.append(block.substr(0, nul));
-    ended = nul != std::string_view::npos;
-    return !ended;
-  });
-  if (!read && !ended) return std::nullopt;
-  return text;
-}
-
 // Where the directive stands in a template's text.
 struct DirectiveLine {
   std::size_t lines = 0;
@@ -77,16 +56,16 @@ std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& 
                                              const WrapperDirective& directive) {
   const std::string path = settings_base + ".txt";
   if (!system.files.IsExistingFile(path)) return std::nullopt;
-  std::optional<std::string> text = ReadText(system.files, path);
+  const std::shared_ptr<const FileText> text = ReadFileText(system.files, path);
   if (!text) return std::nullopt;
   const DirectiveLine found =
-      FindDirectiveLine(*text, directive.name, system.text.equals_ignoring_case);
+      FindDirectiveLine(text->view(), directive.name, system.text.equals_ignoring_case);
   if (found.lines == 0) return std::nullopt;
 
   TemplateFile result;
   if (found.index)
     result.avi_wrapper = found.whole ? std::string(directive.default_program) : found.value;
-  result.script = ScriptTemplate::OfFileText(std::move(*text), found.index, found.joined_as_is,
+  result.script = ScriptTemplate::OfFileText(text, text->view(), found.index, found.joined_as_is,
                                              found.start, found.size);
   return result;
 }

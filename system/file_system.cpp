@@ -3,7 +3,12 @@
 // and reading in blocks.
 #include "system/file_system.h"
 
+#include <algorithm>
+
+#include <cstring>
+
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "system/real_system.h"
 #include "system/temporary_name.h"
 
@@ -105,4 +110,45 @@ std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& 
   if (!read && !cut) return std::nullopt;
   if (whole) *whole = !cut;
   return bytes;
+}
+
+struct FileText::Block {
+  explicit Block(std::size_t size) : buffer(size) {}
+  platform::LargeBuffer buffer;
+};
+
+FileText::FileText(std::size_t capacity)
+    : block_(std::make_unique<Block>(capacity)),
+      data_(block_->buffer.data()),
+      capacity_(block_->buffer.size()) {}
+
+FileText::~FileText() = default;
+
+void FileText::Append(std::string_view bytes) {
+  if (bytes.size() > capacity_ - size_) {
+    // A file that grew while it was read: a block twice as large.
+    auto larger = std::make_unique<Block>(std::max(2 * capacity_, size_ + bytes.size()));
+    if (size_ > 0) std::memcpy(larger->buffer.data(), data_, size_);
+    block_ = std::move(larger);
+    data_ = block_->buffer.data();
+    capacity_ = block_->buffer.size();
+  }
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+std::shared_ptr<const FileText> ReadFileText(FileSystem& files, const std::string& path) {
+  const std::unique_ptr<FileReader> file = files.OpenForReading(path);
+  if (!file) return nullptr;
+  // The size now; the text is read to the file's end whatever it is then.
+  auto text = std::make_shared<FileText>(static_cast<std::size_t>(file->Size().value_or(0)));
+  bool ended = false;
+  const bool read = file->Read([&](std::string_view block) {
+    const std::size_t nul = block.find('\0');
+    text->Append(block.substr(0, nul));
+    ended = nul != std::string_view::npos;
+    return !ended;
+  });
+  if (!read && !ended) return nullptr;
+  return text;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/system_error.h"
 #include "text/bytes_sink.h"
@@ -71,3 +72,27 @@ bool WriteWholeFile(FileSystem& files, const std::string& path, const std::strin
 // it cannot be opened or read. *whole tells whether that was all of it.
 std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& path,
                                           std::size_t limit, bool* whole = nullptr);
+
+// A file's text held in memory, read once: its bytes up to its first NUL.
+// A large one is held in large pages, which cost far fewer page faults.
+class FileText {
+ public:
+  explicit FileText(std::size_t capacity);
+  ~FileText();
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+
+  std::string_view view() const { return std::string_view(data_, size_); }
+  // Appends bytes, growing the block as needed.
+  void Append(std::string_view bytes);
+
+ private:
+  struct Block;
+  std::unique_ptr<Block> block_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The text of the file at path; nullptr when it cannot be opened or read.
+std::shared_ptr<const FileText> ReadFileText(FileSystem& files, const std::string& path);
