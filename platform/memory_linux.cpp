@@ -23,8 +23,10 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
   mapped_ = (size + 2 * kHugePage - 1) / kHugePage * kHugePage;
   mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping_ == MAP_FAILED) throw std::bad_alloc();
+  // The first huge page boundary inside the mapping.
   const auto start = reinterpret_cast<std::uintptr_t>(mapping_);
-  data_ = reinterpret_cast<char*>((start + kHugePage - 1) / kHugePage * kHugePage);
+  const std::size_t skip = (kHugePage - start % kHugePage) % kHugePage;
+  data_ = static_cast<char*>(mapping_) + skip;
   // Only a hint: without huge pages the block works all the same.
   madvise(data_, mapped_ - static_cast<std::size_t>(data_ - static_cast<char*>(mapping_)),
           MADV_HUGEPAGE);
