@@ -99,10 +99,11 @@ class TemporaryFile {
   // Everything written so far onto the disk (fsync, FlushFileBuffers).
   bool Flush(SystemError* error);
 
-  // Closes the file and gives it the target's name. durable: the name too
-  // is on the disk when this returns (POSIX: the folder is synced;
-  // Windows: MOVEFILE_WRITE_THROUGH). False (and *error) when the file
-  // could not take the name; it is removed then.
+  // Closes the file and gives it the target's name. durable: the name is on
+  // the disk when this returns (POSIX: the folder is synced; Windows:
+  // MOVEFILE_WRITE_THROUGH); the bytes are the caller's to Flush first.
+  // False (and *error) when the file could not take the name; it is
+  // removed then.
   bool MoveIntoPlace(Placement placement, bool durable, SystemError* error);
 
   struct State;  // each system's own

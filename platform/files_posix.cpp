@@ -220,7 +220,6 @@ bool TemporaryFile::Flush(SystemError* error) {
 
 bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
   State& s = *state_;
-  if (durable && !Flush(error)) return false;
   const std::string folder = FolderOf(s.target);
   bool placed = false;
   if (s.name.empty() && placement == Placement::kOnlyWhereNone) {

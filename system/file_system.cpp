@@ -81,6 +81,9 @@ bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& sourc
     Report(error, write_error);
     return false;
   }
+  // A durable file's bytes reach the disk before it takes the name; the
+  // move then makes the name durable too.
+  if (options.durable && !file->Flush(error)) return false;
   return file->MoveIntoPlace(
       options.only_where_none ? platform::Placement::kOnlyWhereNone : platform::Placement::kReplace,
       options.durable, error);
