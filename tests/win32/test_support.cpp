@@ -120,6 +120,8 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   const std::string tool = HostPath(VIDBINDER_STAND_IN_TOOL);
   if (!CopyFileA(tool.c_str(), path.c_str(), FALSE)) throw Failure("CopyFileA", path);
   SetStandInEnding(path, ending);
+  SetStandInHold(path, 0);
+  WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
 
@@ -127,12 +129,16 @@ void SetStandInEnding(const std::string& path, const std::string& ending) {
   WriteFileBytes(path + ".exit", ending);
 }
 
+void SetStandInHold(const std::string& path, DWORD hold_ms) {
+  WriteFileBytes(path + ".hold", std::to_string(hold_ms));
+}
+
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
-  for (std::size_t i = 0; i + 3 < fields.size(); i += 4)
-    runs.push_back(
-        {fields[i], fields[i + 1], fields[i + 2], static_cast<UINT>(std::stoul(fields[i + 3]))});
+  for (std::size_t i = 0; i + 4 < fields.size(); i += 5)
+    runs.push_back({fields[i], fields[i + 1], fields[i + 2],
+                    static_cast<UINT>(std::stoul(fields[i + 3])), fields[i + 4] == "overlapped"});
   return runs;
 }
 

@@ -49,13 +49,17 @@ struct StandInRun {
   std::string current_directory;  // as GetCurrentDirectoryA gives it
   std::string show_window;        // decimal, or "none" when none was set
   UINT error_mode = 0;            // as GetErrorMode gives it
+  bool overlapped = false;        // another run of the copy was still going as it started
 };
 
 // A copy of the stand-in tool at path that ends with `ending` (an exit code
-// in decimal, or "crash") and has recorded no run yet. Its record and
-// ending files lie beside it, so a folder listing shows them from the start.
+// in decimal, or "crash") and has recorded no run yet. Its record, ending,
+// hold and lock files lie beside it, so a folder listing shows them from
+// the start.
 void PlaceStandIn(const std::string& path, const std::string& ending = "0");
 void SetStandInEnding(const std::string& path, const std::string& ending);
+// How long each run of the stand-in at path goes on before it ends.
+void SetStandInHold(const std::string& path, DWORD hold_ms);
 std::vector<StandInRun> StandInRuns(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
