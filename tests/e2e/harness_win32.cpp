@@ -145,22 +145,19 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   return runs;
 }
 
-ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
-                        const StartConditions& conditions) {
-  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
-  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+namespace {
 
+// The program that start() starts, suspended, observed in a group of its own
+// until it and every tool it started have ended: its boxes answered, its
+// beeps counted, its reasons read.
+template <class Start>
+ProgramRun Observe(const Start& start, bool answer_yes) {
   win32_test::ProcessGroup group;
-  std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const win32_test::BeepTrace trace;
   const win32_test::DebugOutputTrace debug_output;
+  start(&process);
   // Suspended until it is in the group, so that nothing it starts escapes.
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      video_dir_.c_str(), &startup, &process))
-    throw std::runtime_error("cannot start " + line);
   AssignProcessToJobObject(group.get(), process.hProcess);
   ResumeThread(process.hThread);
 
@@ -196,6 +193,49 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return run;
+}
+
+std::wstring WideOf(const std::string& ansi) {
+  if (ansi.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+  return wide;
+}
+
+}  // namespace
+
+ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
+                        const StartConditions& conditions) {
+  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+  std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
+  return Observe(
+      [&](PROCESS_INFORMATION* process) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, video_dir_.c_str(), &startup, process))
+          throw std::runtime_error("cannot start " + line);
+      },
+      answer_yes);
+}
+
+ProgramRun Harness::RunWide(const std::vector<std::wstring>& arguments, bool answer_yes) {
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+  std::wstring line = L"\"" + WideOf(program_dir_ + program_file_) + L"\"";
+  for (const std::wstring& argument : arguments) line += L" \"" + argument + L"\"";
+  const std::wstring video_dir = WideOf(video_dir_);
+  return Observe(
+      [&](PROCESS_INFORMATION* process) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, video_dir.c_str(), &startup, process))
+          throw std::runtime_error("cannot start the program with a UTF-16 command line");
+      },
+      answer_yes);
 }
 
 }  // namespace e2e
