@@ -3,11 +3,13 @@
 // registered with the shell; a command script as the wrapper and a '%' in
 // the video's path; a script path at the length limit of ANSI calls;
 // scripts with attributes; a name that the code page spells as a quote;
-// and the line that each beep leaves in the debug output.
+// the parameter file's bytes on the disk before its name; and the line
+// that each beep leaves in the debug output.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -388,6 +390,73 @@ TEST(EndToEndWindowsHostile, ANameWithAFullWidthQuoteAndABlankNamesItsOwnFile) {
   Files written = FirstStartFiles(h);
   written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
   EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)));
+}
+
+// text as Wine's trace writes it between quotes: backslashes doubled.
+std::string Traced(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return escaped;
+}
+
+// The first text in quotes in a relay line, as traced.
+std::string FirstQuoted(const std::string& line) {
+  const std::size_t open = line.find('"');
+  if (open == std::string::npos) return std::string();
+  std::size_t close = open + 1;
+  while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2u : 1u;
+  return line.substr(open + 1, close - open - 1);
+}
+
+// A parameter file whose name reaches the disk before its bytes can read,
+// after a power cut, as an empty file or one of zeros instead of the
+// defaults just written. So its bytes are flushed before it is renamed
+// into place; MOVEFILE_WRITE_THROUGH alone makes only the rename durable.
+TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
+  if (!win32_test::RelayTrace::Available())
+    GTEST_SKIP() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
+  Harness h;
+  const UsualTools tools(h);
+  const std::string parameter_file = h.SettingsBase() + ".ini";
+  const win32_test::RelayTrace trace({"kernel32.CreateFileA", "kernel32.FlushFileBuffers",
+                                      "kernel32.MoveFileExA", "KERNELBASE.CreateFileA",
+                                      "KERNELBASE.FlushFileBuffers", "KERNELBASE.MoveFileExA"});
+
+  const ProgramRun run = h.Run({h.VideoDir() + "clip.mkv"});
+  ASSERT_TRUE(EndedWithBeeps(run, 0));
+  ASSERT_EQ(h.ReadFile(parameter_file), kDefaultParameterFile);
+  // In the program's calls: the temporary file opened, its handle flushed,
+  // then the file renamed to the parameter file's name.
+  for (const auto& [process, lines] : trace.LinesByProcess()) {
+    const auto move = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("Call ", 0) == 0 && line.find(".MoveFileExA(") != std::string::npos &&
+             line.find("\"" + Traced(parameter_file) + "\"") != std::string::npos;
+    });
+    if (move == lines.end()) continue;
+    const std::string temporary = FirstQuoted(*move);
+    const auto open = std::find_if(lines.begin(), move, [&](const std::string& line) {
+      return line.rfind("Call ", 0) == 0 && line.find(".CreateFileA(") != std::string::npos &&
+             FirstQuoted(line) == temporary;
+    });
+    ASSERT_NE(open, move) << "no CreateFileA of " << temporary;
+    const auto opened = std::find_if(open, move, [](const std::string& line) {
+      return line.rfind("Ret ", 0) == 0 && line.find(".CreateFileA()") != std::string::npos;
+    });
+    ASSERT_NE(opened, move);
+    const std::size_t value = opened->find("retval=");
+    ASSERT_NE(value, std::string::npos) << *opened;
+    const std::string handle = opened->substr(value + 7, opened->find(' ', value) - value - 7);
+    const std::string flush = ".FlushFileBuffers(" + handle + ")";
+    EXPECT_TRUE(std::any_of(opened, move,
+                            [&](const std::string& line) {
+                              return line.rfind("Call ", 0) == 0 &&
+                                     line.find(flush) != std::string::npos;
+                            }))
+        << "no FlushFileBuffers(" << handle << ") of " << temporary << " before its move to "
+        << parameter_file;
+    return;
+  }
+  ADD_FAILURE() << "no MoveFileExA to " << parameter_file << " traced";
 }
 
 // Every beep leaves one line in the debug output: the program's name, the
