@@ -4,12 +4,15 @@
 // boxes are found on the desktop by its process and answered by button;
 // the stand-in tools are copies of tests/win32/stand_in_tool.cpp, which
 // record their command line and current directory beside themselves; its
-// beeps are counted in Wine's relay trace (win32_test::BeepTrace).
+// beeps are counted in Wine's relay trace (win32_test::BeepTrace), and the
+// lines that say why are read from Wine's debug output trace
+// (win32_test::DebugOutputTrace).
 #include "tests/e2e/harness.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -25,6 +28,14 @@ namespace {
 
 constexpr char kProgramName[] = "Vidbinder.exe";
 constexpr DWORD kTimeLimitMs = 10000;
+
+// The program the harness copies: the built one, or the one that
+// VIDBINDER_E2E_PROGRAM names (a host path, or one of Windows), so that the
+// same rows can be run against another build.
+std::string ProgramToCopy() {
+  const char* chosen = std::getenv("VIDBINDER_E2E_PROGRAM");
+  return win32_test::HostPath(chosen && *chosen ? chosen : VIDBINDER_E2E_PROGRAM);
+}
 
 // Lines of a message box are separated by CR; the records use LF.
 std::string WithLineFeeds(std::string text) {
@@ -50,7 +61,7 @@ Harness::Harness(const std::string& program_folder, const std::string& program_f
   MakeDir(program_dir_);
   MakeDir(video_dir_);
   // Copied: the program's folder is where its file really lies.
-  const std::string program = win32_test::HostPath(VIDBINDER_E2E_PROGRAM);
+  const std::string program = ProgramToCopy();
   if (!CopyFileA(program.c_str(), (program_dir_ + program_file_).c_str(), FALSE))
     throw std::runtime_error("cannot copy " + program);
 }
@@ -69,8 +80,7 @@ bool Harness::MoveProgramBeyondPathLimit() { return false; }
 std::string ProgramName() { return "Vidbinder"; }
 
 bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
-// Read from the debug output's trace by the harness's Windows side.
-bool Harness::ReasonsObservable() { return false; }
+bool Harness::ReasonsObservable() { return win32_test::DebugOutputTrace::Available(); }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.
@@ -113,6 +123,7 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>&, in
 
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
+  win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));
   tools_.push_back(path);
 }
 
@@ -129,26 +140,24 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
     if (!words.empty()) words.erase(words.begin());
     std::string directory = run.current_directory;
     if (directory.empty() || directory.back() != '\\') directory += '\\';
-    runs.push_back({words, directory});
+    runs.push_back({words, directory, run.overlapped});
   }
   return runs;
 }
 
-ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
-                        const StartConditions& conditions) {
-  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
-  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+namespace {
 
+// The program that start() starts, suspended, observed in a group of its own
+// until it and every tool it started have ended: its boxes answered, its
+// beeps counted, its reasons read.
+template <class Start>
+ProgramRun Observe(const Start& start, bool answer_yes) {
   win32_test::ProcessGroup group;
-  std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   const win32_test::BeepTrace trace;
+  const win32_test::DebugOutputTrace debug_output;
+  start(&process);
   // Suspended until it is in the group, so that nothing it starts escapes.
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      video_dir_.c_str(), &startup, &process))
-    throw std::runtime_error("cannot start " + line);
   AssignProcessToJobObject(group.get(), process.hProcess);
   ResumeThread(process.hThread);
 
@@ -177,9 +186,56 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   run.ended = !killed;
   run.exit_code = static_cast<int>(exit_code);
   run.beeps = trace.BeepsOf(process.dwProcessId);
+  // A line the trace cut is kept as far as it goes: its start still says
+  // what failed.
+  for (const win32_test::DebugOutputTrace::Line& reason : debug_output.LinesOf(process.dwProcessId))
+    run.reasons.push_back(reason.bytes);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return run;
+}
+
+std::wstring WideOf(const std::string& ansi) {
+  if (ansi.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+  return wide;
+}
+
+}  // namespace
+
+ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
+                        const StartConditions& conditions) {
+  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+  std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
+  return Observe(
+      [&](PROCESS_INFORMATION* process) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, video_dir_.c_str(), &startup, process))
+          throw std::runtime_error("cannot start " + line);
+      },
+      answer_yes);
+}
+
+ProgramRun Harness::RunWide(const std::vector<std::wstring>& arguments, bool answer_yes) {
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+  std::wstring line = L"\"" + WideOf(program_dir_ + program_file_) + L"\"";
+  for (const std::wstring& argument : arguments) line += L" \"" + argument + L"\"";
+  const std::wstring video_dir = WideOf(video_dir_);
+  return Observe(
+      [&](PROCESS_INFORMATION* process) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            nullptr, video_dir.c_str(), &startup, process))
+          throw std::runtime_error("cannot start the program with a UTF-16 command line");
+      },
+      answer_yes);
 }
 
 }  // namespace e2e

@@ -1,15 +1,21 @@
 // A stand-in for the outside tools (the indexers and the AVI wrapper) in
 // tests on Windows. Copied under the tool's name, it records each of its
 // runs and ends as told, both through files beside itself named after its
-// own executable (for C:\t\makeAVIS.exe: C:\t\makeAVIS.exe.runs and .exit):
+// own executable (for C:\t\makeAVIS.exe: C:\t\makeAVIS.exe.runs, .exit,
+// .hold and .lock):
 //
-//   <exe>.runs  appended, per run, four fields each ended by a NUL byte:
+//   <exe>.runs  appended, per run, five fields each ended by a NUL byte:
 //               the command line as GetCommandLineA gives it, the current
 //               directory, GetStartupInfoA's show-window value in decimal,
-//               or "none" when the starter set none, and the error mode the
-//               tool was given (GetErrorMode, in decimal).
+//               or "none" when the starter set none, the error mode the
+//               tool was given (GetErrorMode, in decimal), and "overlapped"
+//               when another run of the same copy was still going as this
+//               one started, else "alone".
 //   <exe>.exit  read: an exit code in decimal (3, -1, 3221225477 all work),
 //               or "crash" to die of an access violation. Missing: exit 0.
+//   <exe>.hold  read: milliseconds to run on before ending. Missing: none.
+//   <exe>.lock  held open without sharing for the whole run: a run that
+//               cannot open it is not the only one going.
 #include <windows.h>
 
 #include <cstdlib>
@@ -64,10 +70,21 @@ std::string ReadSmallFile(const std::wstring& path) {
   return std::string(buffer, got);
 }
 
+// Whether another run of this copy holds the lock at path; where none does,
+// this run takes it and holds it until the process ends.
+bool AnotherRunHolds(const std::wstring& lock_path) {
+  const HANDLE lock = CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::wstring self = OwnPath();
+  // Taken before anything is recorded, so that two runs that overlap at all
+  // cannot both find it free.
+  const bool overlapped = AnotherRunHolds(self + L".lock");
   std::string record = GetCommandLineA();
   record += '\0';
   record += CurrentDirectory();
@@ -76,8 +93,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   record += '\0';
   record += std::to_string(GetErrorMode());
   record += '\0';
+  record += overlapped ? "overlapped" : "alone";
+  record += '\0';
   AppendRecord(self + L".runs", record);
 
+  const DWORD hold_ms = std::strtoul(ReadSmallFile(self + L".hold").c_str(), nullptr, 10);
+  if (hold_ms > 0) Sleep(hold_ms);
   const std::string ending = ReadSmallFile(self + L".exit");
   if (ending.rfind("crash", 0) == 0) {
     volatile int* volatile nowhere = nullptr;

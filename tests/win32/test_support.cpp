@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -120,6 +121,8 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   const std::string tool = HostPath(VIDBINDER_STAND_IN_TOOL);
   if (!CopyFileA(tool.c_str(), path.c_str(), FALSE)) throw Failure("CopyFileA", path);
   SetStandInEnding(path, ending);
+  SetStandInHold(path, 0);
+  WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
 
@@ -127,12 +130,16 @@ void SetStandInEnding(const std::string& path, const std::string& ending) {
   WriteFileBytes(path + ".exit", ending);
 }
 
+void SetStandInHold(const std::string& path, DWORD hold_ms) {
+  WriteFileBytes(path + ".hold", std::to_string(hold_ms));
+}
+
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
-  for (std::size_t i = 0; i + 3 < fields.size(); i += 4)
-    runs.push_back(
-        {fields[i], fields[i + 1], fields[i + 2], static_cast<UINT>(std::stoul(fields[i + 3]))});
+  for (std::size_t i = 0; i + 4 < fields.size(); i += 5)
+    runs.push_back({fields[i], fields[i + 1], fields[i + 2],
+                    static_cast<UINT>(std::stoul(fields[i + 3])), fields[i + 4] == "overlapped"});
   return runs;
 }
 
@@ -372,6 +379,79 @@ std::vector<DebugOutputTrace::Line> DebugOutputTrace::LinesOf(DWORD process_id) 
     if (traced.rfind(kLead, 0) == 0 &&
         Unescape(std::string_view(traced).substr(kLead.size()), &line))
       lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+namespace {
+
+constexpr char kWineDebugKey[] = "Software\\Wine\\Debug";
+constexpr char kRelayFilter[] = "RelayInclude";
+
+std::optional<std::string> RelayFilter() {
+  char value[4096];
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, kWineDebugKey, kRelayFilter, RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(value);
+}
+
+void SetRelayFilter(const std::optional<std::string>& filter) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kWineDebugKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  if (filter)
+    RegSetValueExA(key, kRelayFilter, 0, REG_SZ, reinterpret_cast<const BYTE*>(filter->c_str()),
+                   static_cast<DWORD>(filter->size() + 1));
+  else
+    RegDeleteValueA(key, kRelayFilter);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+RelayTrace::RelayTrace(const std::vector<std::string>& functions) {
+  if (!Available()) return;
+  path_ = HostPath(*EnvironmentValue("WINE_RUN_STDERR"));
+  mark_ = FileSize(path_);
+  previous_setting_ = EnvironmentValue("WINEDEBUG");
+  SetEnvironmentVariableA("WINEDEBUG", kTraceSetting);
+  // Wine reads the filter as each program starts; other programs that start
+  // meanwhile only trace more than they need.
+  previous_filter_ = RelayFilter();
+  std::string filter = previous_filter_.value_or("");
+  for (const std::string& function : functions) filter += (filter.empty() ? "" : ";") + function;
+  SetRelayFilter(filter);
+}
+
+RelayTrace::~RelayTrace() {
+  if (path_.empty()) return;
+  SetRelayFilter(previous_filter_);
+  SetEnvironmentVariableA("WINEDEBUG", previous_setting_ ? previous_setting_->c_str() : nullptr);
+}
+
+std::map<DWORD, std::vector<std::string>> RelayTrace::LinesByProcess() const {
+  std::map<DWORD, std::vector<std::string>> lines;
+  if (path_.empty()) return lines;
+  const std::string trace = FileBytesFrom(path_, mark_);
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    start = end + 1;
+    // "0a4c:0a50:Call ..." and "0a4c:0a50:Ret  ...".
+    const std::size_t process_end = line.find(':');
+    const std::size_t thread_end = line.find(':', process_end + 1);
+    if (process_end == std::string::npos || thread_end == std::string::npos) continue;
+    const std::string text = line.substr(thread_end + 1);
+    if (text.rfind("Call ", 0) != 0 && text.rfind("Ret ", 0) != 0) continue;
+    char* parsed = nullptr;
+    const unsigned long process = std::strtoul(line.c_str(), &parsed, 16);
+    if (parsed != line.c_str() + process_end) continue;
+    lines[static_cast<DWORD>(process)].push_back(text);
   }
   return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,13 +50,17 @@ struct StandInRun {
   std::string current_directory;  // as GetCurrentDirectoryA gives it
   std::string show_window;        // decimal, or "none" when none was set
   UINT error_mode = 0;            // as GetErrorMode gives it
+  bool overlapped = false;        // another run of the copy was still going as it started
 };
 
 // A copy of the stand-in tool at path that ends with `ending` (an exit code
-// in decimal, or "crash") and has recorded no run yet. Its record and
-// ending files lie beside it, so a folder listing shows them from the start.
+// in decimal, or "crash") and has recorded no run yet. Its record, ending,
+// hold and lock files lie beside it, so a folder listing shows them from
+// the start.
 void PlaceStandIn(const std::string& path, const std::string& ending = "0");
 void SetStandInEnding(const std::string& path, const std::string& ending);
+// How long each run of the stand-in at path goes on before it ends.
+void SetStandInHold(const std::string& path, DWORD hold_ms);
 std::vector<StandInRun> StandInRuns(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
@@ -116,6 +121,34 @@ class BeepTrace {
   std::string path_;  // the trace file; empty where there is none
   ULONGLONG mark_ = 0;
   std::optional<std::string> previous_setting_;
+};
+
+// Calls that programs this process starts make of some functions of the
+// system's DLLs, from Wine's relay trace (see BeepTrace): while the object
+// lives, the prefix's relay filter (RelayInclude) also takes in those
+// functions ("kernel32.FlushFileBuffers"); the filter is put back when it
+// goes. Each line as Wine writes it, without the ids of process and thread:
+//   Call KERNEL32.CreateFileA(0021fb10 "C:\\v\\a",40000000,...) ret=1400015f3
+//   Ret  KERNEL32.CreateFileA() retval=00000058 ret=1400015f3
+// Texts in quotes are escaped as in the debug output's trace.
+class RelayTrace {
+ public:
+  static bool Available() { return BeepTrace::Available(); }
+
+  explicit RelayTrace(const std::vector<std::string>& functions);
+  ~RelayTrace();
+  RelayTrace(const RelayTrace&) = delete;
+  RelayTrace& operator=(const RelayTrace&) = delete;
+
+  // The lines since the mark, in order, by the id of the process that
+  // wrote them; none where they cannot be read.
+  std::map<DWORD, std::vector<std::string>> LinesByProcess() const;
+
+ private:
+  std::string path_;  // the trace file; empty where there is none
+  ULONGLONG mark_ = 0;
+  std::optional<std::string> previous_setting_;
+  std::optional<std::string> previous_filter_;
 };
 
 // The lines that programs this process starts write with OutputDebugStringA.

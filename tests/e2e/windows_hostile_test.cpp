@@ -1,0 +1,527 @@
+// End to end on Windows: what only Windows puts in the program's way. A
+// wrapper of the right name in the folder the program was started in, or
+// registered with the shell; a command script as the wrapper and a '%' in
+// the video's path; a script path at the length limit of ANSI calls;
+// scripts with attributes; a name that the code page spells as a quote;
+// the parameter file's bytes on the disk before its name; and the line
+// that each beep leaves in the debug output.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+#include "tests/win32/test_support.h"
+
+namespace e2e {
+namespace {
+
+using Runs = std::vector<ToolRun>;
+// Every entry of some folders by its ANSI path, as the program spells
+// paths, with its bytes; the stand-ins' records of their runs are left out.
+using Files = std::map<std::string, std::string>;
+
+// What stands for the bytes of a folder, or of a file whose name the code
+// page cannot spell.
+constexpr char kUnreadable[] = "<not a file to read by this name>";
+
+Files FilesIn(const Words& dirs) {
+  Files files;
+  for (const std::string& dir : dirs) {
+    for (const std::string& name : win32_test::FolderNames(dir)) {
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".runs") == 0) continue;
+      files[dir + name] = win32_test::ReadFileBytes(dir + name).value_or(kUnreadable);
+    }
+  }
+  return files;
+}
+
+// files with these files added or rewritten.
+Files With(Files files, const Files& written) {
+  for (const auto& [path, bytes] : written) files[path] = bytes;
+  return files;
+}
+
+// The folders hold exactly the files expected, byte for byte; a failure
+// names each path that differs, with its bytes where they are few.
+::testing::AssertionResult SameFiles(const Files& actual, const Files& expected) {
+  constexpr std::size_t kShown = 600;
+  std::string differences;
+  for (const auto& [path, bytes] : expected) {
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      differences += "\n  missing: " + path;
+    } else if (found->second != bytes) {
+      differences += "\n  changed: " + path;
+      if (found->second.size() < kShown && bytes.size() < kShown)
+        differences += "\n    is     " + ::testing::PrintToString(found->second) + "\n    not    " +
+                       ::testing::PrintToString(bytes);
+    }
+  }
+  for (const auto& [path, bytes] : actual)
+    if (expected.count(path) == 0) differences += "\n  not expected: " + path;
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the folders differ:" << differences;
+}
+
+// A folder beside the program and video folders, for what lies elsewhere.
+std::string Elsewhere(const Harness& h) {
+  const std::string program_dir = h.ProgramDir();
+  const std::string dir =
+      program_dir.substr(0, program_dir.rfind('\\', program_dir.size() - 2) + 1) + "elsewhere\\";
+  h.MakeDir(dir);
+  return dir;
+}
+
+// What the first start of a job with the AVC indexer and the built-in
+// template writes in the program folder.
+Files FirstStartFiles(const Harness& h) {
+  return {{h.SettingsBase() + ".ini", kDefaultParameterFile},
+          {h.SamplePath(), SampleFile(kAvcSourceLine)}};
+}
+
+// The run gave exactly these reasons, where they can be read. A line
+// expected to end in ": " is one the system's own words complete.
+::testing::AssertionResult SaidWhy(const ProgramRun& run, const Words& expected) {
+  if (!Harness::ReasonsObservable()) return ::testing::AssertionSuccess();
+  bool same = run.reasons.size() == expected.size();
+  for (std::size_t i = 0; same && i < expected.size(); ++i) {
+    const std::string& line = run.reasons[i];
+    const std::string& want = expected[i];
+    same = want.size() >= 2 && want.compare(want.size() - 2, 2, ": ") == 0
+               ? line.size() > want.size() && line.compare(0, want.size(), want) == 0
+               : line == want;
+  }
+  if (same) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure() << "reasons given:";
+  for (const std::string& line : run.reasons) failure << "\n  " << line;
+  failure << "\nexpected:";
+  for (const std::string& line : expected) failure << "\n  " << line;
+  return failure;
+}
+
+// The line of a beep for video: "Vidbinder: <video>: <what>".
+std::string Reason(const std::string& video, const std::string& what) {
+  return ProgramName() + ": " + video + ": " + what;
+}
+
+const std::string kNoWrapper = "no such program beside the program or on the search path";
+
+// The program looks for its wrapper beside itself and on the search path,
+// never in the folder it was started in: there anyone who can leave a file
+// beside a video could have it run.
+TEST(EndToEndWindowsHostile, AWrapperInTheStartFolderNeverRuns) {
+  struct Case {
+    const char* why;
+    std::string name;  // in the video folder
+    bool script_input;
+  } cases[] = {
+      {"a video: the script is written and the missing wrapper is silent", "clip.mkv", false},
+      {"a script only to wrap: one beep", "clip.avs", true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+    const std::string decoy = h.VideoDir() + "makeAVIS.exe";
+    h.AddTool(indexer);
+    h.AddTool(decoy);
+    const std::string video = h.VideoDir() + c.name;
+    if (c.script_input) h.WriteFile(video, "the user's own script\r\n");
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video}, /*answer_yes=*/true);
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    if (c.script_input) {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_EQ(run.boxes, std::vector<Box>{kScriptInputQuestion}) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start makeAVIS.exe: " + kNoWrapper)}))
+          << c.why;
+      EXPECT_EQ(h.RunsOf(indexer), Runs{}) << c.why;
+      EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, FirstStartFiles(h)))) << c.why;
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+      EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
+      Files written = FirstStartFiles(h);
+      written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+      EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written))) << c.why;
+    }
+  }
+}
+
+// A program registered with the shell under App Paths, for the current
+// user, in a key that is removed again when the object goes.
+class AppPathsEntry {
+ public:
+  AppPathsEntry(const std::string& name, const std::string& path)
+      : key_("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+      return;
+    made_ = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                           static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ~AppPathsEntry() { RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str()); }
+  AppPathsEntry(const AppPathsEntry&) = delete;
+  AppPathsEntry& operator=(const AppPathsEntry&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string key_;
+  bool made_ = false;
+};
+
+// The shell's own registry of programs counts as the search path does. The
+// wrapper has a name of its own here: the registry is shared by every test
+// that runs at the same time in the same Wine prefix, and a registered
+// makeAVIS.exe would be found by those that need it missing.
+TEST(EndToEndWindowsHostile, AWrapperRegisteredWithTheShellIsStarted) {
+  Harness h;
+  const std::string wrapper_name = "vidbinder-registered-wrapper.exe";
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  const std::string wrapper = Elsewhere(h) + wrapper_name;
+  h.AddTool(indexer);
+  h.AddTool(wrapper);
+  const std::string template_file = "makeAVIS=" + wrapper_name + "\r\nAVCSource(\"%1.dga\")\r\n";
+  h.WriteFile(h.SettingsBase() + ".txt", template_file);
+  const std::string video = h.VideoDir() + "clip.mkv";
+  const AppPathsEntry entry(wrapper_name, wrapper);
+  ASSERT_TRUE(entry.made());
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_TRUE(SaidWhy(run, {}));
+  EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+  EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                        With(before, {{video + ".avs", "AVCSource(\"" + video + ".dga\")\r\n"},
+                                      {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
+}
+
+// The command interpreter expands %NAME% in a command script's parameters,
+// so a video's path with a '%' would reach the wrapper as another path.
+TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign) {
+  struct Case {
+    const char* why;
+    std::string name;  // in the video folder
+    bool refused;
+  } cases[] = {
+      {"a '%' in the path: refused with one beep", "a%WINDIR%b.mkv", true},
+      {"no '%': started", "ab.mkv", false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+    const std::string behind = Elsewhere(h) + "wrapper.exe";
+    h.AddTool(indexer);
+    h.AddTool(behind);
+    h.WriteFile(h.ProgramDir() + "wrap.cmd", "@\"" + behind + "\" %*\r\n");
+    h.WriteFile(h.SettingsBase() + ".txt", "makeAVIS=wrap.cmd\r\nDirectShowSource(\"%1\")\r\n");
+    const std::string video = h.VideoDir() + c.name;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "DirectShowSource(\"" + video + "\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+    if (c.refused) {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_TRUE(
+          SaidWhy(run, {Reason(video,
+                               "cannot start wrap.cmd: a command script would expand the % in its "
+                               "parameters")}))
+          << c.why;
+      EXPECT_EQ(h.RunsOf(behind), Runs{}) << c.why;
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+      EXPECT_EQ(h.RunsOf(behind), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+    }
+  }
+}
+
+// The script is written under a temporary name first, beside it. A video
+// path of 255 characters gives a script path of 259, the most an ANSI call
+// takes (MAX_PATH with the final null): in a folder that deep, a temporary
+// name longer than the script's short name would not fit. Wine draws the
+// line at the same place (measured: CreateFileA opens a path of 260
+// characters and refuses 261 with ERROR_FILENAME_EXCED_RANGE), so the row
+// bites here as it would on Windows.
+TEST(EndToEndWindowsHostile, AScriptPathAtTheLimitOfAnsiCallsIsWritten) {
+  Harness h;
+  const UsualTools tools(h);
+  constexpr std::size_t kVideoPathLength = 255;
+  const std::string name = "v.mkv";
+  const std::size_t folder_name_length = kVideoPathLength - h.VideoDir().size() - name.size() - 1;
+  ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
+  const std::string deep_dir = h.VideoDir() + std::string(folder_name_length, 'd') + "\\";
+  h.MakeDir(deep_dir);
+  const std::string video = deep_dir + name;
+  ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
+  const Words dirs = {h.ProgramDir(), deep_dir};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_TRUE(SaidWhy(run, {}));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+  Files written = FirstStartFiles(h);
+  written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)))
+      << "the script, and no temporary file";
+}
+
+// A script the user marked hidden and system stays so when it is replaced;
+// one marked read-only is not replaced at all.
+TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  struct Case {
+    const char* why;
+    DWORD attributes;
+    bool replaced;
+  } cases[] = {
+      {"hidden and system: replaced, still hidden and system",
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {"read-only: kept, with one beep", FILE_ATTRIBUTE_READONLY, false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string script = video + ".avs";
+    h.WriteFile(script, "the user's old script\r\n");
+    ASSERT_TRUE(SetFileAttributesA(script.c_str(), c.attributes)) << c.why;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_EQ(GetFileAttributesA(script.c_str()) & kKept, c.attributes) << c.why;
+    if (c.replaced) {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+      EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
+          << c.why;
+      EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}))
+          << c.why;
+      Files written = FirstStartFiles(h);
+      written[script] = BuiltInScript(video, kAvcSourceLine);
+      EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written))) << c.why;
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot write " + script + ": it is read-only")}))
+          << c.why;
+      EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
+      EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+      EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, FirstStartFiles(h)))) << c.why;
+    }
+  }
+}
+
+std::wstring WideOf(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// The short (8.3) name the system keeps for the file at path, where it is
+// ASCII (as the system makes them); "" where it keeps none.
+std::string ShortNameOf(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::string();
+  FindClose(search);
+  std::string name;
+  for (const wchar_t* c = found.cAlternateFileName; *c; ++c) {
+    if (*c >= 0x80) return std::string();
+    name += static_cast<char>(*c);
+  }
+  return name;
+}
+
+// Explorer passes the name in UTF-16. Code page 1252 has no full-width
+// quote: the ANSI command line would carry a plain '"' there, which ends
+// the argument and names another file. The program takes the file's short
+// name instead. Code page 932 spells the quote exactly (FA 57).
+TEST(EndToEndWindowsHostile, ANameWithAFullWidthQuoteAndABlankNamesItsOwnFile) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::wstring wide_video = WideOf(h.VideoDir()) + L"a\uFF02 b.mkv";
+  const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  std::string video;
+  if (GetACP() == 932) {
+    video = h.VideoDir() + "a\xFA\x57 b.mkv";
+  } else {
+    const std::string short_name = ShortNameOf(wide_video);
+    if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+    video = h.VideoDir() + short_name;
+  }
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.RunWide({wide_video});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_TRUE(SaidWhy(run, {}));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+  Files written = FirstStartFiles(h);
+  written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)));
+}
+
+// text as Wine's trace writes it between quotes: backslashes doubled.
+std::string Traced(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return escaped;
+}
+
+// The first text in quotes in a relay line, as traced.
+std::string FirstQuoted(const std::string& line) {
+  const std::size_t open = line.find('"');
+  if (open == std::string::npos) return std::string();
+  std::size_t close = open + 1;
+  while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2u : 1u;
+  return line.substr(open + 1, close - open - 1);
+}
+
+// A parameter file whose name reaches the disk before its bytes can read,
+// after a power cut, as an empty file or one of zeros instead of the
+// defaults just written. So its bytes are flushed before it is renamed
+// into place; MOVEFILE_WRITE_THROUGH alone makes only the rename durable.
+TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
+  if (!win32_test::RelayTrace::Available())
+    GTEST_SKIP() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
+  Harness h;
+  const UsualTools tools(h);
+  const std::string parameter_file = h.SettingsBase() + ".ini";
+  const win32_test::RelayTrace trace({"kernel32.CreateFileA", "kernel32.FlushFileBuffers",
+                                      "kernel32.MoveFileExA", "KERNELBASE.CreateFileA",
+                                      "KERNELBASE.FlushFileBuffers", "KERNELBASE.MoveFileExA"});
+
+  const ProgramRun run = h.Run({h.VideoDir() + "clip.mkv"});
+  ASSERT_TRUE(EndedWithBeeps(run, 0));
+  ASSERT_EQ(h.ReadFile(parameter_file), kDefaultParameterFile);
+  // In the program's calls: the temporary file opened, its handle flushed,
+  // then the file renamed to the parameter file's name.
+  for (const auto& [process, lines] : trace.LinesByProcess()) {
+    const auto move = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind("Call ", 0) == 0 && line.find(".MoveFileExA(") != std::string::npos &&
+             line.find("\"" + Traced(parameter_file) + "\"") != std::string::npos;
+    });
+    if (move == lines.end()) continue;
+    const std::string temporary = FirstQuoted(*move);
+    const auto open = std::find_if(lines.begin(), move, [&](const std::string& line) {
+      return line.rfind("Call ", 0) == 0 && line.find(".CreateFileA(") != std::string::npos &&
+             FirstQuoted(line) == temporary;
+    });
+    ASSERT_NE(open, move) << "no CreateFileA of " << temporary;
+    const auto opened = std::find_if(open, move, [](const std::string& line) {
+      return line.rfind("Ret ", 0) == 0 && line.find(".CreateFileA()") != std::string::npos;
+    });
+    ASSERT_NE(opened, move);
+    const std::size_t value = opened->find("retval=");
+    ASSERT_NE(value, std::string::npos) << *opened;
+    const std::string handle = opened->substr(value + 7, opened->find(' ', value) - value - 7);
+    const std::string flush = ".FlushFileBuffers(" + handle + ")";
+    EXPECT_TRUE(std::any_of(opened, move,
+                            [&](const std::string& line) {
+                              return line.rfind("Call ", 0) == 0 &&
+                                     line.find(flush) != std::string::npos;
+                            }))
+        << "no FlushFileBuffers(" << handle << ") of " << temporary << " before its move to "
+        << parameter_file;
+    return;
+  }
+  ADD_FAILURE() << "no MoveFileExA to " << parameter_file << " traced";
+}
+
+// Every beep leaves one line in the debug output: the program's name, the
+// video, what failed and, where the system has words for it, the system's
+// reason. Checked here for what fails in the program folder; the rows
+// above check the lines of a read-only script, of a wrapper not found for
+// a script and of a command script refused, and the shared entry table
+// that of a script that cannot be written.
+TEST(EndToEndWindowsHostile, EveryBeepSaysWhyInTheDebugOutput) {
+  enum class Arrange { kSampleNameTaken, kBrokenIndexer, kCrashingIndexer };
+  struct Case {
+    const char* why;
+    Arrange arrange;
+    bool script_written;  // and the sample with it
+  } cases[] = {
+      {"the sample cannot be written: nothing else is done", Arrange::kSampleNameTaken, false},
+      {"the indexer cannot be started", Arrange::kBrokenIndexer, true},
+      {"the indexer crashed", Arrange::kCrashingIndexer, true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+    const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+    const std::string video = h.VideoDir() + "clip.mkv";
+    h.AddTool(wrapper);
+    std::string reason;
+    switch (c.arrange) {
+      case Arrange::kSampleNameTaken:
+        h.AddTool(indexer);
+        h.MakeDir(h.SamplePath());
+        reason = Reason(video, "cannot write " + h.SamplePath() + ": ");
+        break;
+      case Arrange::kBrokenIndexer:
+        h.AddBrokenTool(indexer);
+        reason = Reason(video, "cannot start " + indexer + ": ");
+        break;
+      case Arrange::kCrashingIndexer:
+        ToolEnding crash;
+        crash.crashes = true;
+        h.AddTool(indexer, crash);
+        reason = Reason(video, indexer + " ended with exit code -1073741819 (0xC0000005)");
+        break;
+    }
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_TRUE(SaidWhy(run, {reason})) << c.why;
+    // The broken indexer is no stand-in: it records nothing.
+    if (c.arrange == Arrange::kCrashingIndexer) {
+      EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
+    } else if (c.arrange == Arrange::kSampleNameTaken) {
+      EXPECT_EQ(h.RunsOf(indexer), Runs{}) << c.why;
+    }
+    EXPECT_EQ(h.RunsOf(wrapper), Runs{}) << c.why;
+    Files written = {{h.SettingsBase() + ".ini", kDefaultParameterFile}};
+    if (c.script_written) {
+      written = FirstStartFiles(h);
+      written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+    }
+    EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written))) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
