@@ -126,11 +126,10 @@ class Harness {
   // every tool it started have ended, or when the time limit has passed.
   ProgramRun Run(const std::vector<std::string>& arguments, bool answer_yes = false,
                  const StartConditions& conditions = {});
-#ifdef _WIN32
   // Run, with every argument passed in UTF-16, as Explorer passes the names
   // of files: names that the ANSI code page cannot hold reach the program.
+  // Windows only: POSIX programs get bytes.
   ProgramRun RunWide(const std::vector<std::wstring>& arguments, bool answer_yes = false);
-#endif
   // count runs of the program with the same arguments, all started at once;
   // returns when all have ended. Only where StartConditionsAvailable().
   std::vector<ProgramRun> RunTogether(const std::vector<std::string>& arguments, int count);

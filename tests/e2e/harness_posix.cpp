@@ -408,6 +408,10 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   return RunOf(session);
 }
 
+ProgramRun Harness::RunWide(const std::vector<std::wstring>&, bool) {
+  throw std::logic_error("POSIX programs get their arguments as bytes");
+}
+
 std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments, int count) {
   ForgetToolRuns(root_, tools_.size());
   std::vector<int> terminals(static_cast<std::size_t>(count), -1);
