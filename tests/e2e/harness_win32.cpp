@@ -135,13 +135,8 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
   if (std::find(tools_.begin(), tools_.end(), tool_path) == tools_.end())
     throw std::logic_error("no stand-in at " + tool_path);
   std::vector<ToolRun> runs;
-  for (const win32_test::StandInRun& run : win32_test::StandInRuns(tool_path)) {
-    std::vector<std::string> words = SplitCommandLineWords<char>(run.command_line);
-    if (!words.empty()) words.erase(words.begin());
-    std::string directory = run.current_directory;
-    if (directory.empty() || directory.back() != '\\') directory += '\\';
-    runs.push_back({words, directory, run.overlapped});
-  }
+  for (const win32_test::StandInRun& run : win32_test::StandInRuns(tool_path))
+    runs.push_back({run.Arguments(), run.Directory(), run.overlapped});
   return runs;
 }
 

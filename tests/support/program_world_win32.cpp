@@ -7,7 +7,6 @@
 #include "system/real_system.h"
 #include "tests/support/program_world.h"
 #include "tests/win32/test_support.h"
-#include "text/command_line.h"
 
 namespace {
 
@@ -51,13 +50,8 @@ class Win32ProgramWorld : public ProgramWorld {
   std::vector<Run> RunsOf(const std::string& path, std::size_t count) override {
     if (count > 0) win32_test::WaitForStandInRuns(path, count, 5000);
     std::vector<Run> runs;
-    for (const win32_test::StandInRun& run : win32_test::StandInRuns(path)) {
-      std::vector<std::string> words = SplitCommandLineWords<char>(run.command_line);
-      if (!words.empty()) words.erase(words.begin());
-      std::string directory = run.current_directory;
-      if (directory.empty() || directory.back() != '\\') directory += '\\';
-      runs.push_back({words, directory});
-    }
+    for (const win32_test::StandInRun& run : win32_test::StandInRuns(path))
+      runs.push_back({run.Arguments(), run.Directory()});
     return runs;
   }
   // The system's own folders stay on it: Wine finds some of its libraries

@@ -1,5 +1,7 @@
 #include "tests/win32/test_support.h"
 
+#include "text/command_line.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -115,6 +117,17 @@ void RemoveTree(const std::string& path) {
   }
   for (const std::string& name : FolderNames(plain)) RemoveTree(plain + "\\" + name);
   if (!RemoveDirectoryA(plain.c_str())) throw Failure("RemoveDirectoryA", plain);
+}
+
+std::vector<std::string> StandInRun::Arguments() const {
+  std::vector<std::string> words = SplitCommandLineWords<char>(command_line);
+  if (!words.empty()) words.erase(words.begin());
+  return words;
+}
+
+std::string StandInRun::Directory() const {
+  if (!current_directory.empty() && current_directory.back() == '\\') return current_directory;
+  return current_directory + '\\';
 }
 
 void PlaceStandIn(const std::string& path, const std::string& ending) {

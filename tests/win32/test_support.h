@@ -51,6 +51,11 @@ struct StandInRun {
   std::string show_window;        // decimal, or "none" when none was set
   UINT error_mode = 0;            // as GetErrorMode gives it
   bool overlapped = false;        // another run of the copy was still going as it started
+
+  // The words after the program itself, by the program's own splitting
+  // rule, and the current directory ending in a backslash.
+  std::vector<std::string> Arguments() const;
+  std::string Directory() const;
 };
 
 // A copy of the stand-in tool at path that ends with `ending` (an exit code
