@@ -31,10 +31,6 @@ std::string WhatFailed(const std::exception_ptr& failure) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Gives the one beep of a failure with its line; whatever escaped (exhausted
 // memory, say) is one beep all the same, with its line if there is room
 // left to make one.
