@@ -51,6 +51,13 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 }
 
 constexpr char kProgramName[] = "vidbinder";
+
+// The program under test: VIDBINDER_E2E_PROGRAM in the environment (another
+// build, an older one), else the one built with the harness.
+std::string ProgramUnderTest() {
+  const char* other = std::getenv("VIDBINDER_E2E_PROGRAM");
+  return other && *other ? other : VIDBINDER_E2E_PROGRAM;
+}
 // What the program prints after its question and before it reads the answer.
 constexpr char kPrompt[] = "[j/n] ";
 constexpr auto kTimeLimit = std::chrono::seconds(10);
@@ -259,7 +266,7 @@ Harness::Harness(const std::string& program_folder, const std::string& program_f
   MakeDir(video_dir_);
   MakeDir(root_ + "records/");
   // Copied, not linked: the program's folder is where its file really lies.
-  fs::copy_file(VIDBINDER_E2E_PROGRAM, program_dir_ + program_file_);
+  fs::copy_file(ProgramUnderTest(), program_dir_ + program_file_);
   fs::permissions(program_dir_ + program_file_, fs::perms::owner_all, fs::perm_options::add);
 }
 
