@@ -213,7 +213,7 @@ struct Session {
 // terminal has closed it (the program and the tools it started and did not
 // wait for), or the time limit has passed; then waits for the program.
 // each_turn, if given, runs on every turn while the program has not ended,
-// a few times a millisecond.
+// about once a millisecond.
 Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds time_limit,
                  const std::function<void()>& each_turn = nullptr) {
   Session session;

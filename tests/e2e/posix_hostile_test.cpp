@@ -6,7 +6,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "tests/e2e/harness.h"
@@ -36,13 +34,12 @@ std::string ParentOf(const std::string& dir) {
   return dir.substr(0, dir.rfind('/', dir.size() - 2) + 1);
 }
 
-// Whether the locale name can be set here: the locales the tests use are
-// built by the test "posix_locales" into the folder that LOCPATH names.
+// Whether the locale name is built in the folder that LOCPATH names, where
+// the test "posix_locales" builds the locales the tests use.
 bool LocaleBuilt(const char* name) {
-  const locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-  if (!locale) return false;
-  freelocale(locale);
-  return true;
+  const char* folder = std::getenv("LOCPATH");
+  std::error_code error;
+  return folder && fs::is_regular_file(std::string(folder) + "/" + name + "/LC_CTYPE", error);
 }
 
 std::string NoLocale(const char* name) {
@@ -256,10 +253,10 @@ std::optional<StartConditions> On(const FileSystemKind& kind, StartConditions co
 }
 
 TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
-  // The script of a 200 MiB template takes a while to write; the signal
-  // comes once a MiB of it is written. The old script stays as it was, and
-  // no part of the new one is left under any name.
-  const std::string template_file = LongTemplate(std::size_t{200} << 20);
+  // The script of a 64 MiB template, about twice as large, takes a while
+  // to write; the signal comes once a MiB of it is written. The old script
+  // stays as it was, and no part of the new one is left under any name.
+  const std::string template_file = LongTemplate(std::size_t{64} << 20);
   for (const FileSystemKind& kind : kFileSystemKinds) {
     Harness h;
     const UsualTools tools(h);
@@ -293,14 +290,14 @@ TEST(PosixHostile, MemoryExhaustedWhileWritingTheScriptLeavesNoTemporaryFile) {
 #ifdef VIDBINDER_E2E_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime needs far more address space than any limit leaves";
 #endif
-  // Two MiB of lines go into the script first; then a line of 16 Mi times
-  // "%1", whose filled text (most of a GiB) cannot be had within the limit.
+  // Two MiB of lines go into the script first; then a line of 8 Mi times
+  // "%1", whose filled text (over 300 MiB) cannot be had within the limit.
   std::string template_file = LongTemplate(std::size_t{2} << 20);
-  for (int i = 0; i < (1 << 24); ++i) template_file += "%1";
+  for (int i = 0; i < (1 << 23); ++i) template_file += "%1";
   template_file += "\r\n";
   for (const FileSystemKind& kind : kFileSystemKinds) {
     StartConditions limited;
-    limited.address_space_limit = 384L << 20;
+    limited.address_space_limit = 256L << 20;
     const std::optional<StartConditions> conditions = On(kind, limited);
     if (!conditions) {
       std::cout << "skipped, " << kind.why << ": " << kNoFilter << "\n";
@@ -322,6 +319,23 @@ TEST(PosixHostile, MemoryExhaustedWhileWritingTheScriptLeavesNoTemporaryFile) {
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << kind.why;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << kind.why;
   }
+}
+
+// The process id in a name ".vidbinder-<pid>-<n>.tmp", or "".
+std::string ProcessIdOfPlantedName(const std::string& name) {
+  const std::string start = ".vidbinder-", end = ".tmp";
+  if (name.rfind(start, 0) != 0 || name.size() < start.size() + end.size() ||
+      name.compare(name.size() - end.size(), end.size(), end) != 0)
+    return std::string();
+  const std::string middle = name.substr(start.size(), name.size() - start.size() - end.size());
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+      !digits(middle.substr(dash + 1)))
+    return std::string();
+  return middle.substr(0, dash);
 }
 
 TEST(PosixHostile, TemporaryNamesMadeOfTheProcessIdTakenDoNotStopTheScript) {
@@ -348,15 +362,14 @@ TEST(PosixHostile, TemporaryNamesMadeOfTheProcessIdTakenDoNotStopTheScript) {
     // The planted files, each still empty, are set aside before the folders
     // are compared.
     Tree after = TreeOf(h);
-    const std::regex planted_name("\\.vidbinder-([0-9]+)-([0-9]+)\\.tmp");
     std::set<std::string> process_ids;
     int planted_files = 0;
     for (auto entry = after.begin(); entry != after.end();) {
-      std::smatch match;
       const std::string name = entry->first.substr(h.VideoDir().size());
-      if (entry->first.rfind(h.VideoDir(), 0) == 0 && std::regex_match(name, match, planted_name)) {
+      const std::string process_id = ProcessIdOfPlantedName(name);
+      if (entry->first.rfind(h.VideoDir(), 0) == 0 && !process_id.empty()) {
         EXPECT_EQ(entry->second, FileEntry("")) << kind.why << ": " << name;
-        process_ids.insert(match[1]);
+        process_ids.insert(process_id);
         ++planted_files;
         entry = after.erase(entry);
       } else {
@@ -486,10 +499,17 @@ TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
   };
   const std::string template_text = LongTemplate(kMiB);
   for (const Case& c : cases) {
+    const std::string which = c.which;
+#ifdef VIDBINDER_E2E_SANITIZED
+    if (which == ".txt") {
+      std::cout << "skipped, " << c.why << ": under the sanitizer, the room the program reserves "
+                << "for all the 4 GiB the template claims takes most of the time limit\n";
+      continue;
+    }
+#endif
     Harness h;
     const UsualTools tools(h);
     const std::string video = h.VideoDir() + "clip.mkv";
-    const std::string which = c.which;
     const std::string path = which == "sample" ? h.SamplePath() : h.SettingsBase() + which;
     auto pieces = c.pieces;
     if (which == ".txt") pieces = {{0, template_text + std::string(1, '\0')}};
@@ -634,6 +654,13 @@ TEST(PosixHostile, InATurkishLocaleNamesInSmallLettersStillMatch) {
   }
 }
 
+// The first string in quotes in a line of strace's, without its quotes.
+std::string QuotedIn(const std::string& call) {
+  const std::size_t open = call.find('"');
+  if (open == std::string::npos) return std::string();
+  return call.substr(open + 1, call.find('"', open + 1) - open - 1);
+}
+
 TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
   // The parameter file is made once and then is the user's: a crash right
   // after it took its name must not leave it empty. Under strace: its
@@ -650,6 +677,11 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
       std::cout << "skipped, " << kind.why << ": " << kNoFilter << "\n";
       continue;
     }
+    StartConditions traced = *conditions;
+#ifdef VIDBINDER_E2E_SANITIZED
+    // LeakSanitizer cannot work in a program under ptrace.
+    traced.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
     Harness h;
     const UsualTools tools(h);
     const std::string trace = ParentOf(h.VideoDir()) + "trace";
@@ -660,7 +692,7 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
            1);
     const Tree before = TreeOf(h);
     const std::string video = h.VideoDir() + "clip.mkv";
-    const ProgramRun run = h.Run({video}, false, *conditions);
+    const ProgramRun run = h.Run({video}, false, traced);
     unsetenv("VIDBINDER_E2E_RUN_UNDER");
     ExpectQuietJob(h, tools, video, before, run, kind.why);
 
@@ -685,12 +717,12 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
     // else the temporary name renamed or linked; strace names each
     // descriptor's file in "<...>".
     const std::string& call = calls[placed];
-    std::smatch match;
-    std::string synced_file = "no file";
-    if (std::regex_search(call, match, std::regex("\"/proc/self/fd/([0-9]+)\"")))
-      synced_file = "sync(" + match[1].str() + "<" + h.ProgramDir();
-    else if (std::regex_search(call, match, std::regex("\"([^\"]+)\"")))
-      synced_file = "<" + match[1].str() + ">) = 0";
+    const std::string source = QuotedIn(call);
+    const std::string unnamed = "/proc/self/fd/";
+    const std::string synced_file =
+        source.rfind(unnamed, 0) == 0
+            ? "sync(" + source.substr(unnamed.size()) + "<" + h.ProgramDir()
+            : "<" + source + ">) = 0";
     bool file_synced = false, folder_synced = false;
     for (std::size_t i = 0; i < calls.size(); ++i) {
       const bool synced = (calls[i].find(" fsync(") != std::string::npos ||
