@@ -92,6 +92,9 @@ struct ProgramRun {
   // its standard error; Windows, its debug output.
   std::vector<std::string> reasons;
   int signal = 0;  // the signal that ended it, where one did (POSIX)
+  // How many bytes it read from files and pipes, where the system counts
+  // them for the harness (Linux); else -1.
+  long long bytes_read = -1;
 };
 
 class Harness {

@@ -190,28 +190,45 @@ class DisplaySocket {
   std::thread closer_;
 };
 
-// How many bytes the process pid has written so far; -1 when unknown.
-long long BytesWrittenBy(pid_t pid) {
+// One of the counts that Linux keeps of what the process pid has read and
+// written so far ("rchar:", "wchar:"); -1 when unknown.
+long long IoCount(pid_t pid, const std::string& count) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   for (std::string name; io >> name;) {
     long long value = 0;
     if (!(io >> value)) break;
-    if (name == "wchar:") return value;
+    if (name == count) return value;
   }
   return -1;
 }
 
 // What went on at the terminal while the program ran.
 struct Session {
-  std::string shown;   // everything written to the terminal
-  std::string errors;  // everything written to standard error
-  int status = 0;      // the program's wait status
+  std::string shown;          // everything written to the terminal
+  std::string errors;         // everything written to standard error
+  int status = 0;             // the program's wait status
+  long long bytes_read = -1;  // what the program read, counted by the system
   bool killed = false;
 };
 
 // Reads the terminal and answers each prompt until every holder of the
 // terminal has closed it (the program and the tools it started and did not
 // wait for), or the time limit has passed; then waits for the program.
+// Whether the program pid has ended (waiting for that if wait); then it is
+// waited for, its counts read first, while it is still there to read.
+bool Reap(pid_t pid, bool wait, Session& session) {
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG)) !=
+         0) {
+    if (errno != EINTR) return true;  // no such child: nothing to wait for
+  }
+  if (ended.si_pid != pid) return false;
+  session.bytes_read = IoCount(pid, "rchar:");
+  while (waitpid(pid, &session.status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
 // each_turn, if given, runs on every turn while the program has not ended,
 // about once a millisecond.
 Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds time_limit,
@@ -221,7 +238,7 @@ Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds 
   int answered = 0;
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   while (true) {
-    if (!exited && waitpid(pid, &session.status, WNOHANG) == pid) exited = true;
+    if (!exited) exited = Reap(pid, /*wait=*/false, session);
     if (!exited && each_turn) each_turn();
     pollfd ready{terminal, POLLIN, 0};
     if (poll(&ready, 1, each_turn ? 1 : 50) > 0) {
@@ -245,8 +262,7 @@ Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds 
       break;
     }
   }
-  while (!exited && waitpid(pid, &session.status, 0) < 0 && errno == EINTR) {
-  }
+  if (!exited) Reap(pid, /*wait=*/true, session);
   return session;
 }
 
@@ -258,6 +274,7 @@ ProgramRun RunOf(const Session& session) {
   run.ended = !session.killed && WIFEXITED(session.status);
   run.exit_code = WIFEXITED(session.status) ? WEXITSTATUS(session.status) : -1;
   run.signal = WIFSIGNALED(session.status) ? WTERMSIG(session.status) : 0;
+  run.bytes_read = session.bytes_read;
   std::string shown = session.shown;
   run.beeps = static_cast<int>(std::count(shown.begin(), shown.end(), '\a'));
   shown.erase(std::remove(shown.begin(), shown.end(), '\a'), shown.end());
@@ -553,7 +570,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   std::function<void()> each_turn;
   if (conditions.signal_once_writing != 0) {
     each_turn = [pid, signal_number = conditions.signal_once_writing, sent = false]() mutable {
-      if (!sent && BytesWrittenBy(pid) >= kWrittenBeforeSignal)
+      if (!sent && IoCount(pid, "wchar:") >= kWrittenBeforeSignal)
         sent = kill(pid, signal_number) == 0;
     };
   }

@@ -479,6 +479,8 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 // Half the harness's time limit, in milliseconds: about what reading such a
 // file whole takes.
 constexpr long kSoonMs = 5000;
+// All the program reads of such a file and of everything else it reads.
+constexpr long long kReadAtMost = 64LL << 20;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
@@ -524,6 +526,7 @@ TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), kSoonMs)
         << c.why;
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_LT(run.bytes_read, kReadAtMost) << c.why;
     EXPECT_EQ(run.reasons, Words{}) << c.why;
     Tree added = UsualJobFiles(h, video, kAvcSourceLine);
     if (which == ".ini") added.erase(path);
