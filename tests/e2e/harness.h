@@ -36,9 +36,42 @@ struct StartConditions {
   bool child_signal_ignored = false;         // SIGCHLD ignored
   bool standard_descriptors_closed = false;  // descriptors 0 to 2 closed
 
+  // The program's environment beyond the harness's own: "NAME=value" sets a
+  // variable, a bare "NAME" removes it (PATH included).
+  std::vector<std::string> environment{};
+  // Started as from a desktop: in a session of its own without a
+  // controlling terminal, standard input and output on the null device.
+  // Nothing is shown then (boxes stay empty, beeps uncounted); what the
+  // program writes to standard error is in ProgramRun::reasons.
+  bool without_terminal = false;
+  // WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names a local socket that takes
+  // connections and closes each at once, so that a desktop tool finds a
+  // display but never hangs on it.
+  bool display_reachable = false;
+  // A dynamic loader that starts the program ("loader program arguments"),
+  // or "".
+  std::string loader{};
+  long address_space_limit = -1;  // bytes of address space; -1: no limit
+  // Calls that change a file's permission bits or owner fail with ENOSYS,
+  // as on a file system that has none (a seccomp filter; x86-64 only).
+  bool permission_calls_fail = false;
+  // Files without a name (O_TMPFILE) cannot be made, as on a file system
+  // that has none (a seccomp filter; x86-64 only).
+  bool unnamed_files_fail = false;
+  // The video folder holds files named ".vidbinder-<pid>-<n>.tmp", n from 0
+  // to 99, for the program's own process id: the names a program that names
+  // its temporary files after its process id would choose.
+  bool process_id_names_taken = false;
+  // A signal sent to the program once it has written a MiB (into a file it
+  // writes), or 0.
+  int signal_once_writing = 0;
+
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
-    return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed;
+    return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed &&
+           environment.empty() && !without_terminal && !display_reachable && loader.empty() &&
+           address_space_limit < 0 && !permission_calls_fail && !unnamed_files_fail &&
+           !process_id_names_taken && signal_once_writing == 0;
   }
 };
 
@@ -58,6 +91,10 @@ struct ProgramRun {
   // The lines that said why it beeped, where ReasonsObservable(): POSIX,
   // its standard error; Windows, its debug output.
   std::vector<std::string> reasons;
+  int signal = 0;  // the signal that ended it, where one did (POSIX)
+  // How many bytes it read from files and pipes, where the system counts
+  // them for the harness (Linux); else -1.
+  long long bytes_read = -1;
 };
 
 class Harness {

@@ -3,7 +3,9 @@
 // question appear as text and its beep as a BEL byte; the stand-in tools
 // are shell scripts that record their arguments (NUL-separated, byte-exact)
 // and working directory, and note which standard descriptors they found
-// open and what the file after their "-i" held.
+// open and what the file after their "-i" held. Started without a
+// terminal, the program has the null device for its standard input and
+// output, and an inherited pipe tells when it and its tools have ended.
 #include "tests/e2e/harness.h"
 
 #include <dirent.h>
@@ -12,20 +14,28 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "tests/posix/failing_calls_linux.h"
 #include "tests/posix/recording_tool.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/text_fixtures.h"
@@ -51,6 +61,19 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 }
 
 constexpr char kProgramName[] = "vidbinder";
+// The descriptor that a program started without a terminal, and every tool
+// it starts, inherits: the harness waits until all have closed it.
+constexpr int kHolderDescriptor = 9;
+// What the program must have written before signal_once_writing is sent:
+// more than any settings file, a fraction of a large script.
+constexpr long long kWrittenBeforeSignal = 1 << 20;
+
+// The program under test: VIDBINDER_E2E_PROGRAM in the environment (another
+// build, an older one), else the one built with the harness.
+std::string ProgramUnderTest() {
+  const char* other = std::getenv("VIDBINDER_E2E_PROGRAM");
+  return other && *other ? other : VIDBINDER_E2E_PROGRAM;
+}
 // What the program prints after its question and before it reads the answer.
 constexpr char kPrompt[] = "[j/n] ";
 constexpr auto kTimeLimit = std::chrono::seconds(10);
@@ -111,34 +134,114 @@ std::vector<Box> BoxesIn(const std::string& shown) {
 }
 
 // This process's environment with a PATH that holds no stand-in, so that a
-// wrapper missing from the program folder is missing everywhere.
-std::vector<std::string> ProgramEnvironment() {
+// wrapper missing from the program folder is missing everywhere; then
+// changes ("NAME=value" sets, "NAME" removes), later ones winning.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& changes = {}) {
   std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
   for (char** entry = environ; *entry; ++entry)
     if (std::string(*entry).rfind("PATH=", 0) != 0) environment.push_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                     [&name](const std::string& entry) {
+                                       return entry.compare(0, name.size() + 1, name + "=") == 0;
+                                     }),
+                      environment.end());
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
   return environment;
+}
+
+// A local socket that takes connections and closes each at once, for a
+// display that is there; removed with the object.
+class DisplaySocket {
+ public:
+  explicit DisplaySocket(const std::string& path) : path_(path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 16) != 0)
+      throw std::runtime_error("cannot listen at " + path);
+    closer_ = std::thread([this] {
+      while (!stop_) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) close(connection);
+      }
+    });
+  }
+  ~DisplaySocket() {
+    stop_ = true;
+    closer_.join();
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  DisplaySocket(const DisplaySocket&) = delete;
+  DisplaySocket& operator=(const DisplaySocket&) = delete;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread closer_;
+};
+
+// One of the counts that Linux keeps of what the process pid has read and
+// written so far ("rchar:", "wchar:"); -1 when unknown.
+long long IoCount(pid_t pid, const std::string& count) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long long value = 0;
+    if (!(io >> value)) break;
+    if (name == count) return value;
+  }
+  return -1;
 }
 
 // What went on at the terminal while the program ran.
 struct Session {
-  std::string shown;   // everything written to the terminal
-  std::string errors;  // everything written to standard error
-  int status = 0;      // the program's wait status
+  std::string shown;          // everything written to the terminal
+  std::string errors;         // everything written to standard error
+  int status = 0;             // the program's wait status
+  long long bytes_read = -1;  // what the program read, counted by the system
   bool killed = false;
 };
 
 // Reads the terminal and answers each prompt until every holder of the
 // terminal has closed it (the program and the tools it started and did not
 // wait for), or the time limit has passed; then waits for the program.
-Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds time_limit) {
+// Whether the program pid has ended (waiting for that if wait); then it is
+// waited for, its counts read first, while it is still there to read.
+bool Reap(pid_t pid, bool wait, Session& session) {
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG)) !=
+         0) {
+    if (errno != EINTR) return true;  // no such child: nothing to wait for
+  }
+  if (ended.si_pid != pid) return false;
+  session.bytes_read = IoCount(pid, "rchar:");
+  while (waitpid(pid, &session.status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// each_turn, if given, runs on every turn while the program has not ended,
+// about once a millisecond.
+Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds time_limit,
+                 const std::function<void()>& each_turn = nullptr) {
   Session session;
   bool exited = false;
   int answered = 0;
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   while (true) {
-    if (!exited && waitpid(pid, &session.status, WNOHANG) == pid) exited = true;
+    if (!exited) exited = Reap(pid, /*wait=*/false, session);
+    if (!exited && each_turn) each_turn();
     pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 50) > 0) {
+    if (poll(&ready, 1, each_turn ? 1 : 50) > 0) {
       char buffer[4096];
       const ssize_t got = read(terminal, buffer, sizeof buffer);
       if (got > 0) {
@@ -159,8 +262,7 @@ Session Converse(int terminal, pid_t pid, bool answer_yes, std::chrono::seconds 
       break;
     }
   }
-  while (!exited && waitpid(pid, &session.status, 0) < 0 && errno == EINTR) {
-  }
+  if (!exited) Reap(pid, /*wait=*/true, session);
   return session;
 }
 
@@ -171,6 +273,8 @@ ProgramRun RunOf(const Session& session) {
   for (std::string line; std::getline(errors, line);) run.reasons.push_back(line);
   run.ended = !session.killed && WIFEXITED(session.status);
   run.exit_code = WIFEXITED(session.status) ? WEXITSTATUS(session.status) : -1;
+  run.signal = WIFSIGNALED(session.status) ? WTERMSIG(session.status) : 0;
+  run.bytes_read = session.bytes_read;
   std::string shown = session.shown;
   run.beeps = static_cast<int>(std::count(shown.begin(), shown.end(), '\a'));
   shown.erase(std::remove(shown.begin(), shown.end(), '\a'), shown.end());
@@ -196,55 +300,108 @@ void ForgetToolRuns(const std::string& root, std::size_t tools) {
   }
 }
 
-// Starts the program at path in video_dir on a new terminal (*terminal:
-// its other end) under the given conditions, its standard error going to
-// the file errors.
-// run_under: a command the program runs under (valgrind), or nothing;
-// deep_dir: an open folder that holds the program when its path is too long
-// to name in one call, or -1.
+// Files of the names ".vidbinder-<pid>-<n>.tmp" in the current directory for
+// this process's id. Between fork and exec: no allocation.
+void TakeProcessIdNames() {
+  for (int n = 0; n < 100; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".vidbinder-%ld-%d.tmp", static_cast<long>(getpid()), n);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
+}
+
+// What the child does after the fork to become the program (argv[0], or
+// the file of that name in deep_dir) under the given conditions, its
+// standard error going to the file errors. Between fork and exec: no
+// allocation.
+[[noreturn]] void BecomeProgram(char* const* argv, char* const* envp, const char* file_name,
+                                const std::string& video_dir, const StartConditions& conditions,
+                                int deep_dir, const std::string& errors) {
+  const int errors_fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (errors_fd < 0 || dup2(errors_fd, STDERR_FILENO) < 0) _exit(126);
+  if (conditions.file_size_limit >= 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(conditions.file_size_limit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (conditions.address_space_limit >= 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(conditions.address_space_limit);
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (conditions.child_signal_ignored) signal(SIGCHLD, SIG_IGN);
+  // The signal the harness sends ends the program whatever this process
+  // inherited (a shell ignores SIGINT in what it starts in the background).
+  if (conditions.signal_once_writing != 0) signal(conditions.signal_once_writing, SIG_DFL);
+  if (conditions.standard_descriptors_closed) {
+    // The terminal stays the controlling one, and one descriptor of it
+    // stays open, so that Converse still waits for every tool.
+    if (!conditions.without_terminal) dup2(STDIN_FILENO, kHolderDescriptor);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+  }
+  if (chdir(video_dir.c_str()) != 0) _exit(127);
+  if (conditions.process_id_names_taken) TakeProcessIdNames();
+  if ((conditions.permission_calls_fail || conditions.unnamed_files_fail) &&
+      !posix_test::FailCalls({conditions.permission_calls_fail, conditions.unnamed_files_fail}))
+    _exit(125);
+  if (deep_dir >= 0)
+    execveat(deep_dir, file_name, argv, envp, 0);
+  else
+    execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+// Starts the program at path in video_dir under the given conditions, its
+// standard error going to the file errors; *output is what Converse reads:
+// the other end of its terminal, or without one the pipe that the program
+// and its tools hold. run_under: a command the program runs under
+// (valgrind), or nothing; deep_dir: an open folder that holds the program
+// when its path is too long to name in one call, or -1.
 pid_t StartProgram(const std::string& path, const std::string& video_dir,
                    const std::vector<std::string>& arguments, const StartConditions& conditions,
                    const std::vector<std::string>& run_under, int deep_dir,
-                   const std::string& errors, int* terminal) {
+                   const std::vector<std::string>& environment, const std::string& errors,
+                   int* output) {
   std::vector<std::string> argv_strings = run_under;
+  if (!conditions.loader.empty()) argv_strings.push_back(conditions.loader);
   argv_strings.push_back(path);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   const std::string file_name = fs::path(path).filename().string();
-  std::vector<std::string> environment = ProgramEnvironment();
+  std::vector<std::string> environment_strings = environment;
   std::vector<char*> argv = ArgvOf(argv_strings);
-  std::vector<char*> envp = ArgvOf(environment);
+  std::vector<char*> envp = ArgvOf(environment_strings);
 
+  if (conditions.without_terminal) {
+    int holder[2];
+    if (pipe2(holder, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      setsid();
+      const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0 || dup2(null_fd, STDOUT_FILENO) < 0 ||
+          dup2(holder[1], kHolderDescriptor) < 0)
+        _exit(126);
+      BecomeProgram(argv.data(), envp.data(), file_name.c_str(), video_dir, conditions, deep_dir,
+                    errors);
+    }
+    close(holder[1]);
+    *output = holder[0];
+    return pid;
+  }
   // Raw mode: output arrives byte for byte, nothing is echoed.
   termios mode{};
   cfmakeraw(&mode);
-  const pid_t pid = forkpty(terminal, nullptr, &mode, nullptr);
+  const pid_t pid = forkpty(output, nullptr, &mode, nullptr);
   if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    const int errors_fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (errors_fd < 0 || dup2(errors_fd, STDERR_FILENO) < 0) _exit(126);
-    if (conditions.file_size_limit >= 0) {
-      rlimit limit{};
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(conditions.file_size_limit);
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (conditions.child_signal_ignored) signal(SIGCHLD, SIG_IGN);
-    if (conditions.standard_descriptors_closed) {
-      // The terminal stays the controlling one, and one descriptor of it
-      // stays open, so that Converse still waits for every tool.
-      dup2(STDIN_FILENO, 9);
-      close(STDIN_FILENO);
-      close(STDOUT_FILENO);
-      close(STDERR_FILENO);
-    }
-    if (chdir(video_dir.c_str()) == 0) {
-      if (deep_dir >= 0)
-        execveat(deep_dir, file_name.c_str(), argv.data(), envp.data(), 0);
-      else
-        execve(argv[0], argv.data(), envp.data());
-    }
-    _exit(127);
-  }
+  if (pid == 0)
+    BecomeProgram(argv.data(), envp.data(), file_name.c_str(), video_dir, conditions, deep_dir,
+                  errors);
   return pid;
 }
 
@@ -259,7 +416,7 @@ Harness::Harness(const std::string& program_folder, const std::string& program_f
   MakeDir(video_dir_);
   MakeDir(root_ + "records/");
   // Copied, not linked: the program's folder is where its file really lies.
-  fs::copy_file(VIDBINDER_E2E_PROGRAM, program_dir_ + program_file_);
+  fs::copy_file(ProgramUnderTest(), program_dir_ + program_file_);
   fs::permissions(program_dir_ + program_file_, fs::perms::owner_all, fs::perm_options::add);
 }
 
@@ -400,9 +557,24 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
       deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
-  const pid_t pid = StartProgram(program_dir_ + program_file_, video_dir_, arguments, conditions,
-                                 run_under, deep_program_dir_, errors, &terminal);
-  Session session = Converse(terminal, pid, answer_yes, time_limit);
+  std::unique_ptr<DisplaySocket> display;
+  std::vector<std::string> changes;
+  if (conditions.display_reachable) {
+    display = std::make_unique<DisplaySocket>(root_ + "wayland-0");
+    changes = {"XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1), "WAYLAND_DISPLAY=wayland-0"};
+  }
+  changes.insert(changes.end(), conditions.environment.begin(), conditions.environment.end());
+  const pid_t pid =
+      StartProgram(program_dir_ + program_file_, video_dir_, arguments, conditions, run_under,
+                   deep_program_dir_, ProgramEnvironment(changes), errors, &terminal);
+  std::function<void()> each_turn;
+  if (conditions.signal_once_writing != 0) {
+    each_turn = [pid, signal_number = conditions.signal_once_writing, sent = false]() mutable {
+      if (!sent && IoCount(pid, "wchar:") >= kWrittenBeforeSignal)
+        sent = kill(pid, signal_number) == 0;
+    };
+  }
+  Session session = Converse(terminal, pid, answer_yes, time_limit, each_turn);
   close(terminal);
   session.errors = test_files::Slurp(errors);
   return RunOf(session);
@@ -418,7 +590,8 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arg
   std::vector<pid_t> pids;
   for (std::size_t i = 0; i < terminals.size(); ++i)
     pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
-                                root_ + "stderr-" + std::to_string(i), &terminals[i]));
+                                ProgramEnvironment(), root_ + "stderr-" + std::to_string(i),
+                                &terminals[i]));
   std::vector<Session> sessions(terminals.size());
   std::vector<std::thread> conversations;
   for (std::size_t i = 0; i < terminals.size(); ++i) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,132 @@ inline void ExpectQuietAvcJob(const Harness& h, const UsualTools& tools, const P
   EXPECT_EQ(h.RunsOf(tools.wrapper),
             std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}))
       << why;
+}
+
+// What the program and video folders hold, every entry below them (hidden
+// ones and those in subfolders included), by path: "folder", "file " and
+// the bytes, or for a file too large to hold (a sparse one of gigabytes)
+// its size and its first and last bytes; a link, a FIFO or anything else as
+// KindOf says.
+using Tree = std::map<std::string, std::string>;
+
+// What a file of these bytes looks like in a Tree.
+inline std::string FileEntry(const std::string& bytes) { return "file " + bytes; }
+
+namespace tree_detail {
+
+constexpr std::uintmax_t kHeldWhole = std::uintmax_t{64} << 20;
+constexpr std::size_t kEnds = 4096;
+
+inline std::string LargeFileEntry(const std::string& path, std::uintmax_t size) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::string head(kEnds, '\0'), tail(kEnds, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(kEnds));
+  in.seekg(static_cast<std::streamoff>(size - kEnds));
+  in.read(tail.data(), static_cast<std::streamsize>(kEnds));
+  return "file of " + std::to_string(size) + " bytes: " + head + " ... " + tail;
+}
+
+inline void Add(const Harness& h, const std::string& dir, Tree& tree) {
+  for (const std::string& name : h.Names(dir)) {
+    const std::string path = dir + name;
+    const std::string kind = h.KindOf(path);
+    if (kind == "folder") {
+      tree[path] = kind;
+      Add(h, path + dir.back(), tree);
+    } else if (kind == "file") {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), error);
+      if (!error && size > kHeldWhole) {
+        tree[path] = LargeFileEntry(path, size);
+      } else {
+        const std::optional<std::string> bytes = h.ReadFile(path);
+        tree[path] = bytes ? FileEntry(*bytes) : "unreadable file";
+      }
+    } else {
+      tree[path] = kind;
+    }
+  }
+}
+
+// entry cut short for a failure message, its bytes spelled out.
+inline std::string Shown(const std::string& entry) {
+  std::string shown;
+  for (const char c : entry.substr(0, 120)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+  }
+  return entry.size() > 120 ? shown + "... (" + std::to_string(entry.size()) + " bytes)" : shown;
+}
+
+}  // namespace tree_detail
+
+// The Tree of the program and video folders now.
+inline Tree TreeOf(const Harness& h) {
+  Tree tree;
+  tree_detail::Add(h, h.ProgramDir(), tree);
+  tree_detail::Add(h, h.VideoDir(), tree);
+  return tree;
+}
+
+// before with changes made: each path set to its entry, or removed where
+// the entry is "".
+inline Tree Changed(Tree before, const Tree& changes) {
+  for (const auto& [path, entry] : changes) {
+    if (entry.empty()) {
+      before.erase(path);
+    } else {
+      before[path] = entry;
+    }
+  }
+  return before;
+}
+
+// The two trees are the same; otherwise each path that differs, is
+// missing or is left over (a temporary file, say).
+inline ::testing::AssertionResult SameTree(const Tree& actual, const Tree& expected) {
+  std::string differences;
+  for (const auto& [path, entry] : expected) {
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      differences += "\n  missing: " + tree_detail::Shown(path);
+    } else if (found->second != entry) {
+      differences += "\n  " + tree_detail::Shown(path) + " holds " +
+                     tree_detail::Shown(found->second) + "\n    instead of " +
+                     tree_detail::Shown(entry);
+    }
+  }
+  for (const auto& [path, entry] : actual) {
+    if (expected.count(path) == 0)
+      differences +=
+          "\n  left over: " + tree_detail::Shown(path) + ", " + tree_detail::Shown(entry);
+  }
+  if (differences.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the folders differ:" << differences;
+}
+
+// The run's lines on standard error that are reasons of this program
+// ("<name>: ..."), leaving out what tools it started wrote there.
+inline std::vector<std::string> ProgramLines(const ProgramRun& run) {
+  std::vector<std::string> lines;
+  for (const std::string& line : run.reasons)
+    if (line.rfind(ProgramName() + ": ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+// line is prefix followed by a reason of the system's own: some text that
+// does not start with a blank.
+inline ::testing::AssertionResult LineWithSystemReason(const std::string& line,
+                                                       const std::string& prefix) {
+  if (line.rfind(prefix, 0) != 0 || line.size() == prefix.size() || line[prefix.size()] == ' ')
+    return ::testing::AssertionFailure()
+           << "\"" << line << "\" is not \"" << prefix << "\" and a reason";
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace e2e
