@@ -12,7 +12,7 @@ sudo_cmd=()
 
 packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
           clang libclang-rt-dev clang-format clang-tidy desktop-file-utils e2fsprogs
-          libglib2.0-bin shared-mime-info g++-mingw-w64-x86-64-posix wine wine64 xvfb
+          libglib2.0-bin shared-mime-info strace g++-mingw-w64-x86-64-posix wine wine64 xvfb
           locales)
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,14 @@
 # Tests of the POSIX side against the real system: the platform's
 # primitives, the seams written over them, and the contract tables.
+# Calls made to fail, for rows about file systems that lack something: a
+# seccomp filter where the tests have one.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(failing_calls ${src}/tests/posix/failing_calls_linux_x86_64.cpp)
+else()
+  set(failing_calls ${src}/tests/posix/failing_calls_none.cpp)
+endif()
 add_library(vidbinder_posix_test_support STATIC
+  ${failing_calls}
   ${src}/tests/support/program_world_posix.cpp
   ${src}/tests/support/user_world_posix.cpp
 )

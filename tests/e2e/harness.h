@@ -111,6 +111,12 @@ class Harness {
   // What this system lets the harness see and pass.
   static bool BeepsObservable();
   static bool ReasonsObservable();
+  // Whether path is where a stand-in records its runs (beside itself on
+  // Windows), which is no file of the program's.
+  static bool IsRunRecord(const std::string& path);
+  // Whether a crashed program ends by a signal (POSIX), not with an
+  // exception's exit code (Windows).
+  static bool CrashesAreSignals();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.

@@ -35,7 +35,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/posix/failing_calls_linux.h"
+#include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/text_fixtures.h"
@@ -451,6 +451,9 @@ bool Harness::MoveProgramBeyondPathLimit() {
 
 std::string ProgramName() { return kProgramName; }
 
+// The stand-ins record their runs in a folder of the harness's own.
+bool Harness::IsRunRecord(const std::string&) { return false; }
+bool Harness::CrashesAreSignals() { return true; }
 bool Harness::BeepsObservable() { return true; }
 bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }

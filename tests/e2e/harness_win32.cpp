@@ -79,6 +79,10 @@ bool Harness::MoveProgramBeyondPathLimit() { return false; }
 
 std::string ProgramName() { return "Vidbinder"; }
 
+bool Harness::IsRunRecord(const std::string& path) {
+  return path.size() > 5 && path.compare(path.size() - 5, 5, ".runs") == 0;
+}
+bool Harness::CrashesAreSignals() { return false; }
 bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
 bool Harness::ReasonsObservable() { return win32_test::DebugOutputTrace::Available(); }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }

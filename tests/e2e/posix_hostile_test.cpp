@@ -20,7 +20,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
-#include "tests/posix/failing_calls_linux.h"
+#include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 
 namespace e2e {
@@ -247,7 +247,7 @@ constexpr FileSystemKind kFileSystemKinds[] = {{"unnamed files", false},
 
 // conditions on a file system of that kind; empty where it cannot be had.
 std::optional<StartConditions> On(const FileSystemKind& kind, StartConditions conditions = {}) {
-  if (kind.unnamed_files_fail && !posix_test::kCallsCanBeMadeToFail) return std::nullopt;
+  if (kind.unnamed_files_fail && !posix_test::CallsCanBeMadeToFail()) return std::nullopt;
   conditions.unnamed_files_fail = kind.unnamed_files_fail;
   return conditions;
 }
@@ -448,7 +448,7 @@ TEST(PosixHostile, AsTheSuperuserAScriptKeepsItsOwnerAndAReadOnlyOneStays) {
 TEST(PosixHostile, OnAFileSystemWithoutPermissionBitsTheScriptIsStillReplaced) {
   // Every chmod and chown fails with ENOSYS, as on a file system that keeps
   // no permissions, while the old script carries some of its own.
-  if (!posix_test::kCallsCanBeMadeToFail) GTEST_SKIP() << kNoFilter;
+  if (!posix_test::CallsCanBeMadeToFail()) GTEST_SKIP() << kNoFilter;
   Harness h;
   const UsualTools tools(h);
   const std::string video = h.VideoDir() + "clip.mkv";

@@ -80,12 +80,11 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
          return std::string();
        },
        [](const Harness&, const UsualTools& tools, const std::string&) {
-#ifdef _WIN32
-         // The exit code of the exception that ended it, in decimal and hex.
+         // POSIX: the signal; Windows: the exit code of the exception that
+         // ended it, in decimal and hex.
+         if (Harness::CrashesAreSignals())
+           return Line{tools.indexer + " ended by signal 11", false};
          return Line{tools.indexer + " ended with exit code ", true};
-#else
-         return Line{tools.indexer + " ended by signal 11", false};
-#endif
        },
        true, true, true},
       {"wrapper not started for a script", "film.avs", true,

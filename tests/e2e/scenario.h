@@ -131,6 +131,7 @@ inline std::string LargeFileEntry(const std::string& path, std::uintmax_t size) 
 inline void Add(const Harness& h, const std::string& dir, Tree& tree) {
   for (const std::string& name : h.Names(dir)) {
     const std::string path = dir + name;
+    if (Harness::IsRunRecord(path)) continue;
     const std::string kind = h.KindOf(path);
     if (kind == "folder") {
       tree[path] = kind;

@@ -33,7 +33,7 @@ Files FilesIn(const Words& dirs) {
   Files files;
   for (const std::string& dir : dirs) {
     for (const std::string& name : win32_test::FolderNames(dir)) {
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".runs") == 0) continue;
+      if (Harness::IsRunRecord(name)) continue;
       files[dir + name] = win32_test::ReadFileBytes(dir + name).value_or(kUnreadable);
     }
   }

@@ -1,9 +1,5 @@
-#pragma once
-
-// A process in which some system calls fail as they do on file systems
-// that lack what they ask for: a seccomp filter, on Linux for x86-64 only.
-
-#if defined(__linux__) && defined(__x86_64__)
+// Failing calls on Linux for x86-64: a seccomp filter over the system
+// call numbers of that architecture.
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -11,37 +7,21 @@
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#endif
+
+#include "tests/posix/failing_calls.h"
 
 namespace posix_test {
 
-// Whether FailCalls can work here.
-constexpr bool kCallsCanBeMadeToFail =
-#if defined(__linux__) && defined(__x86_64__)
-    true;
-#else
-    false;
-#endif
+// fchmodat2, which Linux 6.6 added, by its number on x86-64: older headers
+// do not name it.
+constexpr unsigned kFchmodat2 = 452;
 
-struct FailingCalls {
-  // chmod, chown and their kin fail with ENOSYS, as on a file system
-  // without permission bits or owners (vfat, a network share).
-  bool permissions = false;
-  // An open with O_TMPFILE fails with EOPNOTSUPP, as on a file system that
-  // cannot make a file without a name.
-  bool unnamed_files = false;
-};
+bool CallsCanBeMadeToFail() { return true; }
 
-// Installs the filter in this process and all it starts; false when it
-// could not. Makes no allocation, so a child may call it between fork and
-// exec.
-inline bool FailCalls(const FailingCalls& calls) {
-#if defined(__linux__) && defined(__x86_64__)
+bool FailCalls(const FailingCalls& calls) {
   static constexpr unsigned kPermissionCalls[] = {
-      SYS_chmod,     SYS_fchmod, SYS_fchmodat, SYS_chown, SYS_fchown, SYS_lchown, SYS_fchownat,
-#ifdef SYS_fchmodat2
-      SYS_fchmodat2,
-#endif
+      SYS_chmod,  SYS_fchmod, SYS_fchmodat, SYS_chown,
+      SYS_fchown, SYS_lchown, SYS_fchownat, kFchmodat2,
   };
   constexpr unsigned kUnnamedFlag = 020000000;             // what O_TMPFILE adds to O_DIRECTORY
   constexpr unsigned kLow = offsetof(seccomp_data, args);  // the low half of argument 0
@@ -83,10 +63,6 @@ inline bool FailCalls(const FailingCalls& calls) {
   const sock_fprog program{static_cast<unsigned short>(at), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-#else
-  (void)calls;
-  return false;
-#endif
 }
 
 }  // namespace posix_test

@@ -1,0 +1,26 @@
+#pragma once
+
+// A process in which some system calls fail as they do on file systems
+// that lack what they ask for: a seccomp filter where the system has one
+// the tests can write (Linux on x86-64; CMake picks the side).
+
+namespace posix_test {
+
+struct FailingCalls {
+  // chmod, chown and their kin fail with ENOSYS, as on a file system
+  // without permission bits or owners (vfat, a network share).
+  bool permissions = false;
+  // An open with O_TMPFILE fails with EOPNOTSUPP, as on a file system that
+  // cannot make a file without a name.
+  bool unnamed_files = false;
+};
+
+// Whether FailCalls can work here.
+bool CallsCanBeMadeToFail();
+
+// Installs the filter in this process and all it starts; false when it
+// could not. Makes no allocation, so a child may call it between fork and
+// exec.
+bool FailCalls(const FailingCalls& calls);
+
+}  // namespace posix_test
