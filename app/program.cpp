@@ -86,9 +86,17 @@ int RunProgram(Startup& startup, System& system) {
                       [&] { return FailureLine(name, video.bytes, WhatFailed(failure)); });
         continue;
       }
-      // Settings that cannot be read end the run (below): no video can do
-      // without them. One video's failure does not stop the next.
-      if (!settings) settings = LoadSettings(system, program);
+      // Settings that cannot be read end the run: no video can do without
+      // them. One video's failure does not stop the next.
+      if (!settings) {
+        try {
+          settings = LoadSettings(system, program);
+        } catch (...) {
+          const std::exception_ptr failure = std::current_exception();
+          SignalFailure(system.ui, [&] { return FailureLine(name, path, WhatFailed(failure)); });
+          return 0;
+        }
+      }
       try {
         const JobOutcome outcome = ProcessVideo(*settings, program, path, system);
         if (outcome.Failed()) system.ui.SignalFailure(FailureReason(name, path, outcome));

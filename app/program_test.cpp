@@ -198,8 +198,11 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   RecordingLauncher launcher(exhausted);
   const TextRules rules = WindowsLikeRules();
   System system{exhausted, launcher, ui, rules};
+  startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   EXPECT_EQ(RunProgram(startup, system), 0);
-  EXPECT_EQ(ui.beeps, 1);
+  EXPECT_EQ(ui.failures,
+            (std::vector<std::string>{"Vidbinder: C:\\v\\clip.mkv: failed: std::bad_alloc"}))
+      << "settings that cannot be read end the run, with one beep";
 }
 
 }  // namespace

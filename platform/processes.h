@@ -41,8 +41,10 @@ ProgramEnd RunAndWait(const std::string& path, const std::string& parameters);
 
 // Runs the program at path with exactly these arguments, each one word,
 // and waits at most limit for it (then leaves it running: kStillRunning).
+// errors, where given, gets what the program wrote to its standard error
+// while it was waited for (at most 64 KiB).
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit);
+                            std::chrono::milliseconds limit, std::string* errors = nullptr);
 
 // Starts the program at path so that it outlives this one, in directory,
 // minimised where the system has that, and does not wait: Windows through

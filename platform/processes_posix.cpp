@@ -5,12 +5,14 @@
 // exec itself worked comes back through a close-on-exec pipe, so that it
 // does not depend on how the C library spawns.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -34,7 +36,11 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 struct ChildSetup {
   const char* directory = nullptr;  // working directory; nullptr keeps the caller's
   bool detached = false;            // own session, standard input from /dev/null
+  int errors_fd = -1;               // standard error, where not the caller's
 };
+
+// What a program may write to its standard error that the caller keeps.
+constexpr std::size_t kErrorsKept = 64 * 1024;
 
 [[noreturn]] void ReportErrnoAndExit(int report_fd) {
   const int error = errno == 0 ? EINVAL : errno;
@@ -67,6 +73,8 @@ struct ChildSetup {
     if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) ReportErrnoAndExit(report_fd);
     if (null_fd != STDIN_FILENO) close(null_fd);
   }
+  if (setup.errors_fd >= 0 && dup2(setup.errors_fd, STDERR_FILENO) < 0)
+    ReportErrnoAndExit(report_fd);
   if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
   ReportErrnoAndExit(report_fd);
@@ -157,21 +165,57 @@ ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
   return EndOf(status);
 }
 
+// Appends what can be read from fd now to errors, up to kErrorsKept.
+void TakeErrors(int fd, std::string& errors) {
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
+    errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
+  }
+}
+
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit) {
+                            std::chrono::milliseconds limit, std::string* errors) {
   SystemError error;
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), {}, &error);
-  if (pid < 0) return ProgramEnd::NotStarted(error);
+  ChildSetup setup;
+  int error_pipe[2] = {-1, -1};
+  if (errors) {
+    if (pipe(error_pipe) != 0) return ProgramEnd::NotStarted({errno, {}});
+    // The child takes the writing end as its standard error through dup2,
+    // which clears close-on-exec there; only the reading end never blocks.
+    fcntl(error_pipe[0], F_SETFD, FD_CLOEXEC);
+    fcntl(error_pipe[1], F_SETFD, FD_CLOEXEC);
+    fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  setup.errors_fd = error_pipe[1];
+  const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
+  if (errors) close(error_pipe[1]);
+  const auto finish = [&](ProgramEnd end) {
+    if (errors) {
+      TakeErrors(error_pipe[0], *errors);
+      close(error_pipe[0]);
+    }
+    return end;
+  };
+  if (pid < 0) return finish(ProgramEnd::NotStarted(error));
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {
     int status = 0;
     const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return EndOf(status);
-    if (got < 0 && errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
+    if (got == pid) return finish(EndOf(status));
+    if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
     if (std::chrono::steady_clock::now() >= deadline)
-      return {ProgramEnd::Kind::kStillRunning, 0, {}};
-    const timespec pause{0, 10L * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+      return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
+    if (errors) {
+      // Read while waiting, so that a program with much to say never
+      // blocks on a full pipe.
+      pollfd ready{error_pipe[0], POLLIN, 0};
+      if (poll(&ready, 1, 10) > 0) TakeErrors(error_pipe[0], *errors);
+    } else {
+      const timespec pause{0, 10L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
   }
 }
 

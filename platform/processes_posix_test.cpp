@@ -246,6 +246,20 @@ TEST_F(PosixProcesses, AWaitWithALimitLeavesAProgramThatHangsRunning) {
   EXPECT_EQ(runs[0].arguments, Words({"a b", ""})) << "each argument exactly, empty ones too";
 }
 
+// What a program says on its standard error while it is waited for is
+// kept, however much it says; the caller's own standard error gets none.
+TEST_F(PosixProcesses, AWaitedProgramsStandardErrorIsKept) {
+  const std::string tool = AddTool("talker", "exit 1",
+                                   "echo 'cannot open display: :77' >&2; "
+                                   "head -c 200000 /dev/zero | tr '\\0' x >&2");
+  std::string errors;
+  const ProgramEnd end = platform::RunWithArguments(tool, {}, std::chrono::seconds(5), &errors);
+  EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(errors.rfind("cannot open display: :77\n", 0), 0u) << errors.substr(0, 40);
+  EXPECT_EQ(errors.size(), 64u * 1024) << "only the first 64 KiB are kept";
+}
+
 // Without PATH the system's default path serves, as execvp does; the
 // current directory is never searched by itself.
 TEST_F(PosixProcesses, TheSearchPathIsTheSystemsDefaultWithoutPath) {

@@ -30,23 +30,72 @@ STARTUPINFOA PlainStartupInfo() {
   return startup;
 }
 
+// What a program may write to its standard error that the caller keeps.
+constexpr std::size_t kErrorsKept = 64 * 1024;
+
+// Appends what the pipe holds now to errors, up to kErrorsKept.
+void TakeErrors(HANDLE pipe, std::string& errors) {
+  DWORD available = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    char buffer[4096];
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+        got == 0)
+      return;
+    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
+    errors.append(buffer, std::min<std::size_t>(got, room));
+  }
+}
+
 // Starts command_line (the program as its first word) with the caller's
 // environment and current directory and waits at most timeout_ms
-// (INFINITE: for good) for it.
-ProgramEnd Run(std::string command_line, DWORD timeout_ms) {
+// (INFINITE: for good) for it; errors, where given, gets what it writes
+// to its standard error meanwhile.
+ProgramEnd Run(std::string command_line, DWORD timeout_ms, std::string* errors = nullptr) {
   STARTUPINFOA startup = PlainStartupInfo();
+  HANDLE error_read = nullptr, error_write = nullptr;
+  if (errors) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    if (!CreatePipe(&error_read, &error_write, &inherited, 0))
+      return ProgramEnd::NotStarted(LastSystemError());
+    SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = error_write;
+  }
   PROCESS_INFORMATION process{};
   // CreateProcessA may write into the line, so it is a string of our own.
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                      nullptr, nullptr, &startup, &process))
-    return ProgramEnd::NotStarted(LastSystemError());
+  // Handles are inherited only for the standard error asked for.
+  const bool started =
+      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, errors ? TRUE : FALSE,
+                     NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process) != 0;
+  const SystemError failure = started ? SystemError{} : LastSystemError();
+  if (error_write) CloseHandle(error_write);
+  if (!started) {
+    if (error_read) CloseHandle(error_read);
+    return ProgramEnd::NotStarted(failure);
+  }
   ProgramEnd end{ProgramEnd::Kind::kStillRunning, 0, {}};
-  if (WaitForSingleObject(process.hProcess, timeout_ms) != WAIT_TIMEOUT) {
-    DWORD exit_code = 1;
-    // Not checked: when it fails, the preset exit code stands.
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    // Exit codes are signed: a crashed program's status has its top bit set.
-    end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
+  const ULONGLONG deadline = timeout_ms == INFINITE ? ~0ULL : GetTickCount64() + timeout_ms;
+  while (true) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD slice =
+        errors ? 20 : (timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now));
+    if (WaitForSingleObject(process.hProcess, now >= deadline ? 0 : slice) != WAIT_TIMEOUT) {
+      DWORD exit_code = 1;
+      // Not checked: when it fails, the preset exit code stands.
+      GetExitCodeProcess(process.hProcess, &exit_code);
+      // Exit codes are signed: a crashed program's status has its top bit set.
+      end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
+      break;
+    }
+    if (errors) TakeErrors(error_read, *errors);
+    if (GetTickCount64() >= deadline) break;
+  }
+  if (errors) {
+    TakeErrors(error_read, *errors);
+    CloseHandle(error_read);
   }
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
@@ -89,7 +138,7 @@ ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
 }
 
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit) {
+                            std::chrono::milliseconds limit, std::string* errors) {
   static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
   std::string line = "\"" + path + "\"";
   for (const std::string& argument : arguments) {
@@ -101,7 +150,7 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
   }
   // INFINITE itself is never asked for: a limit that large is as good.
   const auto timeout = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
-  return Run(std::move(line), static_cast<DWORD>(timeout));
+  return Run(std::move(line), static_cast<DWORD>(timeout), errors);
 }
 
 bool StartDetached(const std::string& path, const std::string& parameters,

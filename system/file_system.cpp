@@ -143,8 +143,13 @@ void FileText::Append(std::string_view bytes) {
 std::shared_ptr<const FileText> ReadFileText(FileSystem& files, const std::string& path) {
   const std::unique_ptr<FileReader> file = files.OpenForReading(path);
   if (!file) return nullptr;
-  // The size now; the text is read to the file's end whatever it is then.
-  auto text = std::make_shared<FileText>(static_cast<std::size_t>(file->Size().value_or(0)));
+  // Room for the size it has now, but no more than a large template needs
+  // at first: a sparse file of gigabytes whose text ends at an early NUL
+  // must not ask for its whole size. The text is read to the file's end
+  // whatever it is then, the block growing as it must.
+  constexpr std::uint64_t kFirstRoom = std::uint64_t{64} << 20;
+  auto text = std::make_shared<FileText>(
+      static_cast<std::size_t>(std::min(file->Size().value_or(0), kFirstRoom)));
   bool ended = false;
   const bool read = file->Read([&](std::string_view block) {
     const std::size_t nul = block.find('\0');

@@ -50,17 +50,30 @@ bool IsYes(std::string answer) {
 // these words; its end, or "not started" when there is no such tool or no
 // desktop whose display it could open.
 ProgramEnd RunDesktopTool(const std::string& name, const std::vector<std::string>& words,
-                          std::chrono::milliseconds limit, const PathSyntax& syntax) {
+                          std::chrono::milliseconds limit, const PathSyntax& syntax,
+                          std::string* errors = nullptr) {
   if (!DesktopDisplayReachable()) return ProgramEnd::NotStarted({});
   const std::optional<std::string> path = FindOnSearchPath(name, syntax);
   if (!path) return ProgramEnd::NotStarted({});
-  return platform::RunWithArguments(*path, words, limit);
+  return platform::RunWithArguments(*path, words, limit, errors);
+}
+
+// Whether a dialog tool said that it could not open the display (GTK's
+// zenity: "cannot open display"; Qt's kdialog: "could not connect to
+// display"), which a display whose server refuses this user makes it say
+// with the same exit status as a No.
+bool CouldNotOpenTheDisplay(std::string errors) {
+  for (char& c : errors) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return errors.find("cannot open display") != std::string::npos ||
+         errors.find("could not connect to display") != std::string::npos;
 }
 
 // A dialog tool answers 0 for Yes (or OK) and 1 for No (or closed); any
-// other end, a crash included, means it could not show the dialog.
-Answer AnswerOf(const ProgramEnd& end) {
+// other end, a crash included, or a 1 that came with word of a display it
+// could not open, means it could not show the dialog.
+Answer AnswerOf(const ProgramEnd& end, const std::string& errors) {
   if (end.kind != ProgramEnd::Kind::kExited) return Answer::kNotShown;
+  if (CouldNotOpenTheDisplay(errors)) return Answer::kNotShown;
   if (end.code == 0) return Answer::kYes;
   if (end.code == 1) return Answer::kNo;
   return Answer::kNotShown;
@@ -88,16 +101,21 @@ Answer InAMessageBox(const Message& m) {
 }
 
 Answer WithZenity(const Message& m) {
-  return AnswerOf(RunDesktopTool("zenity",
-                                 {m.question ? "--question" : "--info", "--no-wrap",
-                                  "--title=" + m.caption, "--text=" + WithLineFeeds(m.text)},
-                                 kNoLimit, m.syntax));
+  std::string errors;
+  const ProgramEnd end = RunDesktopTool(
+      "zenity",
+      {m.question ? "--question" : "--info", "--no-wrap", "--title=" + m.caption,
+       "--text=" + WithLineFeeds(m.text)},
+      kNoLimit, m.syntax, &errors);
+  return AnswerOf(end, errors);
 }
 
 Answer WithKdialog(const Message& m) {
-  return AnswerOf(RunDesktopTool(
+  std::string errors;
+  const ProgramEnd end = RunDesktopTool(
       "kdialog", {"--title", m.caption, m.question ? "--yesno" : "--msgbox", WithLineFeeds(m.text)},
-      kNoLimit, m.syntax));
+      kNoLimit, m.syntax, &errors);
+  return AnswerOf(end, errors);
 }
 
 // The last way: no one could be asked, so say what was not asked; a

@@ -147,6 +147,14 @@ TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
       {"no zenity, kdialog: Yes", kAbsent, "exit 0", 1, kKdialogQuestion, ""},
       {"neither shows it", "exit 5", "exit 2", 0, kZenityQuestion + kKdialogQuestion, kUnasked},
       {"neither there", kAbsent, kAbsent, 0, "", kUnasked},
+      // A display whose server refuses this user: zenity says so, with the
+      // exit code of a No.
+      {"zenity cannot open the display, kdialog: Yes",
+       "echo '(zenity): Gtk-WARNING: cannot open display: :77' >&2; exit 1", "exit 0", 1,
+       kZenityQuestion + kKdialogQuestion, ""},
+      {"kdialog cannot either", "echo 'cannot open display: :77' >&2; exit 1",
+       "echo 'qt.qpa.xcb: could not connect to display :77' >&2; exit 1", 0,
+       kZenityQuestion + kKdialogQuestion, kUnasked},
   };
   for (const Case& c : cases) {
     RemoveTools();

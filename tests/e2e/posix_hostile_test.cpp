@@ -550,10 +550,10 @@ TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
 
 TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
   // Started from a desktop without a terminal and without a video. Debian's
-  // zenity, given a DISPLAY where no server listens, says "cannot open
-  // display" and ends with exit code 1, the code of a No; it must not take
-  // the notice. Where a display is there, a zenity that fails otherwise
-  // gives way to kdialog.
+  // zenity, given a DISPLAY where no server listens, or one whose server
+  // refuses this user, says "cannot open display" and ends with exit code
+  // 1, the code of a No; it must not take the notice. Where a display is
+  // there, a zenity that fails otherwise gives way to kdialog.
   struct Case {
     const char* why;
     bool display_reachable;  // else DISPLAY names one where nothing listens
@@ -563,6 +563,10 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
       {"stale DISPLAY", false, "echo '(zenity): Gtk-WARNING: cannot open display: :79' >&2; exit 1",
        false, false},
       {"a display, zenity fails", true, "exit 5", true, true},
+      {"a display that refuses zenity", true,
+       "echo 'Authorization required, but no authorization protocol specified' >&2; "
+       "echo '(zenity): Gtk-WARNING: cannot open display: :77' >&2; exit 1",
+       true, true},
   };
   const Words zenity_words = {"--info", "--no-wrap", "--title=" + kMissingVideoNotice.caption,
                               "--text=" + kMissingVideoNotice.text};
