@@ -185,6 +185,20 @@ TEST_F(Win32Run, RunWithArgumentsWaitsAtMostTheLimit) {
   EXPECT_EQ(missing.error.code, ERROR_FILE_NOT_FOUND);
 }
 
+// What a program writes to its standard error while it is waited for is
+// kept, as for a dialog tool that could not open its window.
+TEST_F(Win32Run, RunWithArgumentsKeepsTheStandardErrorWhereAsked) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  const std::string cmd = std::string(system) + "\\cmd.exe";
+  std::string errors;
+  const ProgramEnd end = platform::RunWithArguments(
+      cmd, {"/c", "echo cannot open display 1>&2 & exit 1"}, std::chrono::seconds(30), &errors);
+  EXPECT_EQ(end.kind, Kind::kExited);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(errors.rfind("cannot open display", 0), 0u) << errors;
+}
+
 // The AVI wrapper, by its full path and through a command script that the
 // shell runs and that runs the real wrapper beside itself.
 TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
