@@ -21,13 +21,12 @@ using Bytes = std::map<std::string, std::string>;
 constexpr char kUsersScript[] = "the user's own script\r\n";
 
 // Every ordinary file in the program and video folders, with its bytes;
-// not the records that stand-in tools may keep beside themselves
-// ("<tool>.runs").
+// not the records that stand-in tools may keep beside themselves.
 Bytes FilesOf(const Harness& h) {
   Bytes files;
   for (const std::string& dir : {h.ProgramDir(), h.VideoDir()}) {
     for (const std::string& name : h.Names(dir)) {
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".runs") == 0) continue;
+      if (Harness::IsRunRecord(dir + name)) continue;
       if (const std::optional<std::string> bytes = h.ReadFile(dir + name))
         files[dir + name] = *bytes;
     }
