@@ -102,11 +102,10 @@ Answer InAMessageBox(const Message& m) {
 
 Answer WithZenity(const Message& m) {
   std::string errors;
-  const ProgramEnd end = RunDesktopTool(
-      "zenity",
-      {m.question ? "--question" : "--info", "--no-wrap", "--title=" + m.caption,
-       "--text=" + WithLineFeeds(m.text)},
-      kNoLimit, m.syntax, &errors);
+  const ProgramEnd end = RunDesktopTool("zenity",
+                                        {m.question ? "--question" : "--info", "--no-wrap",
+                                         "--title=" + m.caption, "--text=" + WithLineFeeds(m.text)},
+                                        kNoLimit, m.syntax, &errors);
   return AnswerOf(end, errors);
 }
 
