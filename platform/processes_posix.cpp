@@ -40,7 +40,7 @@ struct ChildSetup {
 };
 
 // What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = 64 * 1024;
+constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
 
 [[noreturn]] void ReportErrnoAndExit(int report_fd) {
   const int error = errno == 0 ? EINVAL : errno;

@@ -31,7 +31,7 @@ STARTUPINFOA PlainStartupInfo() {
 }
 
 // What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = 64 * 1024;
+constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
 
 // Appends what the pipe holds now to errors, up to kErrorsKept.
 void TakeErrors(HANDLE pipe, std::string& errors) {
