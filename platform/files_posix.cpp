@@ -63,7 +63,7 @@ int CreateNamedTemporary(const std::string& folder, const TemporaryNames& names,
     const HeldTerminationSignals held;
     name = NextName(folder, names);
     if (name.empty()) {
-      Report(error, {0, "the system gave no random numbers for a file name"});
+      Report(error, {0, "no name was left for a temporary file"});
       return -1;
     }
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -221,12 +221,10 @@ bool TemporaryFile::Flush(SystemError* error) {
 bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
   State& s = *state_;
   const std::string folder = FolderOf(s.target);
-  bool placed = false;
   if (s.name.empty() && placement == Placement::kOnlyWhereNone) {
     // The complete file gets its first name, the target's; a taken one
     // stays as it is.
-    placed = NameUnnamedFile(s.fd, s.target);
-    if (!placed) {
+    if (!NameUnnamedFile(s.fd, s.target)) {
       Report(error, ErrnoError());
       return false;
     }
@@ -262,6 +260,7 @@ bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError
     return false;
   }
   if (!s.placed) {
+    bool placed = false;
     if (placement == Placement::kReplace) {
       placed = rename(s.name.c_str(), s.target.c_str()) == 0;
     } else if (link(s.name.c_str(), s.target.c_str()) == 0) {

@@ -190,7 +190,7 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& ta
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = names();
     if (name.empty()) {
-      if (error) *error = {0, "the system gave no random numbers for a file name"};
+      if (error) *error = {0, "no name was left for a temporary file"};
       return nullptr;
     }
     auto state = std::make_unique<State>();

@@ -9,7 +9,7 @@ namespace {
 
 // Real parameter files hold a few lines; a huge one (a sparse file of
 // gigabytes) is looked into only this far.
-constexpr std::uint64_t kLookedInto = std::uint64_t{1} << 20;
+constexpr std::size_t kLookedInto = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -23,27 +23,19 @@ std::string ReadIndexerParameters(System& system, const std::string& settings_ba
   const bool exists = system.files.IsExistingFile(path);
   bool empty = false;
   std::optional<std::string> value;
-  if (const std::unique_ptr<FileReader> file =
-          exists ? system.files.OpenForReading(path) : nullptr) {
+  bool whole = false;
+  if (const std::optional<std::string> text =
+          exists ? ReadFilePrefix(system.files, path, kLookedInto, &whole) : std::nullopt) {
     std::string_view name;
     LineSplitter split([&](std::string_view line) {
       if (!NameOfLine(line, name) || !system.text.equals_ignoring_case(name, key)) return true;
       value = std::string(line.substr(name.size() + 1));
       return false;
     });
-    std::uint64_t seen = 0;
-    bool bounded = false;
-    const bool read = file->Read([&](std::string_view block) {
-      if (block.size() > kLookedInto - seen) {
-        // A line that runs past the bound is no line: it is not split off.
-        block = block.substr(0, static_cast<std::size_t>(kLookedInto - seen));
-        bounded = true;
-      }
-      seen += block.size();
-      return split.Put(block) && !bounded;
-    });
-    if (read) split.Put(std::string_view(), /*last=*/true);
-    empty = read && seen == 0;
+    // Where the file runs past the bound, its last line there is no line:
+    // it is not split off.
+    split.Put(*text, /*last=*/whole);
+    empty = whole && text->empty();
   }
 
   // A failed write is no failure of the job: the defaults serve from memory.

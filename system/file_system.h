@@ -69,7 +69,8 @@ bool WriteWholeFile(FileSystem& files, const std::string& path, const std::strin
                     const WriteOptions& options = {}, SystemError* error = nullptr);
 
 // The first bytes of the file at path, at most limit of them; nullopt when
-// it cannot be opened or read. *whole tells whether that was all of it.
+// it cannot be opened or read. *whole (where given) tells whether that was
+// all of it.
 std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& path,
                                           std::size_t limit, bool* whole = nullptr);
 

@@ -186,7 +186,8 @@ bool RealUserInterface::AskYesNo(const std::string& caption, const std::string& 
 }
 
 void RealUserInterface::SignalFailure(const std::string& reason) {
-  platform::WriteDiagnostic(reason);
+  // The last resort after exhausted memory has no line to leave.
+  if (!reason.empty()) platform::WriteDiagnostic(reason);
   for (const auto way : kWaysToBeep)
     if (way({reason, syntax_})) return;
 }

@@ -80,7 +80,3 @@ BytesSource JoinedLines(LineSource lines) {
     return read && (block.empty() || put(block));
   };
 }
-
-BytesSource WholeText(std::string text) {
-  return [text = std::move(text)](const BytesSink& put) { return put(text); };
-}

@@ -22,6 +22,3 @@ std::string FilledText(const BytesSource& joined, std::string_view value,
 
 // The lines of lines, each followed by CR LF, handed over in blocks.
 BytesSource JoinedLines(LineSource lines);
-
-// The one piece text.
-BytesSource WholeText(std::string text);

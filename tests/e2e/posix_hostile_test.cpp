@@ -502,13 +502,6 @@ TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
   const std::string template_text = LongTemplate(kMiB);
   for (const Case& c : cases) {
     const std::string which = c.which;
-#ifdef VIDBINDER_E2E_SANITIZED
-    if (which == ".txt") {
-      std::cout << "skipped, " << c.why << ": under the sanitizer, the room the program reserves "
-                << "for all the 4 GiB the template claims takes most of the time limit\n";
-      continue;
-    }
-#endif
     Harness h;
     const UsualTools tools(h);
     const std::string video = h.VideoDir() + "clip.mkv";
