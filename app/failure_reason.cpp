@@ -4,11 +4,6 @@
 
 namespace {
 
-std::string Because(const std::string& what, const SystemError& error) {
-  const std::string reason = platform::DescribeSystemError(error);
-  return reason.empty() ? what : what + ": " + reason;
-}
-
 // How the indexer ended: "ended with exit code -1073741819 (0xC0000005)",
 // "ended by signal 11".
 std::string HowItEnded(const platform::ProgramEnd& end) {
@@ -20,6 +15,11 @@ std::string HowItEnded(const platform::ProgramEnd& end) {
 }
 
 }  // namespace
+
+std::string FailureBecause(const std::string& what, const SystemError& error) {
+  const std::string reason = platform::DescribeSystemError(error);
+  return reason.empty() ? what : what + ": " + reason;
+}
 
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what) {
   std::string line(program);
@@ -36,14 +36,21 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kScriptWrapped:
       what = "done";
       break;
+    case Kind::kIndexerRefused:
+      what = "the indexer line of " + outcome.path + " names a folder or a path, not a file " +
+             "beside the program: " + outcome.name;
+      break;
+    case Kind::kIndexerMissing:
+      what = FailureBecause("no indexer " + outcome.path, outcome.error);
+      break;
     case Kind::kSampleNotWritten:
     case Kind::kScriptNotWritten:
-      what = Because("cannot write " + outcome.path, outcome.error);
+      what = FailureBecause("cannot write " + outcome.path, outcome.error);
       break;
     case Kind::kIndexerNotStarted:
     case Kind::kWrapperNotStarted:
     case Kind::kWrapperRefused:
-      what = Because("cannot start " + outcome.path, outcome.error);
+      what = FailureBecause("cannot start " + outcome.path, outcome.error);
       break;
     case Kind::kIndexerFailed:
       what = outcome.path + " " + HowItEnded(outcome.indexer_end);

@@ -14,3 +14,7 @@ std::string FailureReason(std::string_view program, std::string_view video,
 // The same line for a failure of the whole start or of one video that the
 // job never saw: "<program>: <subject>: <what>".
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what);
+
+// what, with the system's words for error after it where there are any:
+// "cannot write /v/a.avs: Permission denied".
+std::string FailureBecause(const std::string& what, const SystemError& error);

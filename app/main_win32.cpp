@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/program.h"
+#include "platform/process_context.h"
 #include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
@@ -11,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   const TextRules rules = platform::SystemTextRules();
   // The arguments come from the system's command line, not from argv.
-  RealStartup startup(0, nullptr);
+  RealStartup startup(platform::ProgramArguments(0, nullptr));
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);

@@ -1,11 +1,12 @@
 #include "app/options.h"
 
-Options ParseOptions(const std::vector<std::string>& arguments) {
+Options ParseOptions(std::vector<Argument> arguments) {
   Options options;
   bool options_ended = false;
-  for (const std::string& argument : arguments) {
+  for (Argument& each : arguments) {
+    const std::string& argument = each.bytes;
     if (options_ended || argument.empty() || argument[0] != '-') {
-      options.videos.push_back(argument);
+      options.videos.push_back(std::move(each));
       continue;
     }
     if (argument == "--") {

@@ -3,19 +3,22 @@
 #include <string>
 #include <vector>
 
-// What the POSIX program is asked to do by its command line. Before "--",
-// an argument that starts with "-" is an option: -h and --help ask for the
-// usage, --version for the version, anything else is a usage error. Every
-// other argument, and every one after "--", is a video. (The Windows
-// program has no options: Explorer never passes any.)
+#include "system/startup.h"
+
+// What the POSIX program is asked to do by its arguments (empty ones
+// already left out). Before "--", an argument that starts with "-" is an
+// option: -h and --help ask for the usage, --version for the version,
+// anything else is a usage error. Every other argument, and every one after
+// "--", is a video. (The Windows program has no options: Explorer never
+// passes any.)
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string error;                // for kUsageError: what was wrong
-  std::vector<std::string> videos;  // for kRun, in the order given
+  std::string error;             // for kUsageError: what was wrong
+  std::vector<Argument> videos;  // for kRun, in the order given
 };
 
-Options ParseOptions(const std::vector<std::string>& arguments);
+Options ParseOptions(std::vector<Argument> arguments);
 
 // The usage, for --help; program is the name the program was started by.
 std::string UsageText(const std::string& program);

@@ -14,7 +14,7 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
     Words videos;
   } cases[] = {
       {{}, Action::kRun, {}},
-      {{"a.mkv", "b c.mkv", ""}, Action::kRun, {"a.mkv", "b c.mkv", ""}},
+      {{"a.mkv", "b c.mkv"}, Action::kRun, {"a.mkv", "b c.mkv"}},
       {{"-h"}, Action::kHelp, {}},
       {{"--help", "a.mkv"}, Action::kHelp, {}},
       {{"a.mkv", "--version"}, Action::kVersion, {}},
@@ -25,12 +25,19 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
       {{"--", "-h", "--"}, Action::kRun, {"-h", "--"}},
       {{"a.mkv", "--", "--version"}, Action::kRun, {"a.mkv", "--version"}},
   };
+  const auto parsed = [](const Words& words) {
+    std::vector<Argument> arguments;
+    for (const std::string& word : words) arguments.push_back({word, true, word});
+    return ParseOptions(arguments);
+  };
   for (const Case& c : cases) {
-    const Options options = ParseOptions(c.arguments);
+    const Options options = parsed(c.arguments);
     EXPECT_EQ(options.action, c.action) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(options.videos, c.videos) << ::testing::PrintToString(c.arguments);
+    Words videos;
+    for (const Argument& video : options.videos) videos.push_back(video.bytes);
+    EXPECT_EQ(videos, c.videos) << ::testing::PrintToString(c.arguments);
   }
-  EXPECT_EQ(ParseOptions({"--verison"}).error, "unknown option '--verison'");
+  EXPECT_EQ(parsed({"--verison"}).error, "unknown option '--verison'");
 }
 
 }  // namespace

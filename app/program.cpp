@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/failure_reason.h"
@@ -43,11 +44,108 @@ void SignalFailure(UserInterface& ui, const MakeLine& make_line) {
   }
 }
 
+// The type of a video named as given: where the system works on another
+// spelling of it (a short name), the type of the name the user sees, if
+// that is plain ASCII.
+std::string TypeOf(const Argument& name, const TextRules& rules) {
+  const TextRules exact_rules{rules.paths, LeadBytes(), rules.equals_ignoring_case};
+  const std::string type = VideoTypeOf(name.exact, exact_rules);
+  const bool ascii = std::all_of(type.begin(), type.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii && !name.exact.empty() ? type : VideoTypeOf(name.bytes, rules);
+}
+
+// One start's work: each argument in turn, each video with the settings of
+// its type, read once for the whole start.
+class Run {
+ public:
+  Run(System& system, const ProgramLocation& program, Startup& startup)
+      : system_(system),
+        program_(program),
+        startup_(startup),
+        name_(ProgramName(program, system.text)),
+        settings_(system, program) {}
+
+  // One argument: a video, or a folder that stands for the videos directly
+  // in it. One video's failure does not stop the next.
+  void Take(const Argument& argument) {
+    std::string subject = argument.bytes;
+    try {
+      std::string_view refusal;
+      const std::optional<std::string> path =
+          VideoPathOf(argument, startup_, system_.text.paths, &refusal);
+      if (!path) return Fail(subject, "cannot use the path: " + std::string(refusal));
+      subject = *path;
+      switch (system_.files.KindOf(*path)) {
+        case PathKind::kMissing:
+          return Fail(subject, "no such file or folder");
+        case PathKind::kOther:
+          return Fail(subject, "neither a file nor a folder");
+        case PathKind::kFolder:
+          return TakeFolder(*path);
+        case PathKind::kFile:
+          return Process(*path, TypeOf(argument, system_.text));
+      }
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      SignalFailure(system_.ui, [&] { return FailureLine(name_, subject, WhatFailed(failure)); });
+    }
+  }
+
+ private:
+  void Fail(const std::string& subject, const std::string& what) {
+    system_.ui.SignalFailure(FailureLine(name_, subject, what));
+  }
+
+  // The video files directly in folder, in the byte order of their names,
+  // each as if it had been given alone.
+  void TakeFolder(const std::string& folder) {
+    SystemError error;
+    std::optional<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder, &error);
+    if (!entries) return Fail(folder, FailureBecause("cannot list the folder", error));
+    std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
+      return a.name.bytes < b.name.bytes;
+    });
+    const PathSyntax& paths = system_.text.paths;
+    const std::string prefix = paths.separators.find(folder.back()) == std::string_view::npos
+                                   ? folder + paths.directory_separator
+                                   : folder;
+    bool any = false;
+    for (FolderEntry& entry : *entries) {
+      if (entry.kind != PathKind::kFile) continue;
+      const std::string type = TypeOf(entry.name, system_.text);
+      if (!IsVideoType(type) && !settings_.HasOwnTemplate(type)) continue;
+      any = true;
+      entry.name.bytes = prefix + entry.name.bytes;
+      entry.name.exact = prefix + entry.name.exact;
+      Take(entry.name);
+    }
+    if (!any) Fail(folder, "no video in the folder");
+  }
+
+  void Process(const std::string& path, const std::string& type) {
+    const JobOutcome outcome = ProcessVideo(settings_.ForType(type), program_, path, system_);
+    if (!outcome.Failed()) return;
+    // A sample that cannot be written is told of once per start.
+    if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {
+      if (sample_failure_told_) return;
+      sample_failure_told_ = true;
+    }
+    system_.ui.SignalFailure(FailureReason(name_, path, outcome));
+  }
+
+  System& system_;
+  const ProgramLocation& program_;
+  Startup& startup_;
+  const std::string name_;
+  Settings settings_;
+  bool sample_failure_told_ = false;
+};
+
 }  // namespace
 
 int RunProgram(Startup& startup, System& system) {
   const TextRules& rules = system.text;
-  std::string name = "vidbinder";
   try {
     const std::vector<Argument> arguments = startup.Arguments();
     if (arguments.empty()) {
@@ -60,54 +158,16 @@ int RunProgram(Startup& startup, System& system) {
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
       system.ui.SignalFailure(
-          FailureLine(name, "", "cannot tell the folder of the program's own file"));
+          FailureLine("vidbinder", "", "cannot tell the folder of the program's own file"));
       return 0;
     }
-    name = ProgramName(program, rules);
-    // Every argument is a video, one after the other, each with its own
-    // question, indexer run and wrapper start; the settings are read once,
-    // when the first video that can be used comes.
-    std::optional<Settings> settings;
-    for (const Argument& video : arguments) {
-      std::string path;
-      try {
-        std::string_view refusal;
-        const std::optional<std::string> usable =
-            VideoPathOf(video, startup, rules.paths, &refusal);
-        if (!usable) {
-          system.ui.SignalFailure(
-              FailureLine(name, video.bytes, "cannot use the path: " + std::string(refusal)));
-          continue;
-        }
-        path = *usable;
-      } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        SignalFailure(system.ui,
-                      [&] { return FailureLine(name, video.bytes, WhatFailed(failure)); });
-        continue;
-      }
-      // Settings that cannot be read end the run: no video can do without
-      // them. One video's failure does not stop the next.
-      if (!settings) {
-        try {
-          settings = LoadSettings(system, program);
-        } catch (...) {
-          const std::exception_ptr failure = std::current_exception();
-          SignalFailure(system.ui, [&] { return FailureLine(name, path, WhatFailed(failure)); });
-          return 0;
-        }
-      }
-      try {
-        const JobOutcome outcome = ProcessVideo(*settings, program, path, system);
-        if (outcome.Failed()) system.ui.SignalFailure(FailureReason(name, path, outcome));
-      } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        SignalFailure(system.ui, [&] { return FailureLine(name, path, WhatFailed(failure)); });
-      }
-    }
+    // Every argument in turn, each video with its own question, indexer
+    // run and wrapper start.
+    Run run(system, program, startup);
+    for (const Argument& argument : arguments) run.Take(argument);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    SignalFailure(system.ui, [&] { return FailureLine(name, "", WhatFailed(failure)); });
+    SignalFailure(system.ui, [&] { return FailureLine("vidbinder", "", WhatFailed(failure)); });
   }
   return 0;
 }

@@ -14,6 +14,11 @@ class ExhaustedFileSystem : public MemoryFileSystem {
   bool IsExistingFile(const std::string&) override { throw std::bad_alloc(); }
 };
 
+// The videos named, as files of the fake.
+void AddVideos(FakeSystem& fake, const std::vector<Argument>& videos) {
+  for (const Argument& video : videos) fake.files.files[video.bytes] = "video";
+}
+
 TEST(RunProgram, WithoutArgumentShowsTheNoticeAndTouchesNothing) {
   FakeSystem fake;
   FixedStartup startup;
@@ -34,6 +39,7 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
   fake.files.unwritable.insert("C:\\v\\b.mpg.avs");
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\a b.mpg"}, {"C:\\v\\b.mpg"}, {"C:\\v\\c.mpg"}};
+  AddVideos(fake, startup.arguments);
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.files.written,
             (std::vector<std::string>{"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder",
@@ -98,6 +104,7 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
     c.arrange(fake);
     FixedStartup startup;
     startup.arguments = {c.video};
+    AddVideos(fake, startup.arguments);
     EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
     EXPECT_EQ(fake.ui.failures, std::vector<std::string>{c.line}) << c.why;
   }
@@ -122,6 +129,7 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
     FixedStartup startup;
     startup.arguments = {c.argument};
+    AddVideos(fake, startup.arguments);
     EXPECT_EQ(RunProgram(startup, fake.system), 0);
     EXPECT_EQ(fake.ui.beeps, 1) << c.argument.bytes;
     EXPECT_TRUE(fake.files.written.empty()) << c.argument.bytes;
@@ -137,6 +145,7 @@ TEST(RunProgram, OnWindowsADelInTheNameIsAnOrdinaryByte) {
   fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\cl\x7Fip.mkv"}};
+  AddVideos(fake, startup.arguments);
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
   EXPECT_EQ(fake.files.files.count("C:\\v\\cl\x7Fip.mkv.avs"), 1u);
@@ -156,6 +165,7 @@ TEST(RunProgram, WithoutItsOwnFolderItBeepsAndDoesNothing) {
     FixedStartup startup;
     startup.own_path = executable;
     startup.arguments = {{"C:\\v\\clip.mpg"}};
+    AddVideos(fake, startup.arguments);
     EXPECT_EQ(RunProgram(startup, fake.system), 0) << executable;
     EXPECT_EQ(fake.ui.beeps, 1) << executable;
     EXPECT_TRUE(fake.ui.notices.empty()) << executable;
@@ -174,6 +184,7 @@ TEST(RunProgram, FindsItsFolderByTheCodePagesCharacters) {
   FixedStartup startup;
   startup.own_path = "C:\\Tools\\\x95\\.exe";
   startup.arguments = {{"C:\\v\\clip.mpg"}};
+  AddVideos(fake, startup.arguments);
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
   EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\.ini"), 1u);
@@ -189,6 +200,7 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   fake.files.unwritable.insert("C:\\v\\clip.mkv.avs");
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\clip.mkv"}};
+  AddVideos(fake, startup.arguments);
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 1);
   EXPECT_TRUE(fake.ui.notices.empty());
@@ -199,10 +211,12 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   const TextRules rules = WindowsLikeRules();
   System system{exhausted, launcher, ui, rules};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
+  exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);
   EXPECT_EQ(ui.failures,
-            (std::vector<std::string>{"Vidbinder: C:\\v\\clip.mkv: failed: std::bad_alloc"}))
-      << "settings that cannot be read end the run, with one beep";
+            (std::vector<std::string>{"Vidbinder: C:\\v\\clip.mkv: failed: std::bad_alloc",
+                                      "Vidbinder: C:\\v\\other.mkv: failed: std::bad_alloc"}))
+      << "one beep for each video whose settings could not be read";
 }
 
 }  // namespace

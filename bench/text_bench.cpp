@@ -1,17 +1,17 @@
-// Micro-benchmarks of the text passes, in bytes per second, at 1 KiB, 1 MiB
-// and 64 MiB. Every pass should be linear: the rate should hold as the
-// input grows. Figures only; nothing here judges them.
+// Micro-benchmarks of the text passes, in bytes per second, at 1 KiB (a
+// real template), 64 KiB and 1 MiB. Every pass should be linear: the rate
+// should hold as the input grows. Figures only; nothing here judges them.
 //   build/vidbinder_text_bench [--benchmark_filter=Fill]
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/text_fixtures.h"
 #include "text/command_line.h"
 #include "text/filled_lines.h"
 #include "text/line_list.h"
-#include "text/line_splitter.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -36,21 +36,6 @@ void Measured(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void LineListFromText(benchmark::State& state) {
-  const std::string text = TemplateText(state.range(0));
-  for (auto _ : state) {
-    LineList list(text);
-    benchmark::DoNotOptimize(list.Count());
-  }
-  Measured(state);
-}
-
-void LineListJoin(benchmark::State& state) {
-  const LineList list(TemplateText(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(list.JoinedText());
-  Measured(state);
-}
-
 // Every other pair of bytes a placeholder: the most replacing there can be.
 void FillPlaceholderSingleByte(benchmark::State& state) {
   const std::string text = Repeated("%1ab", state.range(0));
@@ -66,33 +51,26 @@ void FillPlaceholderShiftJis(benchmark::State& state) {
   Measured(state);
 }
 
-// As a file is read.
-constexpr std::size_t kReadBlock = 256 * 1024;
-
-// A template read in blocks and split into lines, as the directive is
-// sought: the job's first pass over a template, without the comparisons.
-void TemplateSplitInBlocks(benchmark::State& state) {
+// A template split into its lines: the pass that seeks a directive line,
+// without the comparisons.
+void TemplateSplit(benchmark::State& state) {
   const std::string text = TemplateText(state.range(0));
-  const BytesSource read = InPieces(text, kReadBlock);
   for (auto _ : state) {
     std::size_t lines = 0;
-    LineSplitter split([&lines](std::string_view) { return ++lines > 0; });
-    read([&split](std::string_view block) { return split.Put(block); });
-    split.Put(std::string_view(), /*last=*/true);
+    ForEachLine(text, [&lines](std::string_view) { return ++lines > 0; });
     benchmark::DoNotOptimize(lines);
   }
   Measured(state);
 }
 
-// The script written from a template that is its own joined text, read in
-// blocks and "%1" filled on the way, into a sink that only counts: the
-// job's second pass.
+// The script written from a template, a directive line left out and "%1"
+// filled on the way, into a sink that only counts: the job's pass over it.
 void FilledScript(benchmark::State& state, const LeadBytes& lead) {
   const std::string text = TemplateText(state.range(0));
-  const BytesSource read = InPieces(text, kReadBlock);
+  const std::vector<std::size_t> left_out{1};
   for (auto _ : state) {
     std::size_t bytes = 0;
-    PutFilledText(read, kVideo, lead, [&bytes](std::string_view piece) {
+    PutFilledLines(text, left_out, kVideo, lead, [&bytes](std::string_view piece) {
       bytes += piece.size();
       return true;
     });
@@ -105,16 +83,16 @@ void FilledScriptShiftJis(benchmark::State& state) { FilledScript(state, ShiftJi
 
 // The directive sought in a template that does not hold it: every line read.
 void FindByName(benchmark::State& state) {
-  const LineList list(TemplateText(state.range(0)));
+  const std::string text = TemplateText(state.range(0));
   const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
-  for (auto _ : state) benchmark::DoNotOptimize(list.FindName("makeAVIS", equals));
+  for (auto _ : state) benchmark::DoNotOptimize(FindLineByName(text, "makeAVIS", equals));
   Measured(state);
 }
 
 void FindByWholeText(benchmark::State& state) {
-  const LineList list(TemplateText(state.range(0)));
+  const std::string text = TemplateText(state.range(0));
   const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
-  for (auto _ : state) benchmark::DoNotOptimize(list.FindText("makeAVIS", equals));
+  for (auto _ : state) benchmark::DoNotOptimize(FindLineByText(text, "makeAVIS", equals));
   Measured(state);
 }
 
@@ -135,14 +113,12 @@ constexpr std::int64_t kKiB = 1 << 10;
 constexpr std::int64_t kMiB = 1 << 20;
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(kKiB)->Arg(kMiB)->Arg(64 * kMiB)->Unit(benchmark::kMicrosecond);
+  b->Arg(kKiB)->Arg(64 * kKiB)->Arg(kMiB)->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(LineListFromText)->Apply(Sizes);
-BENCHMARK(LineListJoin)->Apply(Sizes);
 BENCHMARK(FillPlaceholderSingleByte)->Apply(Sizes);
 BENCHMARK(FillPlaceholderShiftJis)->Apply(Sizes);
-BENCHMARK(TemplateSplitInBlocks)->Apply(Sizes);
+BENCHMARK(TemplateSplit)->Apply(Sizes);
 BENCHMARK(FilledScriptSingleByte)->Apply(Sizes);
 BENCHMARK(FilledScriptShiftJis)->Apply(Sizes);
 BENCHMARK(FindByName)->Apply(Sizes);

@@ -1,12 +1,13 @@
-// The script pass: a joined text filled with the video path piece by piece
-// as it is read and written must give exactly the bytes of the whole-text
-// route (fill the text, split it, join again), whose parts the other targets check
-// against references of their own. Lines changed one by one (the activated
-// source line, a deleted directive) are mixed in, as the job does.
+// The script pass: a template's text filled with the video path line by
+// line, some lines left out, must give exactly the bytes of the whole-text
+// route (leave the lines out, join, fill the joined text, split it, join
+// again), whose parts the other targets check against references of their
+// own. A value is a path: it holds no line break and no NUL.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "tests/text_fixtures.h"
@@ -19,27 +20,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::InputReader reader(data, size);
   const unsigned char choice = reader.Byte();
   const LeadBytes lead = (choice & 1) ? ShiftJisLeadBytes() : LeadBytes();
-  const std::string_view value = reader.Bytes(reader.Byte() % 16);
+  std::string value(reader.Bytes(reader.Byte() % 16));
+  for (char& c : value)
+    if (c == '\r' || c == '\n' || c == '\0') c = '_';
   const std::string_view text = reader.Rest();
+  // Up to two lines left out, as a template's directive lines are.
+  std::vector<std::size_t> left_out;
+  if (choice & 2) left_out.push_back((choice >> 2) % 4);
+  if (choice & 32) left_out.push_back(4 + (choice >> 6));
 
   LineList lines(text);
-  if ((choice & 2) && lines.Count() > 0) lines.SetLine(0, "#" + lines.Line(0) + "%1");
-  if ((choice & 4) && lines.Count() > 1) lines.Delete(lines.Count() - 1);
-  if (choice & 8) lines.Append("%" + std::string(value) + "1");
+  for (auto i = left_out.rbegin(); i != left_out.rend(); ++i)
+    if (*i < lines.Count()) lines.Delete(*i);
+  const std::string reference =
+      LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
 
-  const std::string joined = lines.JoinedText();
-  const std::string reference = LineList(FillPlaceholder(joined, value, lead)).JoinedText();
-  // The joined text handed over in pieces of 1 to 16 bytes, as a file is
-  // read, and as the lines give it.
-  const std::size_t piece_size = 1 + (choice >> 4);
-  std::string streamed;
-  const bool whole =
-      PutFilledText(InPieces(joined, piece_size), value, lead, [&streamed](std::string_view piece) {
-        streamed.append(piece);
-        return true;
-      });
+  std::string filled;
+  const bool whole = PutFilledLines(text, left_out, value, lead, [&filled](std::string_view piece) {
+    filled.append(piece);
+    return true;
+  });
   FUZZ_EXPECT(whole, input);
-  FUZZ_EXPECT(streamed == reference, input);
-  FUZZ_EXPECT(FilledText(JoinedLines(EachLineOf(lines)), value, lead) == reference, input);
+  FUZZ_EXPECT(filled == reference, input);
   return 0;
 }

@@ -1,9 +1,8 @@
 // A LineList set from any text: its lines must be what a plain reading of
-// the line-break rule gives, the same as the text split in blocks as a file
-// is read, no line may hold CR, LF or NUL, and joining and
-// splitting again must give the same list. Finding a line by name and
-// reading its value are checked on the same list; the first input byte
-// chooses which line's name is looked for.
+// the line-break rule gives, no line may hold CR, LF or NUL, and joining
+// and splitting again must give the same list. Finding a line of the text
+// by name or by its whole text, and reading its value, are checked against
+// the same lines; the first input byte chooses which line is looked for.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +12,6 @@
 
 #include "fuzz/fuzz_input.h"
 #include "text/line_list.h"
-#include "text/line_splitter.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -91,17 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines)
     FUZZ_EXPECT(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, input);
 
-  // The same text split as it is read, in blocks of 1 to 8 bytes.
-  const std::size_t block = 1 + wanted_line % 8;
-  Lines streamed;
-  LineSplitter split([&streamed](std::string_view line) {
-    streamed.emplace_back(line);
-    return true;
-  });
-  for (std::size_t at = 0; at < text.size(); at += block) split.Put(text.substr(at, block));
-  split.Put(std::string_view(), /*last=*/true);
-  FUZZ_EXPECT(streamed == lines, input);
-
   const std::string joined = list.JoinedText();
   FUZZ_EXPECT(joined == ReferenceJoin(lines), input);
   FUZZ_EXPECT(LinesOf(LineList(joined)) == lines, input);
@@ -113,15 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name = name.substr(0, name.find('='));
     for (char& c : name)
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
-    const int found = list.FindName(name, EqualsIgnoringAsciiCase);
-    FUZZ_EXPECT(found == ReferenceFindName(lines, name), input);
-    if (found >= 0) {
-      const std::string& line = lines[static_cast<std::size_t>(found)];
-      FUZZ_EXPECT(list.ValueOf(static_cast<std::size_t>(found)) == line.substr(line.find('=') + 1),
-                  input);
+    const auto index = [](const std::optional<FoundLine>& found) {
+      return found ? static_cast<int>(found->index) : -1;
+    };
+    const std::optional<FoundLine> found = FindLineByName(text, name, EqualsIgnoringAsciiCase);
+    FUZZ_EXPECT(index(found) == ReferenceFindName(lines, name), input);
+    if (found) {
+      const std::string& line = lines[found->index];
+      FUZZ_EXPECT(found->line == line, input);
+      FUZZ_EXPECT(found->Value() == line.substr(line.find('=') + 1), input);
     }
     const std::string& whole = lines[wanted_line % lines.size()];
-    FUZZ_EXPECT(list.FindText(whole, EqualsIgnoringAsciiCase) == ReferenceFindText(lines, whole),
+    FUZZ_EXPECT(index(FindLineByText(text, whole, EqualsIgnoringAsciiCase)) ==
+                    ReferenceFindText(lines, whole),
                 input);
   }
   return 0;

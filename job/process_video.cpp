@@ -22,25 +22,42 @@ JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
 
 // Starts the AVI wrapper on the video's pattern, minimised, in the program
 // folder.
-ProcessLauncher::StartResult StartAviWrapper(const Settings& settings,
+ProcessLauncher::StartResult StartAviWrapper(const VideoSettings& settings,
                                              const ProgramLocation& program,
                                              const std::string& pattern,
                                              const std::string& video_path, System& system,
                                              SystemError* error) {
-  const std::string parameters = FillPlaceholder(pattern, video_path, system.text.lead_bytes);
-  return system.processes.Start(settings.avi_wrapper, parameters, program.dir, error);
+  return system.processes.Start(settings.avi_wrapper, {pattern, video_path}, program.dir, error);
+}
+
+// The outcome for a video whose settings cannot serve.
+JobOutcome Unprocessed(const SettingsProblem& problem) {
+  using Kind = JobOutcome::Kind;
+  Kind kind = Kind::kSampleNotWritten;
+  switch (problem.kind) {
+    case SettingsProblem::Kind::kSampleNotWritten:
+      kind = Kind::kSampleNotWritten;
+      break;
+    case SettingsProblem::Kind::kIndexerRefused:
+      kind = Kind::kIndexerRefused;
+      break;
+    case SettingsProblem::Kind::kIndexerMissing:
+      kind = Kind::kIndexerMissing;
+      break;
+  }
+  JobOutcome outcome = Outcome(kind, problem.path, problem.error);
+  outcome.name = problem.name;
+  return outcome;
 }
 
 }  // namespace
 
-JobOutcome ProcessVideo(const Settings& settings, const ProgramLocation& program,
+JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system) {
   using Kind = JobOutcome::Kind;
   using StartResult = ProcessLauncher::StartResult;
   const TextRules& rules = system.text;
-  if (settings.sample_not_written)
-    return Outcome(Kind::kSampleNotWritten, settings.sample_not_written->path,
-                   settings.sample_not_written->error);
+  if (settings.problem) return Unprocessed(*settings.problem);
 
   if (!settings.avi_wrapper.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
@@ -67,9 +84,9 @@ JobOutcome ProcessVideo(const Settings& settings, const ProgramLocation& program
     return Outcome(Kind::kScriptNotWritten, script_path, error);
 
   if (settings.indexer) {
-    const std::string indexer = program.dir + settings.indexer->executable;
-    const ProgramEnd end = system.processes.RunAndWait(
-        indexer, FillPlaceholder(settings.indexer_parameters, video_path, rules.lead_bytes));
+    const std::string& indexer = settings.indexer->path;
+    const ProgramEnd end =
+        system.processes.RunAndWait(indexer, {settings.indexer->parameters, video_path});
     // Any exit code that is not negative lets the AVI wrapper start.
     if (end.kind != ProgramEnd::Kind::kExited || end.code < 0) {
       JobOutcome outcome =

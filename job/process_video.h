@@ -13,6 +13,8 @@ struct JobOutcome {
     kDone,               // script written, indexer run (if any), wrapper started or not
     kScriptWrapped,      // the video was a script, and only the wrapper was started on it
     kSampleNotWritten,   // the built-in template's sample could not be written
+    kIndexerRefused,     // the template's indexer line names a folder or a path
+    kIndexerMissing,     // the indexer the template names is not beside the program
     kScriptNotWritten,   // nothing run
     kIndexerNotStarted,  // the script stays written; no wrapper started
     kIndexerFailed,      // ended with a negative code or by a signal
@@ -22,15 +24,15 @@ struct JobOutcome {
   Kind kind = Kind::kDone;
   std::string path;                  // the file or program concerned
   SystemError error;                 // the system's reason, where there is one
+  std::string name;                  // for kIndexerRefused: what the line names
   platform::ProgramEnd indexer_end;  // for kIndexerFailed
-
   // Whether the user is to hear of it: one beep.
   bool Failed() const { return kind != Kind::kDone && kind != Kind::kScriptWrapped; }
 };
 
 // Turns one video into an AviSynth script beside it, runs the indexing tool
-// found beside the program and waits for it, then starts the AVI wrapper;
-// for a video that is itself a script, asks first whether only the wrapper
-// is to be started on it. Returns what happened; never beeps itself.
-JobOutcome ProcessVideo(const Settings& settings, const ProgramLocation& program,
+// of its type and waits for it, then starts the AVI wrapper; for a video
+// that is itself a script, asks first whether only the wrapper is to be
+// started on it. Returns what happened; never beeps itself.
+JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system);

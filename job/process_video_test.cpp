@@ -22,7 +22,9 @@ std::string BuiltInScript(int active_line) {
 
 // One start with one video: the settings read, the video processed.
 JobOutcome StartWith(const std::string& video, FakeSystem& fake) {
-  return ProcessVideo(LoadSettings(fake.system, kProgram), kProgram, video, fake.system);
+  Settings settings(fake.system, kProgram);
+  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, video,
+                      fake.system);
 }
 
 class ProcessVideoTest : public ::testing::Test {

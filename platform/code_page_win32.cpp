@@ -39,6 +39,38 @@ std::optional<std::string> ExactAnsiOf(std::wstring_view text) {
   return bytes;
 }
 
+// Whether path names a device or a pipe rather than a file on a disk, told
+// from the path alone, so that such a thing is never opened: DOS device
+// names anywhere (NUL, C:\v\CON), which GetFullPathNameW turns into
+// \\.\NAME, and anything else in the \\.\ and \\?\ namespaces but paths
+// on a drive, a share or a volume (\\?\C:\v, \\?\UNC\host\share,
+// \\?\Volume{...}\v).
+bool NamesDeviceOrPipe(const std::string& path) {
+  const std::wstring full = FullPathOf(WideFromAnsi(path));
+  // Whether the part of the path from at on starts with prefix, ignoring case.
+  auto has_at = [&full](std::size_t at, std::wstring_view prefix) {
+    return full.size() >= at + prefix.size() &&
+           CompareStringOrdinal(full.data() + at, static_cast<int>(prefix.size()), prefix.data(),
+                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+  };
+  if (!has_at(0, L"\\\\.\\") && !has_at(0, L"\\\\?\\")) return false;
+  const wchar_t drive = full.size() >= 7 ? full[4] : L'\0';
+  const bool on_drive = ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) &&
+                        full[5] == L':' && (full[6] == L'\\' || full[6] == L'/');
+  return !on_drive && !has_at(4, L"UNC\\") && !has_at(4, L"Volume{");
+}
+
+std::string Utf8Of(std::wstring_view text) {
+  if (text.empty() || text.size() > INT_MAX) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
 std::string BestAnsiOf(std::wstring_view text) {
   if (text.empty() || text.size() > INT_MAX) return std::string();
   const int size = static_cast<int>(text.size());

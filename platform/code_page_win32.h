@@ -21,6 +21,9 @@ std::wstring WideFromAnsi(std::string_view bytes);
 // replaced by a default or a look-alike. "" gives "".
 std::optional<std::string> ExactAnsiOf(std::wstring_view text);
 
+// text in UTF-8; what does not decode (a lone surrogate) becomes U+FFFD.
+std::string Utf8Of(std::wstring_view text);
+
 // text in the ANSI code page as well as it goes: what the code page cannot
 // hold becomes a look-alike or its default character ("?").
 std::string BestAnsiOf(std::wstring_view text);
@@ -38,6 +41,12 @@ std::optional<std::string> AnsiPathOf(std::wstring_view path);
 // root of the current drive (\v\clip.mkv) or relative to a drive's current
 // folder (C:clip.mkv) is not.
 bool IsFullPath(std::wstring_view path);
+
+// Whether path names a device or a pipe rather than a file on a disk, told
+// from the path alone, so that such a thing is never opened: DOS device
+// names anywhere (NUL, C:\v\CON), and anything else in the \\.\ and \\?\
+// namespaces but paths on a drive, a share or a volume.
+bool NamesDeviceOrPipe(const std::string& path);
 
 // path made full against the current directory by GetFullPathNameW; ""
 // when that fails.

@@ -15,27 +15,6 @@ namespace {
 
 using win32::WideFromAnsi;
 
-// Whether path names a device or a pipe rather than a file on a disk, told
-// from the path alone, so that such a thing is never opened: DOS device
-// names anywhere (NUL, C:\v\CON), which GetFullPathNameW turns into
-// \\.\NAME, and anything else in the \\.\ and \\?\ namespaces but paths
-// on a drive, a share or a volume (\\?\C:\v, \\?\UNC\host\share,
-// \\?\Volume{...}\v).
-bool NamesDeviceOrPipe(const std::string& path) {
-  const std::wstring full = win32::FullPathOf(WideFromAnsi(path));
-  // Whether the part of the path from at on starts with prefix, ignoring case.
-  auto has_at = [&full](std::size_t at, std::wstring_view prefix) {
-    return full.size() >= at + prefix.size() &&
-           CompareStringOrdinal(full.data() + at, static_cast<int>(prefix.size()), prefix.data(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
-  };
-  if (!has_at(0, L"\\\\.\\") && !has_at(0, L"\\\\?\\")) return false;
-  const wchar_t drive = full.size() >= 7 ? full[4] : L'\0';
-  const bool on_drive = ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) &&
-                        full[5] == L':' && (full[6] == L'\\' || full[6] == L'/');
-  return !on_drive && !has_at(4, L"UNC\\") && !has_at(4, L"Volume{");
-}
-
 // What GetFileAttributesA tells of path, with the reparse tag of a link.
 struct Attributes {
   DWORD bits = 0;
@@ -96,14 +75,14 @@ bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
-  if (path.empty() || NamesDeviceOrPipe(path)) return false;
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return false;
   const std::optional<Attributes> found = AttributesOf(path);
   return found && (found->bits & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::unique_ptr<InputFile> InputFile::Open(const std::string& path, SystemError* error) {
   static constexpr char kNotAFile[] = "it is a device or a pipe, not a file";
-  if (NamesDeviceOrPipe(path)) {
+  if (win32::NamesDeviceOrPipe(path)) {
     if (error) *error = {0, kNotAFile};
     return nullptr;
   }
@@ -143,7 +122,7 @@ std::optional<std::uint64_t> InputFile::Size() {
 FileFacts LookAt(const std::string& path) {
   FileFacts facts;
   if (path.empty()) return facts;
-  if (NamesDeviceOrPipe(path)) {
+  if (win32::NamesDeviceOrPipe(path)) {
     facts.kind = FileFacts::Kind::kOther;
     return facts;
   }

@@ -4,6 +4,7 @@
 set(platform_posix_sources
   platform/descriptor_posix.cpp
   platform/files_posix.cpp
+  platform/folders_posix.cpp
   platform/messages_posix.cpp
   platform/pending_file_posix.cpp
   platform/process_context_posix.cpp
@@ -19,7 +20,7 @@ if(WIN32)
   set(platform_sources
     platform/code_page_win32.cpp
     platform/files_win32.cpp
-    platform/memory_plain.cpp
+    platform/folders_win32.cpp
     platform/messages_win32.cpp
     platform/process_context_win32.cpp
     platform/process_setup_win32.cpp
@@ -32,10 +33,9 @@ if(WIN32)
   )
   set(platform_libraries user32 shell32 ole32 advapi32 bcrypt)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  # Linux adds files without a name until they are complete, huge pages for
-  # a large text, and knows the file that holds the program's code.
+  # Linux adds files without a name until they are complete, and knows the
+  # file that holds the program's code.
   set(platform_sources ${platform_posix_sources}
-    platform/memory_linux.cpp
     platform/own_program_linux.cpp
     platform/unnamed_files_linux.cpp
   )
@@ -48,7 +48,6 @@ else()
     message(STATUS "macOS: no side for the program's own file yet; the program will beep")
   endif()
   set(platform_sources ${platform_posix_sources}
-    platform/memory_plain.cpp
     platform/own_program_posix.cpp
     platform/unnamed_files_posix.cpp
   )

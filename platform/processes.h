@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system_error.h"
+#include "text/command_line.h"
 
 namespace platform {
 
@@ -31,13 +32,13 @@ struct ProgramEnd {
   static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
 };
 
-// Runs the program at path with the parameter text, in this process's
+// Runs the program at path with the parameters, in this process's
 // environment and current directory, and waits for it without a time
-// limit. Windows: CreateProcessA with the command line "<path>" <parameters>
-// byte for byte, the exit code 1 where it cannot be read. POSIX: the words
-// of the parameter text (ParameterWords) as its arguments; never through a
-// shell.
-ProgramEnd RunAndWait(const std::string& path, const std::string& parameters);
+// limit. Windows: CreateProcessA with the command line "<path>"
+// <FilledParameterText> byte for byte, the exit code 1 where it cannot be
+// read. POSIX: FilledParameterWords as its arguments; never through a
+// shell. "%1" is filled by the code page's (the locale's) lead bytes.
+ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters);
 
 // Runs the program at path with exactly these arguments, each one word,
 // and waits at most limit for it (then leaves it running: kStillRunning).
@@ -48,10 +49,10 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
 
 // Starts the program at path so that it outlives this one, in directory,
 // minimised where the system has that, and does not wait: Windows through
-// the shell (ShellExecuteExW, SW_SHOWMINIMIZED); POSIX in a session of its
-// own with input from /dev/null, as ParameterWords split the parameters.
-// True when the program was started.
-bool StartDetached(const std::string& path, const std::string& parameters,
+// the shell (ShellExecuteExW, SW_SHOWMINIMIZED) with FilledParameterText;
+// POSIX in a session of its own with input from /dev/null, with
+// FilledParameterWords. True when the program was started.
+bool StartDetached(const std::string& path, const ToolParameters& parameters,
                    const std::string& directory, SystemError* error);
 
 // Whether the system runs the file at path through an interpreter that

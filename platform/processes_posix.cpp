@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/processes.h"
+#include "platform/text_rules.h"
 #include "text/command_line.h"
 
 namespace platform {
@@ -147,6 +148,13 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
   return child;
 }
 
+// The locale's lead bytes, by which "%1" is filled; the locale is set
+// before any program is started.
+const LeadBytes& LeadBytesOfLocale() {
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
+  return lead_bytes;
+}
+
 std::vector<std::string> WordsOf(const std::string& path, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), path);
   return arguments;
@@ -154,9 +162,10 @@ std::vector<std::string> WordsOf(const std::string& path, std::vector<std::strin
 
 }  // namespace
 
-ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
+ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
   SystemError error;
-  const pid_t pid = StartChild(path, WordsOf(path, ParameterWords(parameters)), {}, &error);
+  const pid_t pid = StartChild(
+      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), {}, &error);
   if (pid < 0) return ProgramEnd::NotStarted(error);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -219,14 +228,15 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
   }
 }
 
-bool StartDetached(const std::string& path, const std::string& parameters,
+bool StartDetached(const std::string& path, const ToolParameters& parameters,
                    const std::string& directory, SystemError* error) {
   ChildSetup setup;
   setup.detached = true;
   if (!directory.empty()) setup.directory = directory.c_str();
   // One child in a session of its own; it is not waited for, and this
   // program ends soon after, handing it to the system.
-  return StartChild(path, WordsOf(path, ParameterWords(parameters)), setup, error) >= 0;
+  return StartChild(path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())),
+                    setup, error) >= 0;
 }
 
 bool ExpandsPercentNames(const std::string&) { return false; }

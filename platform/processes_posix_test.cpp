@@ -69,7 +69,7 @@ TEST_F(PosixProcesses, RunAndWaitTellsHowTheProgramEnded) {
       {"ulimit -c 0; kill -s SEGV $$", ProgramEnd::Kind::kKilled, SIGSEGV},
   };
   for (const Case& c : cases) {
-    const ProgramEnd end = platform::RunAndWait(AddTool("tool", c.ending), "");
+    const ProgramEnd end = platform::RunAndWait(AddTool("tool", c.ending), {"", ""});
     EXPECT_EQ(end.kind, c.kind) << c.ending;
     EXPECT_EQ(end.code, c.code) << c.ending;
   }
@@ -87,7 +87,7 @@ TEST_F(PosixProcesses, AProgramThatCannotRunIsNotStartedWithTheReason) {
       "true",  // a bare name is never looked up here
   };
   for (const std::string& program : cases) {
-    const ProgramEnd end = platform::RunAndWait(program, "x");
+    const ProgramEnd end = platform::RunAndWait(program, {"x", ""});
     EXPECT_EQ(end.kind, ProgramEnd::Kind::kNotStarted) << program;
     EXPECT_NE(end.error.code, 0) << program;
   }
@@ -101,7 +101,7 @@ TEST_F(PosixProcesses, OnlyTheParametersAreSplitByTheProgramsOwnRuleNeverByAShel
   const std::string parameters = "-i \"" + dir_ + "a b.mkv\" $(touch " + dir_ + "x) ; `touch " +
                                  dir_ + "y` a\"b c\"d \"\" '' |\tt\x01u >" + dir_ +
                                  "z -IF=[/v/a  b.mkv]";
-  EXPECT_EQ(platform::RunAndWait(tool, parameters).kind, ProgramEnd::Kind::kExited);
+  EXPECT_EQ(platform::RunAndWait(tool, {parameters, ""}).kind, ProgramEnd::Kind::kExited);
   const std::vector<ToolRecord> runs = Runs(folder + "my tool");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].arguments,
@@ -164,12 +164,13 @@ TEST_F(PosixProcesses, ProgramsStartWithDefaultSignalsAndNoneBlocked) {
   {
     const SignalsOfTheCaller signals;
     platform::SystemError error;
-    EXPECT_EQ(platform::RunAndWait(dir_ + "tool.exe", "waited").kind, ProgramEnd::Kind::kExited);
+    EXPECT_EQ(platform::RunAndWait(dir_ + "tool.exe", {"waited", ""}).kind,
+              ProgramEnd::Kind::kExited);
     EXPECT_EQ(
         platform::RunWithArguments(dir_ + "tool.exe", {"with-arguments"}, std::chrono::seconds(5))
             .kind,
         ProgramEnd::Kind::kExited);
-    EXPECT_TRUE(platform::StartDetached(dir_ + "tool.exe", "started", dir_, &error));
+    EXPECT_TRUE(platform::StartDetached(dir_ + "tool.exe", {"started", ""}, dir_, &error));
   }
   EXPECT_EQ(Slurp(records + "waited"), clean);
   EXPECT_EQ(Slurp(records + "with-arguments"), clean);
@@ -183,8 +184,8 @@ TEST_F(PosixProcesses, ADetachedStartIsInTheDirectoryInASessionOfItsOwnWithoutIn
   fs::create_directories(dir_ + "my tools");
   const std::string tool = AddTool("my tools/wrap.exe");
   platform::SystemError error;
-  ASSERT_TRUE(platform::StartDetached(tool, "-i \"" + dir_ + "a b.avs\" $(touch " + dir_ + "x) ;",
-                                      dir_ + "my tools/", &error));
+  ASSERT_TRUE(platform::StartDetached(
+      tool, {"-i \"%1\" $(touch " + dir_ + "x) ;", dir_ + "a b.avs"}, dir_ + "my tools/", &error));
   const std::vector<ToolRecord> runs = Runs("my tools/wrap.exe", 1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].arguments, Words({"-i", dir_ + "a b.avs", "$(touch", dir_ + "x)", ";"}));
@@ -202,7 +203,7 @@ TEST_F(PosixProcesses, ADetachedStartDoesNotWaitForTheProgram) {
                                        "release' ] && [ $i -lt 500 ]; do "
                                        "sleep 0.01; i=$((i+1)); done");
   platform::SystemError error;
-  ASSERT_TRUE(platform::StartDetached(tool, "", dir_, &error));
+  ASSERT_TRUE(platform::StartDetached(tool, {"", ""}, dir_, &error));
   EXPECT_EQ(Runs("wrap.exe").size(), 0u) << "the start waited for the tool";
   test_files::WriteBytes(dir_ + "release", "");
   EXPECT_EQ(Runs("wrap.exe", 1).size(), 1u);
@@ -218,10 +219,10 @@ TEST_F(PosixProcesses, AnExecFailureIsSeenEvenWithDescriptorsZeroToTwoClosed) {
     for (int fd = 0; fd <= 2; ++fd) close(fd);
     int failures = 0;
     platform::SystemError error;
-    if (platform::StartDetached(dir_ + "garbage.exe", "", dir_, &error)) failures |= 1;
-    if (platform::RunAndWait(dir_ + "garbage.exe", "").kind != ProgramEnd::Kind::kNotStarted)
+    if (platform::StartDetached(dir_ + "garbage.exe", {"", ""}, dir_, &error)) failures |= 1;
+    if (platform::RunAndWait(dir_ + "garbage.exe", {"", ""}).kind != ProgramEnd::Kind::kNotStarted)
       failures |= 2;
-    if (!platform::StartDetached(wrap, "", dir_, &error)) failures |= 4;
+    if (!platform::StartDetached(wrap, {"", ""}, dir_, &error)) failures |= 4;
     _exit(failures);
   }
   int status = 0;

@@ -131,10 +131,11 @@ std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
 
 }  // namespace
 
-ProgramEnd RunAndWait(const std::string& path, const std::string& parameters) {
+ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
   // The program's full path in quotes, one blank, the parameters: the
   // command line the tools have always been given.
-  return Run("\"" + path + "\" " + parameters, INFINITE);
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
+  return Run("\"" + path + "\" " + FilledParameterText(parameters, lead_bytes), INFINITE);
 }
 
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
@@ -153,12 +154,13 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
   return Run(std::move(line), static_cast<DWORD>(timeout), errors);
 }
 
-bool StartDetached(const std::string& path, const std::string& parameters,
+bool StartDetached(const std::string& path, const ToolParameters& parameters,
                    const std::string& directory, SystemError* error) {
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
   // The wide shell call, so that the parameters keep every character the
   // ANSI code page holds; empty texts stay empty texts, never null.
   const std::wstring wide_path = WideFromAnsi(path);
-  const std::wstring wide_parameters = WideFromAnsi(parameters);
+  const std::wstring wide_parameters = WideFromAnsi(FilledParameterText(parameters, lead_bytes));
   const std::wstring wide_directory = WideFromAnsi(directory);
   // The shell may hand the start to a COM object or to DDE (a .cmd, a link,
   // a document type): it needs COM on this thread, and it must finish the

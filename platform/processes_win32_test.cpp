@@ -83,7 +83,7 @@ TEST_F(Win32Run, RunAndWaitGivesTheExitCodeAsASignedNumber) {
   };
   for (const auto& c : cases) {
     win32_test::SetStandInEnding(tool, c.ending);
-    const ProgramEnd end = platform::RunAndWait(tool, "-i x");
+    const ProgramEnd end = platform::RunAndWait(tool, {"-i x", ""});
     EXPECT_EQ(end.kind, Kind::kExited) << c.ending;
     EXPECT_EQ(end.code, c.exit_code) << c.ending;
   }
@@ -96,11 +96,11 @@ TEST_F(Win32Run, RunAndWaitTellsWhyNothingCouldBeStarted) {
   win32_test::MakeFolder(dir_ + "folder.exe");
   for (const std::string& program : {dir_ + "missing.exe", dir_ + "indexer.exe",
                                      dir_ + "folder.exe", std::string(), std::string("  ")}) {
-    const ProgramEnd end = platform::RunAndWait(program, "-i x");
+    const ProgramEnd end = platform::RunAndWait(program, {"-i x", ""});
     EXPECT_EQ(end.kind, Kind::kNotStarted) << program;
     EXPECT_NE(end.error.code, 0) << program;
   }
-  EXPECT_EQ(platform::RunAndWait(dir_ + "missing.exe", "").error.code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(platform::RunAndWait(dir_ + "missing.exe", {"", ""}).error.code, ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
@@ -115,7 +115,7 @@ TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
   };
   for (const std::string& parameters : parameter_strings) {
     win32_test::ForgetStandInRuns(tool);
-    ASSERT_EQ(platform::RunAndWait(tool, parameters).code, 0) << parameters;
+    ASSERT_EQ(platform::RunAndWait(tool, {parameters, ""}).code, 0) << parameters;
     const std::vector<StandInRun> runs = StandInRuns(tool);
     ASSERT_EQ(runs.size(), 1u) << parameters;
     EXPECT_EQ(runs[0].command_line, "\"" + tool + "\" " + parameters);
@@ -218,7 +218,8 @@ TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
     win32_test::WriteFileBytes(tools + "wrap.cmd", "@\"%~dp0wrapper.exe\" %*\r\n");
 
     platform::SystemError error;
-    EXPECT_TRUE(platform::StartDetached(tools + started, parameters, other, &error)) << started;
+    EXPECT_TRUE(platform::StartDetached(tools + started, {parameters, ""}, other, &error))
+        << started;
     ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "wrapper.exe", 1)) << started;
     const StandInRun run = StandInRuns(tools + "wrapper.exe").at(0);
     std::vector<std::wstring> expected;
@@ -235,7 +236,7 @@ TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
 TEST_F(Win32Run, StartDetachedTakesEmptyParameters) {
   PlaceStandIn(dir_ + "wrapper.exe");
   platform::SystemError error;
-  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", "", dir_, &error));
+  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", {"", ""}, dir_, &error));
   ASSERT_TRUE(win32_test::WaitForStandInRuns(dir_ + "wrapper.exe", 1));
   const StandInRun run = StandInRuns(dir_ + "wrapper.exe").at(0);
   EXPECT_EQ(ArgumentsIn(run.command_line), std::vector<std::wstring>{}) << run.command_line;
@@ -245,11 +246,11 @@ TEST_F(Win32Run, StartDetachedIsFalseForAProgramThatIsNotThere) {
   PlaceStandIn(dir_ + "wrapper.exe");
   win32_test::MakeFolder(dir_ + "empty");
   platform::SystemError error;
-  EXPECT_FALSE(platform::StartDetached(dir_ + "empty\\wrapper.exe", "-i x", dir_, &error));
+  EXPECT_FALSE(platform::StartDetached(dir_ + "empty\\wrapper.exe", {"-i x", ""}, dir_, &error));
   EXPECT_EQ(error.code, ERROR_FILE_NOT_FOUND);
   // A start that works, afterwards: once it has recorded its run, a tool
   // started wrongly before it would have recorded its own.
-  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", "-i marker", dir_, &error));
+  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", {"-i marker", ""}, dir_, &error));
   ASSERT_TRUE(win32_test::WaitForStandInRuns(dir_ + "wrapper.exe", 1));
   EXPECT_EQ(StandInRuns(dir_ + "wrapper.exe").size(), 1u);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // The program's built-in settings: the indexing tools it looks for, their
-// parameters, and the script template used where no template file serves.
+// parameters, the script template used where no template file serves, and
+// the names its template files use.
 
 #include <array>
+#include <string_view>
 
 // One indexing tool that may lie beside the program.
 struct IndexingTool {
@@ -41,3 +43,20 @@ inline constexpr char kBuiltInTemplate[] =
 // names when it stands alone on its line.
 inline constexpr char kAviWrapperDirective[] = "makeAVIS";
 inline constexpr char kDefaultAviWrapper[] = "makeAVIS.exe";
+
+// The template line "indexer=<file name>" names the indexer of the videos
+// that use the template; an empty name, none.
+inline constexpr char kIndexerDirective[] = "indexer";
+
+// A parameter file's key for an indexer is its file name without the
+// extension and this ("ffmsindex_Param"); an indexer the program does not
+// know gets the video alone as its parameters.
+inline constexpr char kParameterKeySuffix[] = "_Param";
+inline constexpr char kUnknownIndexerParameters[] = "\"%1\"";
+
+// The types of video a folder's files are taken as (besides every type
+// that has a template of its own): their extensions, in small letters.
+inline constexpr std::array<std::string_view, 18> kVideoTypes{
+    "avi",  "flv", "m2t", "m2ts", "m2v", "m4v", "mkv",  "mov", "mp4",
+    "mpeg", "mpg", "mts", "ogv",  "ts",  "vob", "webm", "wmv", "264",
+};

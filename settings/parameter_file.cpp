@@ -1,9 +1,6 @@
 #include "settings/parameter_file.h"
 
-#include <optional>
-
 #include "text/line_list.h"
-#include "text/line_splitter.h"
 
 namespace {
 
@@ -11,43 +8,68 @@ namespace {
 // gigabytes) is looked into only this far.
 constexpr std::size_t kLookedInto = std::size_t{1} << 20;
 
+// The lines of a text read no further than the bound: where it was cut,
+// its last line there is no line.
+std::string WholeLines(std::string text, bool whole) {
+  if (!whole) text.resize(text.find_last_of("\r\n") + 1);  // npos + 1 == 0
+  return text;
+}
+
 }  // namespace
 
-std::string ReadIndexerParameters(System& system, const std::string& settings_base,
-                                  std::string_view key, const std::string& default_text) {
-  const std::string path = settings_base + ".ini";
-
+const std::string& ParameterFile::Text() {
+  if (text_) return *text_;
   // Only a missing or empty file may be (re)written: anything else is the
   // user's, even when it cannot be read now (a pipe or a device in its place
   // included) or is in an encoding we do not understand.
-  const bool exists = system.files.IsExistingFile(path);
-  bool empty = false;
-  std::optional<std::string> value;
+  const bool exists = system_.files.IsExistingFile(path_);
   bool whole = false;
-  if (const std::optional<std::string> text =
-          exists ? ReadFilePrefix(system.files, path, kLookedInto, &whole) : std::nullopt) {
-    std::string_view name;
-    LineSplitter split([&](std::string_view line) {
-      if (!NameOfLine(line, name) || !system.text.equals_ignoring_case(name, key)) return true;
-      value = std::string(line.substr(name.size() + 1));
-      return false;
-    });
-    // Where the file runs past the bound, its last line there is no line:
-    // it is not split off.
-    split.Put(*text, /*last=*/whole);
-    empty = whole && text->empty();
+  std::optional<std::string> read =
+      exists ? ReadFilePrefix(system_.files, path_, kLookedInto, &whole) : std::nullopt;
+  if (!exists || (read && whole && read->empty())) {
+    // A failed write is no failure of the job: the defaults serve from
+    // memory. A missing file is only created where no other run has made
+    // one meanwhile; an empty one is replaced.
+    WriteOptions options;
+    options.durable = true;
+    options.only_where_none = !exists;
+    extendable_ = WriteWholeFile(system_.files, path_, default_text_, options);
+    text_ = default_text_;
+    return *text_;
   }
+  // A file with a NUL is in another encoding: its bytes are never added to.
+  extendable_ = read && whole && read->find('\0') == std::string::npos;
+  text_ = read ? WholeLines(std::move(*read), whole) : std::string();
+  return *text_;
+}
 
-  // A failed write is no failure of the job: the defaults serve from memory.
-  // A missing file is only created where no other run has made one
-  // meanwhile; an empty one is replaced.
+std::string ParameterFile::Value(std::string_view key) {
+  const std::optional<FoundLine> found =
+      FindLineByName(Text(), key, system_.text.equals_ignoring_case);
+  return found ? std::string(found->Value()) : std::string();
+}
+
+std::string ParameterFile::ValueAddedWhereMissing(std::string_view key,
+                                                  std::string_view added_value) {
+  const std::string& text = Text();
+  if (const std::optional<FoundLine> found =
+          FindLineByName(text, key, system_.text.equals_ignoring_case)) {
+    return found->Value().empty() ? std::string(added_value) : std::string(found->Value());
+  }
+  AddLine(std::string(key) + "=" + std::string(added_value));
+  return std::string(added_value);
+}
+
+bool ParameterFile::AddLine(const std::string& line) {
+  if (!extendable_) return false;
+  // The file's bytes as they are, a break after its last line if it lacks
+  // one, then the new line.
+  std::string extended = *text_;
+  if (!extended.empty() && extended.back() != '\n' && extended.back() != '\r') extended += "\r\n";
+  extended += line + "\r\n";
   WriteOptions options;
   options.durable = true;
-  if (!exists) {
-    options.only_where_none = true;
-    WriteWholeFile(system.files, path, default_text, options);
-  } else if (empty) {
-    WriteWholeFile(system.files, path, default_text, options);
-  }
-  return value.value_or(std::string());
+  if (!WriteWholeFile(system_.files, path_, extended, options)) return false;
+  text_ = std::move(extended);
+  return true;
 }

@@ -1,20 +1,49 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "system/system.h"
 
-// The parameter file beside the program: settings_base + ".ini", one
-// name=value line per indexing tool.
+// The parameter file beside the program: one "<key>=<parameters>" line per
+// indexing tool, among any other lines. Read once per start, when the first
+// indexer needs it, and only as far as its first MiB (the lines that end
+// there).
 //
-// Returns the value of the first line named key (case ignored by the
-// user's locale) among the lines that end in the file's first MiB, or ""
-// when there is none (the caller's built-in parameters serve then); the file is read only as far as
-// that needs, up to its first NUL. A missing file is created with default_text (only if no other
-// run has created one meanwhile), a 0-byte one is replaced by it, either
-// way written through to the disk, as every later run reads it; a file that
-// holds anything, or that is no ordinary file, is never changed, even when
-// it cannot be read or yields no line. No failure leaves this step.
-std::string ReadIndexerParameters(System& system, const std::string& settings_base,
-                                  std::string_view key, const std::string& default_text);
+// A missing file is created with the default lines (only where no other
+// run has made one meanwhile), a 0-byte one replaced by them, either way
+// written through to the disk, as every later run reads it; a file that
+// holds anything, or that is no ordinary file, is never changed, but for
+// the line of an indexer the program does not know, which is added to it
+// (the file's own bytes kept as they are) where the file could be read
+// whole. No failure leaves this class: the defaults serve from memory.
+class ParameterFile {
+ public:
+  // default_text: the lines a new file holds.
+  ParameterFile(System& system, std::string path, std::string default_text)
+      : system_(system), path_(std::move(path)), default_text_(std::move(default_text)) {}
+
+  // The value of the first line named key (the user's locale's case rules);
+  // "" when there is none (or it is empty): the caller's built-in
+  // parameters serve then.
+  std::string Value(std::string_view key);
+
+  // As Value, for an indexer whose line a new file does not hold: where no
+  // line is named key, "<key>=<added_value>" is added to the file and
+  // added_value is returned.
+  std::string ValueAddedWhereMissing(std::string_view key, std::string_view added_value);
+
+ private:
+  // The text (the lines the program may look at), read or made once.
+  const std::string& Text();
+  // Adds line at the file's end where the file may be added to: read whole
+  // (or made by this start), and lines alone. False where it was not added.
+  bool AddLine(const std::string& line);
+
+  System& system_;
+  const std::string path_;
+  const std::string default_text_;
+  std::optional<std::string> text_;
+  bool extendable_ = false;  // the file holds exactly text_, all of it lines
+};

@@ -19,11 +19,12 @@ constexpr char kMpeg2[] = "DGIndex_Param";
 std::string Read(FakeSystem& fake, const char* key) {
   const std::string tool = std::string(key) == kAvc ? "DGAVCIndex.exe" : "DGIndex.exe";
   fake.files.files["C:\\Tools\\" + tool] = "exe";
-  const Settings settings = LoadSettings(fake.system, {"C:\\Tools\\", "Vidbinder.exe"});
+  Settings settings(fake.system, {"C:\\Tools\\", "Vidbinder.exe"});
+  const std::string parameters = settings.ForType("mkv").indexer->parameters;
   fake.files.written.erase(
       std::remove(fake.files.written.begin(), fake.files.written.end(), "C:\\Tools\\Vidbinder"),
       fake.files.written.end());  // the sample template
-  return settings.indexer_parameters;
+  return parameters;
 }
 
 constexpr char kBuiltInAvc[] = "-i \"%1\" -o \"%1.dga\" -a -e";

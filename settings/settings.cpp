@@ -1,21 +1,14 @@
 #include "settings/settings.h"
 
-#include "settings/parameter_file.h"
-#include "settings/template_file.h"
+#include <algorithm>
+
 #include "text/line_list.h"
 #include "text/text_ops.h"
 
 namespace {
 
-// The first indexing tool present in the program folder, or nullptr.
-const IndexingTool* DetectIndexer(FileSystem& files, const std::string& program_dir) {
-  for (const IndexingTool& tool : kIndexingTools)
-    if (files.IsExistingFile(program_dir + tool.executable)) return &tool;
-  return nullptr;
-}
-
-// What a new parameter file holds: one line per tool, with its built-in
-// parameters.
+// What a new parameter file holds: one line per known tool, with its
+// built-in parameters.
 std::string DefaultParameterText() {
   LineList lines;
   for (const IndexingTool& tool : kIndexingTools)
@@ -23,28 +16,33 @@ std::string DefaultParameterText() {
   return lines.JoinedText();
 }
 
-// The built-in template with the indexer's source line made active, once
-// the sample file holds it (directive line included) for the user to start
-// a template of their own from.
-void UseBuiltInTemplate(Settings& settings, const std::string& sample_path, System& system) {
-  LineList lines(kBuiltInTemplate);
-  const std::size_t active = static_cast<std::size_t>(
-      settings.indexer ? settings.indexer->template_line : kNoIndexerTemplateLine);
-  lines.SetLine(active, std::string(lines.LineView(active).substr(1)));
-  const std::string sample = lines.JoinedText();
-  // A sample that is already right is left alone, so a program folder the
-  // user cannot write to serves once it holds one. Only as many bytes as
-  // the sample has are read to tell.
-  SystemError error;
-  if (ReadFilePrefix(system.files, sample_path, sample.size() + 1) != sample &&
-      !WriteWholeFile(system.files, sample_path, sample, {}, &error))
-    settings.sample_not_written = FileFailure{sample_path, error};
-  lines.Delete(lines.Count() - 1);  // the directive line
-  settings.script = ScriptTemplate::OfJoinedText(lines.JoinedText());
-  settings.avi_wrapper = kDefaultAviWrapper;
+// Whether name is a file's name alone: no folder, no drive, no "." or "..".
+bool IsBareFileName(std::string_view name, const TextRules& rules) {
+  if (name == "." || name == "..") return false;
+  const LeadBytes no_lead_bytes;
+  const LeadBytes& walk =
+      rules.paths.separator_may_end_a_character ? rules.lead_bytes : no_lead_bytes;
+  for (std::size_t i = 0; i < name.size(); i += walk.CharLength(name, i)) {
+    if (rules.paths.separators.find(name[i]) != std::string_view::npos ||
+        rules.paths.name_stops.find(name[i]) != std::string_view::npos)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+std::string VideoTypeOf(std::string_view name, const TextRules& rules) {
+  std::string type = ExtensionOf(name, rules.paths, rules.lead_bytes);
+  if (!type.empty()) type.erase(0, 1);
+  for (char& c : type)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return type;
+}
+
+bool IsVideoType(std::string_view type) {
+  return std::find(kVideoTypes.begin(), kVideoTypes.end(), type) != kVideoTypes.end();
+}
 
 std::string SampleTemplatePath(const std::string& settings_base, const ProgramLocation& program,
                                const PathSyntax& paths) {
@@ -53,24 +51,118 @@ std::string SampleTemplatePath(const std::string& settings_base, const ProgramLo
   return path;
 }
 
-Settings LoadSettings(System& system, const ProgramLocation& program) {
-  const TextRules& rules = system.text;
-  const std::string settings_base =
-      program.dir + WithoutExtension(program.file_name, rules.paths, rules.lead_bytes);
-  Settings settings;
-  settings.indexer = DetectIndexer(system.files, program.dir);
-  if (settings.indexer) {
-    settings.indexer_parameters = ReadIndexerParameters(
-        system, settings_base, settings.indexer->parameter_key, DefaultParameterText());
-    if (settings.indexer_parameters.empty())
-      settings.indexer_parameters = settings.indexer->builtin_parameters;
-  }
-  if (std::optional<TemplateFile> file =
-          LoadTemplateFile(system, settings_base, {kAviWrapperDirective, kDefaultAviWrapper})) {
-    settings.script = std::move(file->script);
-    settings.avi_wrapper = std::move(file->avi_wrapper);
+Settings::Settings(System& system, const ProgramLocation& program)
+    : system_(system),
+      program_(program),
+      settings_base_(program.dir + WithoutExtension(program.file_name, system.text.paths,
+                                                    system.text.lead_bytes)),
+      parameters_(system, settings_base_ + ".ini", DefaultParameterText()) {}
+
+const std::optional<TemplateFile>& Settings::TemplateAt(const std::string& path) {
+  const auto known = templates_.find(path);
+  if (known != templates_.end()) return known->second;
+  return templates_[path] =
+             LoadTemplateFile(system_, path, {kAviWrapperDirective, kDefaultAviWrapper});
+}
+
+bool Settings::HasOwnTemplate(const std::string& type) {
+  return !type.empty() && TemplateAt(settings_base_ + "." + type + ".txt").has_value();
+}
+
+const VideoSettings& Settings::ForType(const std::string& type) {
+  const auto known = by_type_.find(type);
+  if (known != by_type_.end()) return known->second;
+  VideoSettings settings;
+  const std::string type_path = settings_base_ + "." + type + ".txt";
+  const std::string general_path = settings_base_ + ".txt";
+  if (HasOwnTemplate(type)) {
+    settings = FromTemplateFile(*TemplateAt(type_path), type_path);
+  } else if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
+    settings = FromTemplateFile(*general, general_path);
   } else {
-    UseBuiltInTemplate(settings, SampleTemplatePath(settings_base, program, rules.paths), system);
+    settings = BuiltIn();
+  }
+  return by_type_[type] = std::move(settings);
+}
+
+VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::string& path) {
+  VideoSettings settings;
+  settings.script = file.script;
+  settings.avi_wrapper = file.avi_wrapper;
+  if (!file.indexer) {
+    if (const IndexingTool* tool = FoundIndexer()) settings.indexer = Indexer(tool->executable);
+    return settings;
+  }
+  const std::string& name = *file.indexer;
+  if (name.empty()) return settings;
+  // Only a file beside the program: the line may not lead anywhere else.
+  const std::string indexer_path = program_.dir + name;
+  using Kind = SettingsProblem::Kind;
+  if (!IsBareFileName(name, system_.text) ||
+      system_.files.KindOf(indexer_path) == PathKind::kFolder) {
+    settings.problem = SettingsProblem{Kind::kIndexerRefused, path, {}, name};
+  } else if (!system_.files.IsExistingFile(indexer_path)) {
+    settings.problem = SettingsProblem{Kind::kIndexerMissing, indexer_path, {}, name};
+  } else {
+    settings.indexer = Indexer(name);
   }
   return settings;
+}
+
+const IndexingTool* Settings::FoundIndexer() {
+  if (!found_indexer_) {
+    found_indexer_ = nullptr;
+    for (const IndexingTool& tool : kIndexingTools) {
+      if (system_.files.IsExistingFile(program_.dir + tool.executable)) {
+        found_indexer_ = &tool;
+        break;
+      }
+    }
+  }
+  return *found_indexer_;
+}
+
+IndexerSettings Settings::Indexer(const std::string& file_name) {
+  IndexerSettings indexer{program_.dir + file_name, std::string()};
+  for (const IndexingTool& tool : kIndexingTools) {
+    if (EqualsIgnoringAsciiCase(file_name, tool.executable)) {
+      indexer.parameters = parameters_.Value(tool.parameter_key);
+      if (indexer.parameters.empty()) indexer.parameters = tool.builtin_parameters;
+      return indexer;
+    }
+  }
+  const std::string key = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes) +
+                          kParameterKeySuffix;
+  indexer.parameters = parameters_.ValueAddedWhereMissing(key, kUnknownIndexerParameters);
+  return indexer;
+}
+
+const VideoSettings& Settings::BuiltIn() {
+  if (built_in_) return *built_in_;
+  VideoSettings settings;
+  const IndexingTool* tool = FoundIndexer();
+  if (tool) settings.indexer = Indexer(tool->executable);
+  // The indexer's source line made active; the sample file holds the
+  // result (directive line included) for the user to start a template of
+  // their own from.
+  LineList lines(kBuiltInTemplate);
+  const std::size_t active =
+      static_cast<std::size_t>(tool ? tool->template_line : kNoIndexerTemplateLine);
+  lines.SetLine(active, lines.Line(active).substr(1));
+  const std::string sample = lines.JoinedText();
+  // A sample that is already right is left alone, so a program folder the
+  // user cannot write to serves once it holds one. Only as many bytes as
+  // the sample has are read to tell.
+  const std::string sample_path = SampleTemplatePath(settings_base_, program_, system_.text.paths);
+  SystemError error;
+  if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
+      !WriteWholeFile(system_.files, sample_path, sample, {}, &error)) {
+    settings.problem =
+        SettingsProblem{SettingsProblem::Kind::kSampleNotWritten, sample_path, error, {}};
+  }
+  lines.Delete(lines.Count() - 1);  // the directive line
+  settings.script = ScriptTemplate(lines.JoinedText());
+  settings.avi_wrapper = kDefaultAviWrapper;
+  built_in_ = std::move(settings);
+  return *built_in_;
 }

@@ -1,37 +1,93 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "settings/builtin_settings.h"
+#include "settings/parameter_file.h"
 #include "settings/script_template.h"
+#include "settings/template_file.h"
 #include "system/system.h"
 #include "text/program_location.h"
 
-// A file that could not be written, and why.
-struct FileFailure {
-  std::string path;
+// The indexer a video is run through.
+struct IndexerSettings {
+  std::string path;        // its full path, beside the program
+  std::string parameters;  // "%1" still in them
+};
+
+// Why the videos of a type cannot be processed.
+struct SettingsProblem {
+  enum class Kind {
+    kSampleNotWritten,  // the built-in template serves, but its sample could not be written
+    kIndexerRefused,    // the template's indexer line names a folder or a path
+    kIndexerMissing,    // the indexer it names is not beside the program
+  };
+  Kind kind;
+  std::string path;  // the sample; the template; the indexer
   SystemError error;
+  std::string name;  // for kIndexerRefused: the name the line gives
 };
 
-// What every video of one start is processed with, read once at the start
-// from the files beside the program, in this order: the parameter file
-// (only when an indexing tool was found), the template file, and, where the
-// built-in template serves, the sample template written beside the program.
-struct Settings {
-  const IndexingTool* indexer = nullptr;  // nullptr: none lies beside the program
-  // The indexer's parameters, "%1" still in them: from the parameter file,
-  // else the tool's built-in ones.
-  std::string indexer_parameters;
-  ScriptTemplate script;    // the script's lines, "%1" still in them
-  std::string avi_wrapper;  // "" when no AVI wrapper is to be started
-  // The built-in template serves, but its sample could not be written
-  // beside the program: no video can be processed (the user could not see
-  // which template made the script).
-  std::optional<FileFailure> sample_not_written;
+// What the videos of one type are processed with.
+struct VideoSettings {
+  ScriptTemplate script;                   // the script's lines, "%1" still in them
+  std::string avi_wrapper;                 // "" when no AVI wrapper is to be started
+  std::optional<IndexerSettings> indexer;  // nullopt: none is run
+  std::optional<SettingsProblem> problem;  // where set, nothing is done for such a video
 };
 
-Settings LoadSettings(System& system, const ProgramLocation& program);
+// The settings of one start, read from the files beside the program as the
+// videos need them, each file at most once, so every video of a type is
+// processed with the same:
+// - the template of a type, "<settings base>.<type>.txt", where it holds
+//   lines; else the template file, "<settings base>.txt"; else the
+//   built-in template, whose sample (with the source line of the indexer
+//   found made active) is written beside the program for the user to start
+//   a template of their own from;
+// - the indexer that the template's indexer line names, else the first
+//   indexing tool found beside the program;
+// - its parameters, from the parameter file (read only when an indexer
+//   needs it), else its built-in ones.
+class Settings {
+ public:
+  Settings(System& system, const ProgramLocation& program);
+
+  // The settings for videos of type (a video name's last extension, in
+  // small letters, without the dot; "" for none).
+  const VideoSettings& ForType(const std::string& type);
+
+  // Whether type has a template file of its own.
+  bool HasOwnTemplate(const std::string& type);
+
+ private:
+  // The template file at path, read once.
+  const std::optional<TemplateFile>& TemplateAt(const std::string& path);
+  VideoSettings FromTemplateFile(const TemplateFile& file, const std::string& path);
+  const VideoSettings& BuiltIn();
+  // The first indexing tool present beside the program, looked for once.
+  const IndexingTool* FoundIndexer();
+  IndexerSettings Indexer(const std::string& file_name);
+
+  System& system_;
+  const ProgramLocation program_;
+  const std::string settings_base_;
+  ParameterFile parameters_;
+  std::map<std::string, std::optional<TemplateFile>> templates_;  // by path
+  std::map<std::string, VideoSettings> by_type_;
+  std::optional<VideoSettings> built_in_;
+  std::optional<const IndexingTool*> found_indexer_;
+};
+
+// The type of a video for its name: the name's last extension, ASCII
+// letters made small, without the dot; "" where it has none.
+std::string VideoTypeOf(std::string_view name, const TextRules& rules);
+
+// Whether a file of that type is a video in a folder of videos: one of the
+// common video types, or one with a template of its own.
+bool IsVideoType(std::string_view type);
 
 // The file the sample template is written to: settings_base with the
 // system's sample suffix, and ".sample" more where that would be the

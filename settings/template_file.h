@@ -16,16 +16,20 @@ struct WrapperDirective {
 };
 
 // What a template file gives: the script's lines without the directive
-// line, and the AVI wrapper it names ("" for none).
+// lines, the AVI wrapper it names ("" for none), and the indexer its
+// indexer line names (nullopt without one; "" for none).
 struct TemplateFile {
   ScriptTemplate script;
   std::string avi_wrapper;
+  std::optional<std::string> indexer;
 };
 
-// The template file beside the program: settings_base + ".txt", the script's
-// lines with "%1" for the video path, plus at most one directive line. It is
-// read once, up to its first NUL. nullopt when the file is missing,
-// unreadable or yields no line: the built-in template is to be used then.
-// No failure leaves this step.
-std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& settings_base,
+// The template file at path: the script's lines with "%1" for the video
+// path, plus at most one wrapper directive line (found by the user's
+// locale's case rules) and one indexer line ("indexer=<name>", the name by
+// ASCII case rules); only the first of each counts, later ones are
+// ordinary lines. It is read once, up to its first NUL. nullopt when the
+// file is missing, unreadable or yields no line: the next template serves
+// then. No failure leaves this step.
+std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& path,
                                              const WrapperDirective& directive);

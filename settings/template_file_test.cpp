@@ -9,7 +9,17 @@ namespace {
 const std::string kTxt = "C:\\Tools\\Vidbinder.txt";
 
 std::optional<TemplateFile> Load(FakeSystem& fake) {
-  return LoadTemplateFile(fake.system, "C:\\Tools\\Vidbinder", {"makeAVIS", "makeAVIS.exe"});
+  return LoadTemplateFile(fake.system, kTxt, {"makeAVIS", "makeAVIS.exe"});
+}
+
+// The script the template gives for value.
+std::string ScriptOf(const TemplateFile& file, std::string_view value) {
+  std::string script;
+  file.script.PutFilled(value, LeadBytes(), [&script](std::string_view piece) {
+    script += piece;
+    return true;
+  });
+  return script;
 }
 
 TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
@@ -47,7 +57,7 @@ TEST(TemplateFile, DirectiveChoosesTheAviWrapper) {
       fake.files.files[kTxt] = content;
       const std::optional<TemplateFile> loaded = Load(fake);
       ASSERT_TRUE(loaded) << content;
-      EXPECT_EQ(loaded->script.Filled("C:\\v\\a.mpg"), c.script) << content;
+      EXPECT_EQ(ScriptOf(*loaded, "C:\\v\\a.mpg"), c.script) << content;
       EXPECT_EQ(loaded->avi_wrapper, c.avi_wrapper) << content;
       EXPECT_TRUE(fake.files.written.empty());
     }
@@ -63,8 +73,8 @@ TEST(TemplateFile, EveryScriptComesFromTheTextReadOnce) {
   const std::optional<TemplateFile> loaded = Load(fake);
   ASSERT_TRUE(loaded);
   fake.files.files[kTxt] = "makeAVIS=y.exe\r\nC\r\nD\r\n";
-  EXPECT_EQ(loaded->script.Filled("v"), "A(\"v\")\r\nB\r\n");
-  EXPECT_EQ(loaded->script.Filled("w"), "A(\"w\")\r\nB\r\n");
+  EXPECT_EQ(ScriptOf(*loaded, "v"), "A(\"v\")\r\nB\r\n");
+  EXPECT_EQ(ScriptOf(*loaded, "w"), "A(\"w\")\r\nB\r\n");
   EXPECT_EQ(loaded->avi_wrapper, "x.exe");
 }
 

@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-#include <cstring>
-
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "system/real_system.h"
 #include "system/temporary_name.h"
 
@@ -49,6 +46,13 @@ class RealFileReader : public FileReader {
 
 bool RealFileSystem::IsExistingFile(const std::string& path) {
   return platform::IsExistingFile(path);
+}
+
+PathKind RealFileSystem::KindOf(const std::string& path) { return platform::KindOf(path); }
+
+std::optional<std::vector<FolderEntry>> RealFileSystem::ListFolder(const std::string& folder,
+                                                                   SystemError* error) {
+  return platform::ListFolder(folder, error);
 }
 
 std::unique_ptr<FileReader> RealFileSystem::OpenForReading(const std::string& path,
@@ -115,48 +119,23 @@ std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& 
   return bytes;
 }
 
-struct FileText::Block {
-  explicit Block(std::size_t size) : buffer(size) {}
-  platform::LargeBuffer buffer;
-};
-
-FileText::FileText(std::size_t capacity)
-    : block_(std::make_unique<Block>(capacity)),
-      data_(block_->buffer.data()),
-      capacity_(block_->buffer.size()) {}
-
-FileText::~FileText() = default;
-
-void FileText::Append(std::string_view bytes) {
-  if (bytes.size() > capacity_ - size_) {
-    // A file that grew while it was read: a block twice as large.
-    auto larger = std::make_unique<Block>(std::max(2 * capacity_, size_ + bytes.size()));
-    if (size_ > 0) std::memcpy(larger->buffer.data(), data_, size_);
-    block_ = std::move(larger);
-    data_ = block_->buffer.data();
-    capacity_ = block_->buffer.size();
-  }
-  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-std::shared_ptr<const FileText> ReadFileText(FileSystem& files, const std::string& path) {
+std::optional<std::string> ReadFileText(FileSystem& files, const std::string& path) {
   const std::unique_ptr<FileReader> file = files.OpenForReading(path);
-  if (!file) return nullptr;
-  // Room for the size it has now, but no more than a large template needs
-  // at first: a sparse file of gigabytes whose text ends at an early NUL
-  // must not ask for its whole size. The text is read to the file's end
-  // whatever it is then, the block growing as it must.
+  if (!file) return std::nullopt;
+  // Room for the size it has now, so that the text is held once, but no
+  // more than a large template needs: a sparse file of gigabytes whose
+  // text ends at an early NUL must not ask for its whole size. A file that
+  // grows meanwhile is read to its end all the same.
   constexpr std::uint64_t kFirstRoom = std::uint64_t{64} << 20;
-  auto text = std::make_shared<FileText>(
-      static_cast<std::size_t>(std::min(file->Size().value_or(0), kFirstRoom)));
+  std::string text;
+  text.reserve(static_cast<std::size_t>(std::min(file->Size().value_or(0), kFirstRoom)));
   bool ended = false;
   const bool read = file->Read([&](std::string_view block) {
     const std::size_t nul = block.find('\0');
-    text->Append(block.substr(0, nul));
+    text.append(block.substr(0, nul));
     ended = nul != std::string_view::npos;
     return !ended;
   });
-  if (!read && !ended) return nullptr;
+  if (!read && !ended) return std::nullopt;
   return text;
 }

@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "platform/folders.h"
 #include "platform/system_error.h"
 #include "text/bytes_sink.h"
 
+using platform::FolderEntry;
 using platform::SystemError;
+using PathKind = platform::FileFacts::Kind;
 
 // A file opened for reading. It stays the file it was when opened, even if
 // its name is given to another file meanwhile.
@@ -46,6 +51,14 @@ class FileSystem {
   // Whether path names an existing file that is not a directory. Never fails.
   virtual bool IsExistingFile(const std::string& path) = 0;
 
+  // What path names, a link followed. Never fails.
+  virtual PathKind KindOf(const std::string& path) = 0;
+
+  // The names directly inside folder, in no particular order; nullopt (and
+  // *error) when it cannot be listed.
+  virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
+                                                             SystemError* error = nullptr) = 0;
+
   // The existing file, opened for reading while others may read it too;
   // nullptr when it cannot be opened or is no ordinary file (a pipe or a
   // device could block or never end).
@@ -74,26 +87,6 @@ bool WriteWholeFile(FileSystem& files, const std::string& path, const std::strin
 std::optional<std::string> ReadFilePrefix(FileSystem& files, const std::string& path,
                                           std::size_t limit, bool* whole = nullptr);
 
-// A file's text held in memory, read once: its bytes up to its first NUL.
-// A large one is held in large pages, which cost far fewer page faults.
-class FileText {
- public:
-  explicit FileText(std::size_t capacity);
-  ~FileText();
-  FileText(const FileText&) = delete;
-  FileText& operator=(const FileText&) = delete;
-
-  std::string_view view() const { return std::string_view(data_, size_); }
-  // Appends bytes, growing the block as needed.
-  void Append(std::string_view bytes);
-
- private:
-  struct Block;
-  std::unique_ptr<Block> block_;
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
-// The text of the file at path; nullptr when it cannot be opened or read.
-std::shared_ptr<const FileText> ReadFileText(FileSystem& files, const std::string& path);
+// The text of the file at path, read once: its bytes up to its first NUL;
+// nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileText(FileSystem& files, const std::string& path);

@@ -27,9 +27,10 @@ class HugeSparseFileSystem : public MemoryFileSystem {
 // a large template needs, not the size the file claims.
 TEST(ReadFileText, ATextEndsAtItsFirstNulWhateverTheFilesSize) {
   HugeSparseFileSystem files;
-  const std::shared_ptr<const FileText> text = ReadFileText(files, "C:\\Tools\\Vidbinder.txt");
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->view(), "makeAVIS\r\nA(%1)\r\n");
+  const std::optional<std::string> text = ReadFileText(files, "C:\\Tools\\Vidbinder.txt");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "makeAVIS\r\nA(%1)\r\n");
+  EXPECT_LT(text->capacity(), std::size_t{65} << 20);
 }
 
 // A file that grows while it is read: more bytes come than it had.
@@ -59,11 +60,9 @@ TEST(ReadFileText, ATextThatGrowsWhileItIsReadIsReadWhole) {
   GrowingFileSystem files;
   for (int i = 0; files.bytes.size() < (3u << 20); ++i)
     files.bytes += "line " + std::to_string(i) + "\r\n";
-  const std::shared_ptr<const FileText> text = ReadFileText(files, "a.txt");
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->view(), files.bytes);
+  EXPECT_EQ(ReadFileText(files, "a.txt"), files.bytes);
   MemoryFileSystem none;
-  EXPECT_EQ(ReadFileText(none, "missing.txt"), nullptr);
+  EXPECT_EQ(ReadFileText(none, "missing.txt"), std::nullopt);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include "system/tool_lookup.h"
 
 ProgramEnd RealProcessLauncher::RunAndWait(const std::string& program,
-                                           const std::string& parameters) {
+                                           const ToolParameters& parameters) {
   return platform::RunAndWait(program, parameters);
 }
 
 ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& program,
-                                                        const std::string& parameters,
+                                                        const ToolParameters& parameters,
                                                         const std::string& directory,
                                                         SystemError* error) {
   const std::optional<std::string> path = FindProgram(program, directory, syntax_);
@@ -17,7 +17,8 @@ ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& progr
     if (error) *error = {0, "no such program beside the program or on the search path"};
     return StartResult::kNotStarted;
   }
-  if (platform::ExpandsPercentNames(*path) && parameters.find('%') != std::string::npos) {
+  if (platform::ExpandsPercentNames(*path) && (parameters.pattern.find('%') != std::string::npos ||
+                                               parameters.value.find('%') != std::string::npos)) {
     if (error) *error = {0, "a command script would expand the % in its parameters"};
     return StartResult::kRefused;
   }

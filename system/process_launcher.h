@@ -14,11 +14,11 @@ class ProcessLauncher {
   virtual ~ProcessLauncher() = default;
 
   // Runs the program at program (a full path, never looked up) with the
-  // parameter text in the caller's environment and current directory, and
+  // parameters in the caller's environment and current directory, and
   // waits for it without a time limit. Windows hands the process the
-  // command line "<program>" <parameters>, byte for byte; POSIX runs the
-  // path as given with the words of the parameters.
-  virtual ProgramEnd RunAndWait(const std::string& program, const std::string& parameters) = 0;
+  // command line "<program>" <parameters filled>, byte for byte; POSIX runs
+  // the path as given with the words of the pattern, each filled.
+  virtual ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) = 0;
 
   // What came of a start.
   enum class StartResult {
@@ -35,6 +35,6 @@ class ProcessLauncher {
   // that expands %NAME% (a Windows command script) is refused parameters
   // holding a "%": they cannot be escaped for it. *error says why it was not
   // started.
-  virtual StartResult Start(const std::string& program, const std::string& parameters,
+  virtual StartResult Start(const std::string& program, const ToolParameters& parameters,
                             const std::string& directory, SystemError* error = nullptr) = 0;
 };

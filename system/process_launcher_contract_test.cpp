@@ -71,7 +71,7 @@ TEST_P(ProcessLauncherContract, RunAndWaitGivesTheExitCodeAndTheParametersAsWord
   for (const int exit_code : {0, 3}) {
     const std::string program =
         world_->AddProgram(folder, "tool" + std::to_string(exit_code) + ".exe", exit_code);
-    const ProgramEnd end = launcher_.RunAndWait(program, "-i \"a  b.mkv\" -o x");
+    const ProgramEnd end = launcher_.RunAndWait(program, {"-i \"a  b.mkv\" -o x", ""});
     EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited);
     EXPECT_EQ(end.code, exit_code);
     const std::vector<ToolRun> runs = world_->RunsOf(program, 1);
@@ -82,7 +82,8 @@ TEST_P(ProcessLauncherContract, RunAndWaitGivesTheExitCodeAndTheParametersAsWord
 
 TEST_P(ProcessLauncherContract, RunAndWaitOfAMissingProgramIsNotStarted) {
   const std::string folder = world_->Folder("tools");
-  EXPECT_EQ(launcher_.RunAndWait(folder + "DGIndex.exe", "x").kind, ProgramEnd::Kind::kNotStarted);
+  EXPECT_EQ(launcher_.RunAndWait(folder + "DGIndex.exe", {"x", ""}).kind,
+            ProgramEnd::Kind::kNotStarted);
 }
 
 TEST_P(ProcessLauncherContract, ABareNameIsLookedForBesideTheProgramThenOnTheSearchPath) {
@@ -93,9 +94,9 @@ TEST_P(ProcessLauncherContract, ABareNameIsLookedForBesideTheProgramThenOnTheSea
   const std::string shadowed = world_->AddProgram(path, "makeAVIS.exe");
   const std::string on_path = world_->AddProgram(path, "avs2avi.exe");
   SystemError error;
-  EXPECT_EQ(launcher_.Start("makeAVIS.exe", "-i \"a b.avs\"", program, &error),
+  EXPECT_EQ(launcher_.Start("makeAVIS.exe", {"-i \"a b.avs\"", ""}, program, &error),
             StartResult::kStarted);
-  EXPECT_EQ(launcher_.Start("avs2avi.exe", "-v x", program, &error), StartResult::kStarted);
+  EXPECT_EQ(launcher_.Start("avs2avi.exe", {"-v x", ""}, program, &error), StartResult::kStarted);
   const std::vector<ToolRun> runs = world_->RunsOf(beside, 1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].words, Words({"-i", "a b.avs"}));
@@ -115,7 +116,8 @@ TEST_P(ProcessLauncherContract, ABareNameIsNeverTakenFromTheCurrentDirectory) {
   const std::string planted = world_->AddProgram(videos, "makeAVIS.exe");
   world_->MoveToDirectory(videos);
   SystemError error;
-  EXPECT_EQ(launcher_.Start("makeAVIS.exe", "-i x", program, &error), StartResult::kNotStarted);
+  EXPECT_EQ(launcher_.Start("makeAVIS.exe", {"-i x", ""}, program, &error),
+            StartResult::kNotStarted);
   EXPECT_FALSE(error.code == 0 && error.reason.empty()) << "a failure says why";
   EXPECT_EQ(world_->RunsOf(planted, 0).size(), 0u);
 }
@@ -126,10 +128,11 @@ TEST_P(ProcessLauncherContract, APathIsTakenAsItStandsOrInsideTheProgramsFolder)
   const std::string elsewhere = world_->Folder("elsewhere");
   const std::string relative = world_->AddProgram(sub, "wrap.exe");
   const std::string full = world_->AddProgram(elsewhere, "wrap.exe");
-  EXPECT_EQ(launcher_.Start(relative.substr(program.size()), "", program), StartResult::kStarted);
-  EXPECT_EQ(launcher_.Start(full, "", program), StartResult::kStarted);
-  EXPECT_EQ(launcher_.Start("missing.exe", "", program), StartResult::kNotStarted);
-  EXPECT_EQ(launcher_.Start("", "", program), StartResult::kNotStarted);
+  EXPECT_EQ(launcher_.Start(relative.substr(program.size()), {"", ""}, program),
+            StartResult::kStarted);
+  EXPECT_EQ(launcher_.Start(full, {"", ""}, program), StartResult::kStarted);
+  EXPECT_EQ(launcher_.Start("missing.exe", {"", ""}, program), StartResult::kNotStarted);
+  EXPECT_EQ(launcher_.Start("", {"", ""}, program), StartResult::kNotStarted);
   EXPECT_EQ(world_->RunsOf(relative, 1).size(), 1u);
   EXPECT_EQ(world_->RunsOf(full, 1).size(), 1u);
 }
@@ -141,7 +144,7 @@ TEST_P(ProcessLauncherContract, ACommandScriptIsRefusedAPercentSign) {
   const std::string script = world_->AddCommandScript(program, "wrap.cmd");
   if (script.empty()) GTEST_SKIP() << "no command scripts on this system";
   SystemError error;
-  EXPECT_EQ(launcher_.Start("wrap.cmd", "-i \"C:\\v\\a%WINDIR%b.mkv.avs\"", program, &error),
+  EXPECT_EQ(launcher_.Start("wrap.cmd", {"-i \"C:\\v\\a%WINDIR%b.mkv.avs\"", ""}, program, &error),
             StartResult::kRefused);
   EXPECT_FALSE(error.code == 0 && error.reason.empty());
 }

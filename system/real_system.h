@@ -16,6 +16,9 @@ class RealFileSystem : public FileSystem {
  public:
   explicit RealFileSystem(const TextRules& rules) : rules_(rules) {}
   bool IsExistingFile(const std::string& path) override;
+  PathKind KindOf(const std::string& path) override;
+  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
+                                                     SystemError* error) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, SystemError* error) override;
   bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
                  SystemError* error) override;
@@ -27,8 +30,8 @@ class RealFileSystem : public FileSystem {
 class RealProcessLauncher : public ProcessLauncher {
  public:
   explicit RealProcessLauncher(const PathSyntax& syntax) : syntax_(syntax) {}
-  ProgramEnd RunAndWait(const std::string& program, const std::string& parameters) override;
-  StartResult Start(const std::string& program, const std::string& parameters,
+  ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) override;
+  StartResult Start(const std::string& program, const ToolParameters& parameters,
                     const std::string& directory, SystemError* error) override;
 
  private:
@@ -48,17 +51,15 @@ class RealUserInterface : public UserInterface {
 
 class RealStartup : public Startup {
  public:
-  // POSIX: the arguments main got (argv[0] the program); Windows takes its
-  // own command line and ignores them.
-  RealStartup(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  // The arguments the program is to work on, as main has them.
+  explicit RealStartup(std::vector<Argument> arguments) : arguments_(std::move(arguments)) {}
   std::vector<Argument> Arguments() override;
   std::string OwnProgramPath() override;
   bool IsFullPath(const std::string& path) override;
   std::optional<std::string> FullPathOf(const std::string& relative) override;
 
  private:
-  int argc_;
-  char** argv_;
+  std::vector<Argument> arguments_;
 };
 
 // The beep a crash ends with: safe in a signal handler.

@@ -2,7 +2,7 @@
 #include "platform/process_context.h"
 #include "system/real_system.h"
 
-std::vector<Argument> RealStartup::Arguments() { return platform::ProgramArguments(argc_, argv_); }
+std::vector<Argument> RealStartup::Arguments() { return arguments_; }
 
 std::string RealStartup::OwnProgramPath() { return platform::OwnProgramPath(); }
 

@@ -61,6 +61,7 @@ class MemoryFileSystem : public FileSystem {
   // Folders, where any are named: a file can then only be written into one
   // of them, and never in a folder's place.
   std::set<std::string> folders;
+  std::set<std::string> others;      // neither file nor folder: pipes, devices
   std::set<std::string> unreadable;  // exist, but reading fails
   std::set<std::string> unwritable;  // writing fails
   std::set<std::string> read_only;   // a write is refused
@@ -70,6 +71,35 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> created_meanwhile;
 
   bool IsExistingFile(const std::string& path) override { return files.count(path) > 0; }
+  PathKind KindOf(const std::string& path) override {
+    if (files.count(path)) return PathKind::kFile;
+    if (folders.count(path) || folders.count(path + "\\") || folders.count(path + "/"))
+      return PathKind::kFolder;
+    if (others.count(path)) return PathKind::kOther;
+    return PathKind::kMissing;
+  }
+  // The files and folders directly in folder; folders are named with their
+  // final separator.
+  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
+                                                     SystemError* error = nullptr) override {
+    std::string prefix = folder;
+    if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/')) prefix += '\\';
+    if (!folders.count(prefix)) {
+      if (error) *error = {0, "no such folder"};
+      return std::nullopt;
+    }
+    std::vector<FolderEntry> entries;
+    auto add = [&](const std::string& path, PathKind kind) {
+      if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return;
+      std::string name = path.substr(prefix.size());
+      if (kind == PathKind::kFolder) name.pop_back();
+      if (name.find_first_of("\\/") != std::string::npos) return;  // deeper
+      entries.push_back({{name, true, name}, kind});
+    };
+    for (const auto& [path, bytes] : files) add(path, PathKind::kFile);
+    for (const std::string& path : folders) add(path, PathKind::kFolder);
+    return entries;
+  }
   std::unique_ptr<FileReader> OpenForReading(const std::string& path,
                                              SystemError* error = nullptr) override {
     if (!files.count(path) || unreadable.count(path)) {
@@ -131,14 +161,16 @@ class RecordingLauncher : public ProcessLauncher {
   std::vector<Ran> ran;
   std::vector<Started> started;
 
-  ProgramEnd RunAndWait(const std::string& program, const std::string& parameters) override {
+  // The parameters are recorded as a Windows command line gets them, filled.
+  ProgramEnd RunAndWait(const std::string& program, const ToolParameters& tool) override {
     if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
-    ran.push_back({program, parameters});
+    ran.push_back({program, FilledParameterText(tool)});
     const auto ending = endings.find(program);
     return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
   }
-  StartResult Start(const std::string& program, const std::string& parameters,
+  StartResult Start(const std::string& program, const ToolParameters& tool,
                     const std::string& directory, SystemError* error = nullptr) override {
+    const std::string parameters = FilledParameterText(tool);
     const std::optional<std::string> path = Find(program, directory);
     if (!path || !start_succeeds) {
       if (error) *error = {0, "not found"};

@@ -40,7 +40,6 @@ gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
   add_library(vidbinder_platform_generic STATIC ${generic_sources}
-    ${src}/platform/memory_plain.cpp
     ${src}/platform/own_program_posix.cpp
     ${src}/platform/unnamed_files_posix.cpp
   )

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/lead_bytes.h"
+#include "text/text_ops.h"
 
 // The words of a Windows-style command line. Words are separated by runs of
 // code units 0x01-0x20; a double quote opens or closes a quoted section
@@ -77,6 +78,29 @@ inline std::vector<std::string> ParameterWords(std::string_view text) {
   std::vector<std::string> words;
   for (std::string& word : SplitCommandLineWords<char>(text, LeadBytes(), /*bracket_groups=*/true))
     if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// A tool's parameters as the user writes them, for a Windows command line,
+// with "%1" standing for value (the video, the script).
+struct ToolParameters {
+  std::string pattern;
+  std::string value;
+};
+
+// The parameter text of a Windows command line: the pattern filled.
+inline std::string FilledParameterText(const ToolParameters& parameters,
+                                       const LeadBytes& lead = LeadBytes()) {
+  return FillPlaceholder(parameters.pattern, parameters.value, lead);
+}
+
+// The words a POSIX tool is given: the pattern split first (ParameterWords),
+// then "%1" filled into each word, so that a value is never split again:
+// "-IF=[%1]" stays one word for "/v/Movie [2019] part 1.mpg".
+inline std::vector<std::string> FilledParameterWords(const ToolParameters& parameters,
+                                                     const LeadBytes& lead = LeadBytes()) {
+  std::vector<std::string> words = ParameterWords(parameters.pattern);
+  for (std::string& word : words) word = FillPlaceholder(word, parameters.value, lead);
   return words;
 }
 

@@ -1,24 +1,18 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "text/bytes_sink.h"
 #include "text/lead_bytes.h"
-#include "text/line_splitter.h"
 
-// Hands put the bytes of LineList(FillPlaceholder(joined, value, lead))
-// .JoinedText(), where joined is the text that source hands over: whole
-// lines, each followed by CR LF and none holding a NUL (a JoinedText), in
-// pieces cut anywhere. The bytes go out in blocks, never more than a block
-// and a line of them held: a script is written as it is filled. False as
-// soon as put returns false or source stops early.
-bool PutFilledText(const BytesSource& joined, std::string_view value, const LeadBytes& lead,
-                   const BytesSink& put);
-
-// All the bytes PutFilledText hands over, in one text.
-std::string FilledText(const BytesSource& joined, std::string_view value,
-                       const LeadBytes& lead = LeadBytes());
-
-// The lines of lines, each followed by CR LF, handed over in blocks.
-BytesSource JoinedLines(LineSource lines);
+// Hands put a script made from a template's text: its lines (split as
+// ForEachLine splits them), except those numbered in left_out, each with
+// every "%1" replaced by value and followed by CR LF. The bytes go out in
+// blocks of about a MiB, so a script is written as it is filled and never
+// held whole. value is a path: it holds no line break and no NUL, so the
+// filled lines are the lines of the filled text. False as soon as put
+// returns false.
+bool PutFilledLines(std::string_view text, const std::vector<std::size_t>& left_out,
+                    std::string_view value, const LeadBytes& lead, const BytesSink& put);

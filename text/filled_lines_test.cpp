@@ -10,78 +10,76 @@
 
 namespace {
 
-// The script as the rules define it: the joined lines filled as one text,
-// split again and joined again.
-std::string Reference(const std::string& joined, std::string_view value, const LeadBytes& lead) {
-  return LineList(FillPlaceholder(joined, value, lead)).JoinedText();
+// The script as the rules define it: the kept lines joined, filled as one
+// text, split again and joined again.
+std::string Reference(const std::string& text, const std::vector<std::size_t>& left_out,
+                      std::string_view value, const LeadBytes& lead) {
+  LineList lines(text);
+  for (auto i = left_out.rbegin(); i != left_out.rend(); ++i)
+    if (*i < lines.Count()) lines.Delete(*i);
+  return LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
 }
 
-TEST(PutFilledText, GivesTheBytesOfFillingTheWholeTextWhereverThePiecesEnd) {
-  const std::string nul("a\0b", 3);
+std::string Filled(const std::string& text, const std::vector<std::size_t>& left_out,
+                   std::string_view value, const LeadBytes& lead) {
+  std::string script;
+  EXPECT_TRUE(PutFilledLines(text, left_out, value, lead, [&script](std::string_view piece) {
+    script += piece;
+    return true;
+  }));
+  return script;
+}
+
+TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
   struct Case {
     const char* why;
     std::string text;
+    std::vector<std::size_t> left_out;
     std::string value;
   } cases[] = {
-      {"plain", "A(\"%1\")\r\n#B(\"%1.dga\")\r\n", "C:\\v\\a.mkv"},
-      {"no lines", "", "v"},
-      {"empty lines", "\r\n\n\r%1\r\r", "v"},
-      {"%%1 and %11", "%%1 %11 %1%1 %", "v"},
-      {"% at a line's end, 1 at the next one's start", "a%\r\n1b\n%\r1", "v"},
-      {"lead byte at a line's end", "a\x81\r\n%1\x81\n%1", "v"},
-      {"lead byte before %1", "\x81%1 \x81\x81%1 \x81\x81\x81%1", "v"},
-      {"lead byte then break then 1", "\x81%\r\n1%1", "v"},
-      {"value holding %1", "%1 %1", "x%1y"},
-      {"value holding CR", "a%1b\r\n%1", "p\rq"},
-      {"value holding LF", "a%1b\r\n%1", "p\nq"},
-      {"value holding LF CR", "a%1b\r\n%1", "p\n\rq"},
-      {"value ending in a break", "%1\r\nz", "p\r\n"},
-      {"value that is a break", "%1", "\r"},
-      {"value holding NUL", "a%1b\r\nc%1", nul},
-      {"value starting with NUL", "a\r\n%1\r\nz", std::string("\0p", 2)},
-      {"empty value", "%1x%1", ""},
+      {"plain", "A(\"%1\")\r\n#B(\"%1.dga\")\r\n", {}, "C:\\v\\a.mkv"},
+      {"no lines", "", {}, "v"},
+      {"empty lines", "\r\n\n\r%1\r\r", {}, "v"},
+      {"%%1 and %11", "%%1 %11 %1%1 %", {}, "v"},
+      {"% at a line's end, 1 at the next one's start", "a%\r\n1b\n%\r1", {}, "v"},
+      {"lead byte at a line's end", "a\x81\r\n%1\x81\n%1", {}, "v"},
+      {"lead byte before %1", "\x81%1 \x81\x81%1 \x81\x81\x81%1", {}, "v"},
+      {"lead byte then break then 1", "\x81%\r\n1%1", {}, "v"},
+      {"value holding %1", "%1 %1", {}, "x%1y"},
+      {"empty value", "%1x%1", {}, ""},
+      {"text ended by a NUL", std::string("a%1\r\nb\0c%1\r\n", 12), {}, "v"},
+      {"directive lines left out", "makeAVIS\r\nA(%1)\nindexer=x\r\nB", {0, 2}, "v"},
+      {"a left-out line beyond the text", "A", {3}, "v"},
   };
-  const LeadBytes none;
-  const LeadBytes sjis = ShiftJisLeadBytes();
   for (const Case& c : cases) {
-    const std::string joined = LineList(c.text).JoinedText();
-    for (const LeadBytes* lead : {&none, &sjis}) {
-      const std::string expected = Reference(joined, c.value, *lead);
-      for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, joined.size() + 1})
-        EXPECT_EQ(FilledText(InPieces(joined, size), c.value, *lead), expected)
-            << c.why << (lead == &sjis ? " (Shift-JIS)" : "") << ", pieces of " << size;
-    }
+    for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
+      EXPECT_EQ(Filled(c.text, c.left_out, c.value, lead),
+                Reference(c.text, c.left_out, c.value, lead))
+          << c.why << (lead.empty() ? "" : " (Shift-JIS)");
   }
 }
 
 // Every short text made of the bytes that matter (a placeholder's halves,
-// breaks, a lead byte, NUL) and an ordinary one, for values with and without
-// breaks: filling piece by piece and filling the whole text never differ.
-TEST(PutFilledText, AgreesWithTheWholeTextOnEveryShortText) {
+// breaks, a lead byte, NUL) and an ordinary one: filling line by line and
+// filling the whole text never differ.
+TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
   const std::string alphabet(
       "%1\r\n\x81"
       "a\0",
       7);
-  const std::string values[] = {"v", "", "%1", "\x81", "p\rq", std::string("\0", 1)};
-  const LeadBytes none;
-  const LeadBytes sjis = ShiftJisLeadBytes();
+  const std::string values[] = {"v", "", "%1", "\x81"};
   std::string text;
-  for (int length = 0; length <= 5; ++length) {
+  for (int length = 0; length <= 6; ++length) {
     std::vector<std::size_t> digits(static_cast<std::size_t>(length), 0);
     while (true) {
       text.clear();
       for (std::size_t d : digits) text += alphabet[d];
-      const std::string joined = LineList(text).JoinedText();
       for (const std::string& value : values) {
-        // A value with a break fills the whole text however it arrives.
-        const bool whole = value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-        for (const LeadBytes* lead : {&none, &sjis}) {
-          const std::string expected = Reference(joined, value, *lead);
-          for (std::size_t size : {std::size_t{1}, std::size_t{3}, joined.size() + 1}) {
-            if (whole && size <= joined.size()) continue;
-            ASSERT_EQ(FilledText(InPieces(joined, size), value, *lead), expected)
-                << "text of " << length << " bytes, value of " << value.size() << ", pieces of "
-                << size;
+        for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()}) {
+          for (const std::vector<std::size_t>& left_out :
+               {std::vector<std::size_t>{}, std::vector<std::size_t>{1}}) {
+            ASSERT_EQ(Filled(text, left_out, value, lead), Reference(text, left_out, value, lead))
+                << "text of " << length << " bytes, value of " << value.size();
           }
         }
       }
@@ -92,28 +90,14 @@ TEST(PutFilledText, AgreesWithTheWholeTextOnEveryShortText) {
   }
 }
 
-// A built-in template has lines replaced and deleted after the split: its
-// lines joined give the text to fill.
-TEST(PutFilledText, JoinedLinesOfAChangedList) {
-  LineList lines("a%1\r\nb\x81\r\n%1c\r\nd%1\r\ne\ny%1\r\n");
-  lines.SetLine(1, "x%1");
-  lines.Delete(3);
-  lines.Append("z\x81");
-  lines.Append("%1");
-  for (const LeadBytes& lead : {LeadBytes(), ShiftJisLeadBytes()})
-    EXPECT_EQ(FilledText(JoinedLines(EachLineOf(lines)), "v", lead),
-              Reference(lines.JoinedText(), "v", lead));
-}
-
-TEST(PutFilledText, HandsOverLargeScriptsInBlocksAndStopsWhenRefusedOrCutShort) {
+TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "DirectShowSource(\"%1\", FPS=25)\r\n";
-  text += "last%1\r\n";
-  const BytesSource read = InPieces(text, 256 * 1024);
-  const std::string expected = Reference(text, "C:\\v\\clip.mkv", LeadBytes());
+  text += "last%1";
+  const std::string expected = Reference(text, {}, "C:\\v\\clip.mkv", LeadBytes());
   std::string got;
   int pieces = 0;
-  EXPECT_TRUE(PutFilledText(read, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
+  EXPECT_TRUE(PutFilledLines(text, {}, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
     got += piece;
     ++pieces;
     return true;
@@ -122,17 +106,12 @@ TEST(PutFilledText, HandsOverLargeScriptsInBlocksAndStopsWhenRefusedOrCutShort) 
   EXPECT_GT(pieces, 1) << "written as it is filled, not whole";
 
   int asked = 0;
-  EXPECT_FALSE(PutFilledText(read, "v", LeadBytes(), [&](std::string_view) {
+  EXPECT_FALSE(PutFilledLines(text, {}, "v", LeadBytes(), [&](std::string_view) {
     ++asked;
     return false;
   }));
   EXPECT_EQ(asked, 1);
-
-  const BytesSource failing_read = [](const BytesSink& put) { return put("a%1\r\n") && false; };
-  for (std::string_view value : {"v", "p\rq"})
-    EXPECT_FALSE(PutFilledText(failing_read, value, LeadBytes(), [](std::string_view) {
-      return true;
-    })) << value;
+  EXPECT_FALSE(PutFilledLines("a", {}, "v", LeadBytes(), [](std::string_view) { return false; }));
 }
 
 }  // namespace

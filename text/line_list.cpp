@@ -1,39 +1,50 @@
 #include "text/line_list.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "text/line_splitter.h"
 
 namespace {
 
-// How often byte occurs in text; memchr reads many bytes at a time.
-std::size_t CountOf(std::string_view text, char byte) {
-  std::size_t count = 0;
-  const char* const end = text.data() + text.size();
-  for (const char* at = text.data(); at < end; ++count) {
-    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
-    if (!found) break;
-    at = static_cast<const char*>(found) + 1;
-  }
-  return count;
+// The first line of text for which matches holds.
+template <class Matches>
+std::optional<FoundLine> FindLine(std::string_view text, const Matches& matches) {
+  std::optional<FoundLine> found;
+  std::size_t index = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    if (matches(line)) found = FoundLine{index, line};
+    ++index;
+    return !found;
+  });
+  return found;
 }
 
 }  // namespace
 
-void LineList::Append(std::string line) {
-  added_.push_back(std::make_shared<const std::string>(std::move(line)));
-  lines_.push_back(*added_.back());
-}
-
-void LineList::Clear() {
-  lines_.clear();
-  added_.clear();
-  text_.reset();
-}
-
-void LineList::SetLine(std::size_t i, std::string text) {
-  added_.push_back(std::make_shared<const std::string>(std::move(text)));
-  lines_[i] = *added_.back();
+bool ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& each_line) {
+  text = text.substr(0, text.find('\0'));
+  // The next CR and the next LF are each found with memchr, which reads many
+  // bytes at a time, and each is sought again only once it has been passed,
+  // so every byte is read at most twice.
+  const char* const end = text.data() + text.size();
+  const auto next = [end](const char* from, char byte) {
+    if (from == end) return end;
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = text.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start < end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* const line_end = std::min(cr, lf);
+    if (!each_line(std::string_view(start, static_cast<std::size_t>(line_end - start))))
+      return false;
+    if (line_end == end) break;
+    start = line_end + 1;
+    if (line_end == cr && start < end && *start == '\n') ++start;  // CR LF is one break
+  }
+  return true;
 }
 
 void LineList::Delete(std::size_t i) {
@@ -41,38 +52,17 @@ void LineList::Delete(std::size_t i) {
 }
 
 std::string LineList::JoinedText() const {
-  std::size_t size = 0;
-  for (std::string_view line : lines_) size += line.size() + 2;
   std::string text;
-  text.reserve(size);
-  for (std::string_view line : lines_) {
-    text += line;
-    text += "\r\n";
-  }
+  for (const std::string& line : lines_) text.append(line).append("\r\n");
   return text;
 }
 
 void LineList::SetText(std::string_view text) {
-  // The copy is made before the old text goes: text may be a view into it.
-  TakeText(std::string(text.substr(0, text.find('\0'))));
-}
-
-void LineList::TakeText(std::string owned) {
-  const std::size_t nul = owned.find('\0');
-  if (nul != std::string::npos) owned.resize(nul);
-  Clear();
-  text_ = std::make_shared<const std::string>(std::move(owned));
-  const std::string_view text = *text_;
-  // The views are allocated once: every LF (or, in a text without one,
-  // every CR) ends a line of its own, so their count is at most the number
-  // of lines, and is exact for the usual LF or CR LF texts.
-  std::size_t breaks = CountOf(text, '\n');
-  if (breaks == 0) breaks = CountOf(text, '\r');
-  lines_.reserve(breaks + 1);
-  LineSplitter([this](std::string_view line) {
-    lines_.push_back(line);
+  lines_.clear();
+  ForEachLine(text, [this](std::string_view line) {
+    lines_.emplace_back(line);
     return true;
-  }).Put(text, /*last=*/true);
+  });
 }
 
 bool NameOfLine(std::string_view line, std::string_view& name) {
@@ -82,21 +72,15 @@ bool NameOfLine(std::string_view line, std::string_view& name) {
   return true;
 }
 
-int LineList::FindText(std::string_view wanted, const CaseInsensitiveEquals& equals) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (equals(lines_[i], wanted)) return static_cast<int>(i);
-  return -1;
+std::optional<FoundLine> FindLineByText(std::string_view text, std::string_view wanted,
+                                        const CaseInsensitiveEquals& equals) {
+  return FindLine(text, [&](std::string_view line) { return equals(line, wanted); });
 }
 
-int LineList::FindName(std::string_view wanted, const CaseInsensitiveEquals& equals) const {
-  std::string_view name;
-  for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (NameOfLine(lines_[i], name) && equals(name, wanted)) return static_cast<int>(i);
-  return -1;
-}
-
-std::string LineList::ValueOf(std::size_t i) const {
-  const std::string_view line = lines_[i];
-  const std::size_t eq = line.find('=');
-  return eq == std::string_view::npos ? std::string() : std::string(line.substr(eq + 1));
+std::optional<FoundLine> FindLineByName(std::string_view text, std::string_view name,
+                                        const CaseInsensitiveEquals& equals) {
+  std::string_view line_name;
+  return FindLine(text, [&](std::string_view line) {
+    return NameOfLine(line, line_name) && equals(line_name, name);
+  });
 }

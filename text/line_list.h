@@ -1,60 +1,65 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/text_rules.h"
 
-// An ordered list of byte-string lines. Nothing is ever trimmed; duplicates
-// and empty lines are kept. Files are read and written by the callers as
-// whole texts: SetText or TakeText after a read, JoinedText for a write.
-//
-// The lines are views into one text that the list holds, not copies of
-// their own: a template of many megabytes costs its own size plus a view
-// per line. Lines appended or replaced one by one live in a side store.
-// Both stores never change once filled, so copies of a list share them.
+// The rules for the lines of a settings file or a script: a text splits at
+// CR, LF or CR LF (LF CR is two breaks), a break at the end starts no
+// further line, the first NUL byte ends the text; a line is written back
+// followed by CR LF. Nothing is ever trimmed; duplicates and empty lines
+// are kept.
+
+// Hands each line of text, in order, to each_line, until it returns false;
+// false when it did. A line is a view into text.
+bool ForEachLine(std::string_view text, const std::function<bool(std::string_view)>& each_line);
+
+// An ordered list of lines, for texts the program builds itself (the
+// built-in template, the default parameter lines).
 class LineList {
  public:
   LineList() = default;
   explicit LineList(std::string_view text) { SetText(text); }
 
   std::size_t Count() const { return lines_.size(); }
-  void Append(std::string line);
-  void Clear();
-  std::string Line(std::size_t i) const { return std::string(lines_[i]); }
-  // Line i without a copy; valid while the list lives and keeps the line.
-  std::string_view LineView(std::size_t i) const { return lines_[i]; }
-  void SetLine(std::size_t i, std::string text);
+  const std::string& Line(std::size_t i) const { return lines_[i]; }
+  void Append(std::string line) { lines_.push_back(std::move(line)); }
+  void SetLine(std::size_t i, std::string text) { lines_[i] = std::move(text); }
   // Later lines move up. i must be below Count().
   void Delete(std::size_t i);
 
   // Every line followed by CR LF.
   std::string JoinedText() const;
 
-  // Splits text at CR, LF or CR LF (LF CR is two breaks). A break at the end
-  // starts no further line; the first NUL byte ends the text.
+  // The lines of text, split by the rules above.
   void SetText(std::string_view text);
-  // As SetText, but the list keeps text itself instead of a copy of it.
-  void TakeText(std::string owned);
-
-  // Index of the first line whose whole text equals wanted, or -1.
-  int FindText(std::string_view wanted, const CaseInsensitiveEquals& equals) const;
-
-  // Index of the first line whose name (text before the first "=") equals
-  // wanted, or -1. A line without "=" has no name.
-  int FindName(std::string_view wanted, const CaseInsensitiveEquals& equals) const;
-
-  // Everything after the first "=" of line i; "" when it has none.
-  std::string ValueOf(std::size_t i) const;
 
  private:
-  // The one text the lines of SetText view, and the side store.
-  std::shared_ptr<const std::string> text_;
-  std::vector<std::shared_ptr<const std::string>> added_;
-  std::vector<std::string_view> lines_;
+  std::vector<std::string> lines_;
 };
 
-// The name of line (the text before its first "="), or false when it has no "=".
+// The name of line (the text before its first "="), or false when it has
+// no "=".
 bool NameOfLine(std::string_view line, std::string_view& name);
+
+// A line found in a text: its number (from 0) and the line itself, a view
+// into the text searched.
+struct FoundLine {
+  std::size_t index;
+  std::string_view line;
+  // Everything after the line's first "=".
+  std::string_view Value() const { return line.substr(line.find('=') + 1); }
+};
+
+// The first line of text whose whole text equals wanted.
+std::optional<FoundLine> FindLineByText(std::string_view text, std::string_view wanted,
+                                        const CaseInsensitiveEquals& equals);
+
+// The first line of text that has a name equal to name.
+std::optional<FoundLine> FindLineByName(std::string_view text, std::string_view name,
+                                        const CaseInsensitiveEquals& equals);

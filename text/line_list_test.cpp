@@ -49,25 +49,27 @@ TEST(LineListJoin, EndsEveryLineWithCrLfAndRoundTrips) {
   EXPECT_EQ(list.JoinedText(), joined);
 }
 
-TEST(LineListFind, FirstMatchFromTheTopWithCaseIgnored) {
-  LineList list;
-  list.SetText("x=1\nmakeavis=a.exe\nMAKEAVIS\nmakeAVIS=b.exe\nmakeAVIS \n=v");
+TEST(FindLine, FirstMatchFromTheTopWithCaseIgnored) {
+  const std::string text = "x=1\nmakeavis=a.exe\nMAKEAVIS\nmakeAVIS=b.exe\nmakeAVIS \n=v";
   const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
-  EXPECT_EQ(list.FindText("makeAVIS", equals), 2);
-  EXPECT_EQ(list.FindName("makeAVIS", equals), 1);
-  EXPECT_EQ(list.ValueOf(1), "a.exe");
-  EXPECT_EQ(list.FindName("x", equals), 0);
-  EXPECT_EQ(list.FindName("", equals), 5);  // "=v" has an empty name
-  EXPECT_EQ(list.FindText("absent", equals), -1);
-  EXPECT_EQ(list.FindName("makeAVIS ", equals), -1);  // the trailing blank line has no "="
+  auto index = [](const std::optional<FoundLine>& found) {
+    return found ? static_cast<int>(found->index) : -1;
+  };
+  EXPECT_EQ(index(FindLineByText(text, "makeAVIS", equals)), 2);
+  EXPECT_EQ(index(FindLineByName(text, "makeAVIS", equals)), 1);
+  EXPECT_EQ(FindLineByName(text, "makeAVIS", equals)->Value(), "a.exe");
+  EXPECT_EQ(index(FindLineByName(text, "x", equals)), 0);
+  EXPECT_EQ(index(FindLineByName(text, "", equals)), 5);  // "=v" has an empty name
+  EXPECT_EQ(index(FindLineByText(text, "absent", equals)), -1);
+  EXPECT_EQ(index(FindLineByName(text, "makeAVIS ", equals)), -1);  // no "=" in that line
+  EXPECT_EQ(index(FindLineByName(std::string("a=1\0b=2", 7), "b", equals)), -1);
 }
 
-TEST(LineListValue, EverythingAfterTheFirstEquals) {
-  LineList list;
-  list.SetText("DGIndex_Param=-OM=2 -IF=[%1]\nno value\nk=");
-  EXPECT_EQ(list.ValueOf(0), "-OM=2 -IF=[%1]");
-  EXPECT_EQ(list.ValueOf(1), "");
-  EXPECT_EQ(list.ValueOf(2), "");
+TEST(FindLine, TheValueIsEverythingAfterTheFirstEquals) {
+  const std::string text = "DGIndex_Param=-OM=2 -IF=[%1]\nk=";
+  const CaseInsensitiveEquals equals = EqualsIgnoringAsciiCase;
+  EXPECT_EQ(FindLineByName(text, "DGIndex_Param", equals)->Value(), "-OM=2 -IF=[%1]");
+  EXPECT_EQ(FindLineByName(text, "k", equals)->Value(), "");
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(EndToEndEntry, AnArgumentIsTheVideoExactlyAsGiven) {
     Words arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(in_video_dir(argument));
     const std::string video = in_video_dir(c.video);
+    h.AddVideo(video.substr(h.VideoDir().size()));
 
     const ProgramRun run = h.Run(arguments);
     ExpectQuietAvcJob(h, tools, run, video, c.script_name, c.why);
@@ -61,7 +62,7 @@ TEST(EndToEndEntry, EveryVideoSentIsProcessedInOrderOneAtATime) {
   const UsualTools tools(h, slow_indexer);
   const Words names = {"c.mkv", "a b.mpg", "b.mkv"};
   Words videos;
-  for (const std::string& name : names) videos.push_back(h.VideoDir() + name);
+  for (const std::string& name : names) videos.push_back(h.AddVideo(name));
   const ProgramRun run = h.Run({videos[0], "", videos[1], videos[2]});
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_EQ(run.boxes, std::vector<Box>{});
@@ -88,8 +89,8 @@ TEST(EndToEndEntry, EveryVideoSentIsProcessedInOrderOneAtATime) {
 TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
   Harness h;
   const UsualTools tools(h);
-  const std::string failed = h.VideoDir() + "first.mkv";
-  const std::string video = h.VideoDir() + "second.mkv";
+  const std::string failed = h.AddVideo("first.mkv");
+  const std::string video = h.AddVideo("second.mkv");
   h.MakeDir(failed + ".avs");  // a folder where its script would go
   const ProgramRun run = h.Run({failed, video});
   EXPECT_TRUE(EndedWithBeeps(run, 1));
@@ -119,11 +120,11 @@ TEST(EndToEndEntry, RefusesAVideoPathThatTheScriptCannotCarry) {
     Harness h;
     const UsualTools tools(h);
     const Words before = h.Names(h.ProgramDir());
-    const ProgramRun run = h.Run({h.VideoDir() + name});
+    const ProgramRun run = h.Run({h.AddVideo(name)});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << name;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << name;
     EXPECT_EQ(h.Names(h.ProgramDir()), before) << name;
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{}) << name;
+    EXPECT_EQ(h.Names(h.VideoDir()), Words{name}) << name;
     EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << name;
     EXPECT_EQ(h.RunsOf(tools.wrapper), std::vector<ToolRun>{}) << name;
   }

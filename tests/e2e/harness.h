@@ -13,6 +13,9 @@
 
 namespace e2e {
 
+// What a video added by Harness::AddVideo holds.
+inline const std::string kVideoBytes = "not really a video\n";
+
 // How a stand-in tool ends its run.
 struct ToolEnding {
   int exit_code = 0;
@@ -131,6 +134,9 @@ class Harness {
   // Files and folders, by those paths. ReadFile gives nullopt for anything
   // but a readable regular file; Names lists a folder's entries, sorted.
   void WriteFile(const std::string& path, const std::string& bytes) const;
+  // A video file of that name in the video folder (a few bytes, which the
+  // program never reads); its path.
+  std::string AddVideo(const std::string& name) const;
   std::optional<std::string> ReadFile(const std::string& path) const;
   void MakeDir(const std::string& path) const;
   std::vector<std::string> Names(const std::string& dir) const;

@@ -56,6 +56,12 @@ std::optional<std::string> Harness::ReadFile(const std::string& path) const {
   return bytes.str();
 }
 
+std::string Harness::AddVideo(const std::string& name) const {
+  const std::string path = VideoDir() + name;
+  WriteFile(path, kVideoBytes);
+  return path;
+}
+
 void Harness::MakeDir(const std::string& path) const { fs::create_directories(fs::path(path)); }
 
 std::vector<std::string> Harness::Names(const std::string& dir) const {

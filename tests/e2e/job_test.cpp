@@ -26,7 +26,7 @@ TEST(EndToEndJob, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   for (const std::string& folder : folders) {
     Harness h(folder);
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << folder;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << folder;
@@ -34,7 +34,7 @@ TEST(EndToEndJob, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
     EXPECT_EQ(h.ReadFile(h.SamplePath()), SampleFile(kAvcSourceLine)) << folder;
     EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".txt"), std::nullopt) << "never created";
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << folder;
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv.avs"}) << folder;
+    EXPECT_EQ(h.Names(h.VideoDir()), Words({"clip.mkv", "clip.mkv.avs"})) << folder;
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}))
         << folder;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << folder;
@@ -56,7 +56,7 @@ TEST(EndToEndJob, TheIndexerFoundChoosesSourceLineAndParameters) {
     Harness h;
     for (const std::string& indexer : c.indexers) h.AddTool(h.ProgramDir() + indexer);
     h.AddTool(h.ProgramDir() + "makeAVIS.exe");
-    const std::string video = h.VideoDir() + "clip.mpg";
+    const std::string video = h.AddVideo("clip.mpg");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.used;
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, c.active_line)) << c.used;
@@ -87,7 +87,7 @@ TEST(EndToEndJob, OnlyAnIndexerThatRanAndEndedStartsTheWrapper) {
     Harness h;
     const UsualTools tools(h, c.ending);
     if (c.broken) h.AddBrokenTool(tools.indexer);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, c.wrapped ? 0 : 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
@@ -103,7 +103,7 @@ TEST(EndToEndJob, AWrapperMissingAtTheEndIsSilent) {
   Harness h;
   const std::string indexer = h.ProgramDir() + "DGIndex.exe";
   h.AddTool(indexer);
-  const std::string video = h.VideoDir() + "clip.mpg";
+  const std::string video = h.AddVideo("clip.mpg");
   const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kMpeg2SourceLine));
@@ -126,12 +126,12 @@ TEST(EndToEndJob, ScriptInputAsksWhetherOnlyToWrapIt) {
     const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
     h.AddTool(indexer);
     if (c.wrapper_present) h.AddTool(wrapper);
-    const std::string video = h.VideoDir() + "film.AVS";
+    const std::string video = h.AddVideo("film.AVS");
     const ProgramRun run = h.Run({video}, c.yes);
     EXPECT_TRUE(EndedWithBeeps(run, c.wrapper_present ? 0 : 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{kScriptInputQuestion}) << c.why;
     if (c.yes) {
-      EXPECT_EQ(h.Names(h.VideoDir()), Words{}) << c.why;
+      EXPECT_EQ(h.Names(h.VideoDir()), Words{"film.AVS"}) << c.why;
       EXPECT_EQ(h.RunsOf(indexer), Runs{}) << c.why;
     } else {
       EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << c.why;
@@ -153,11 +153,11 @@ TEST(EndToEndJob, UnwritableSampleEndsTheJobWithOneBeep) {
   Words expected_names = h.Names(h.ProgramDir());
   expected_names.push_back(NameInProgramDir(h, h.SettingsBase() + ".ini"));  // written before
   std::sort(expected_names.begin(), expected_names.end());
-  const ProgramRun run = h.Run({h.VideoDir() + "clip.mkv"});
+  const ProgramRun run = h.Run({h.AddVideo("clip.mkv")});
   EXPECT_TRUE(EndedWithBeeps(run, 1));
   EXPECT_EQ(run.boxes, std::vector<Box>{});
   EXPECT_EQ(h.Names(h.ProgramDir()), expected_names);
-  EXPECT_EQ(h.Names(h.VideoDir()), Words{});
+  EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv"});
   EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
   EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
 }
@@ -165,7 +165,7 @@ TEST(EndToEndJob, UnwritableSampleEndsTheJobWithOneBeep) {
 TEST(EndToEndJob, UnwritableScriptIsOneBeepAndNoToolRuns) {
   Harness h;
   const UsualTools tools(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   h.MakeDir(video + ".avs");
   const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 1));

@@ -88,8 +88,8 @@ TEST(PosixHostile, AFolderNameEndingInALeadByteIsStillTheProgramsFolder) {
   const Words parents_tools = {parent + "DGAVCIndex.exe", parent + "makeAVIS.exe"};
   for (const std::string& tool : parents_tools) h.AddTool(tool);
   const Words parent_names = h.Names(parent);
+  const std::string video = h.AddVideo("clip.mkv");
   const Tree before = TreeOf(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
   const ProgramRun run = h.Run({video}, false, WithEnvironment({"LC_ALL=zh_CN.GBK"}));
   ExpectQuietJob(h, tools, video, before, run, "zh_CN.GBK");
   for (const std::string& tool : parents_tools) EXPECT_EQ(h.RunsOf(tool), Runs{}) << tool;
@@ -116,7 +116,7 @@ TEST(PosixHostile, WithoutASearchPathNoDesktopToolInTheCurrentDirectoryRuns) {
       Harness h;
       const UsualTools tools(h);
       for (const std::string& name : kDesktopTools) h.AddTool(h.VideoDir() + name);
-      const std::string video = h.VideoDir() + "clip.mkv";
+      const std::string video = h.AddVideo("clip.mkv");
       h.MakeDir(video + ".avs");  // the script cannot be written: a beep
       const Tree before = TreeOf(h);
       StartConditions conditions = WithEnvironment({c.path_change, "DISPLAY"});
@@ -162,8 +162,8 @@ TEST(PosixHostile, AWrapperFoundThroughARelativeSearchPathEntryIsTheOneThatRuns)
   h.AddTool(other);
   const std::string template_file = "AVISource(\"%1\")\r\nmakeAVIS=avs2avi\r\n";
   h.WriteFile(h.SettingsBase() + ".txt", template_file);
+  const std::string video = h.AddVideo("clip.mkv");
   const Tree before = TreeOf(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
   const ProgramRun run = h.Run({video}, false, WithEnvironment({"PATH=bin:/usr/bin:/bin"}));
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_EQ(run.reasons, Words{});
@@ -213,8 +213,8 @@ TEST(PosixHostile, StartedThroughTheDynamicLoaderTheProgramKeepsItsOwnFolder) {
   const Words loaders_tools = {loader_dir + "DGAVCIndex.exe", loader_dir + "makeAVIS.exe"};
   for (const std::string& tool : loaders_tools) h.AddTool(tool);
   const Words loader_names = h.Names(loader_dir);
+  const std::string video = h.AddVideo("clip.mkv");
   const Tree before = TreeOf(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
   StartConditions conditions;
   conditions.loader = loader;
   const ProgramRun run = h.Run({video}, false, conditions);
@@ -262,7 +262,7 @@ TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
     const UsualTools tools(h);
     h.WriteFile(h.SettingsBase() + ".txt", template_file);
     h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     h.WriteFile(video + ".avs", kOldScript);
     const Tree before = TreeOf(h);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -307,7 +307,7 @@ TEST(PosixHostile, MemoryExhaustedWhileWritingTheScriptLeavesNoTemporaryFile) {
     const UsualTools tools(h);
     h.WriteFile(h.SettingsBase() + ".txt", template_file);
     h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
-    const std::string video = h.VideoDir() + "a video of a long name, to fill the line.mkv";
+    const std::string video = h.AddVideo("a video of a long name, to fill the line.mkv");
     h.WriteFile(video + ".avs", kOldScript);
     const Tree before = TreeOf(h);
     const ProgramRun run = h.Run({video}, false, *conditions);
@@ -354,8 +354,8 @@ TEST(PosixHostile, TemporaryNamesMadeOfTheProcessIdTakenDoNotStopTheScript) {
     const UsualTools tools(h);
     h.WriteFile(h.SettingsBase() + ".txt", "AVISource(\"%1\")\r\nmakeAVIS\r\n");
     h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
+    const std::string video = h.AddVideo("clip.mkv");
     const Tree before = TreeOf(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
     const ProgramRun run = h.Run({video}, false, *conditions);
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << kind.why;
     EXPECT_EQ(run.reasons, Words{}) << kind.why;
@@ -421,7 +421,7 @@ TEST(PosixHostile, AsTheSuperuserAScriptKeepsItsOwnerAndAReadOnlyOneStays) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const std::string script = video + ".avs";
     h.WriteFile(script, kOldScript);
     ASSERT_EQ(chown(script.c_str(), c.before.owner, c.before.group), 0) << c.why;
@@ -451,7 +451,7 @@ TEST(PosixHostile, OnAFileSystemWithoutPermissionBitsTheScriptIsStillReplaced) {
   if (!posix_test::CallsCanBeMadeToFail()) GTEST_SKIP() << kNoFilter;
   Harness h;
   const UsualTools tools(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   h.WriteFile(video + ".avs", kOldScript);
   chmod((video + ".avs").c_str(), 0640);
   const Tree before = TreeOf(h);
@@ -504,7 +504,7 @@ TEST(PosixHostile, HugeSparseSettingsFilesAreReadOnlyAsFarAsTheyMatter) {
     const std::string which = c.which;
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const std::string path = which == "sample" ? h.SamplePath() : h.SettingsBase() + which;
     auto pieces = c.pieces;
     if (which == ".txt") pieces = {{0, template_text + std::string(1, '\0')}};
@@ -610,8 +610,8 @@ TEST(PosixHostile, BracketedIndexerParametersKeepAPathWithTwoBlanksWhole) {
   h.AddTool(wrapper);
   const std::string parameters = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
   h.WriteFile(h.SettingsBase() + ".ini", parameters);
+  const std::string video = h.AddVideo("a  b.mkv");
   const Tree before = TreeOf(h);
-  const std::string video = h.VideoDir() + "a  b.mkv";
   const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_EQ(run.reasons, Words{});
@@ -637,8 +637,8 @@ TEST(PosixHostile, InATurkishLocaleNamesInSmallLettersStillMatch) {
     h.AddTool(named);
     h.WriteFile(h.SettingsBase() + ".txt", "AVISource(\"%1\")\r\nmakeavis=" + named + "\r\n");
     h.WriteFile(h.SettingsBase() + ".ini", "dgavcindex_param=--input %1 --quiet\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
     const Tree before = TreeOf(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
     const ProgramRun run =
         h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(locale)}));
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << locale;
@@ -690,8 +690,8 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
             " -s 4096 -e trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2")
                .c_str(),
            1);
+    const std::string video = h.AddVideo("clip.mkv");
     const Tree before = TreeOf(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
     const ProgramRun run = h.Run({video}, false, traced);
     unsetenv("VIDBINDER_E2E_RUN_UNDER");
     ExpectQuietJob(h, tools, video, before, run, kind.why);

@@ -76,6 +76,7 @@ TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
     for (const std::string& argument : c.arguments)
       arguments.push_back(argument[0] == '@' ? h.VideoDir() + argument.substr(1) : argument);
     const std::string why = ::testing::PrintToString(c.arguments);
+    for (const std::string& name : c.videos) h.AddVideo(name);
     const ProgramRun run = h.Run(arguments);
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;

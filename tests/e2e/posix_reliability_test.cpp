@@ -29,14 +29,15 @@ TEST(PosixReliability, ARelativeVideoPathNamesTheFileInTheCurrentDirectory) {
     Harness h;
     const UsualTools tools(h);
     h.MakeDir(h.VideoDir() + "sub");
-    const std::string video = h.VideoDir() + c.argument;
+    const std::string video = h.AddVideo(c.argument);
     const ProgramRun run = h.Run({c.argument});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.argument;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.argument;
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << c.argument;
-    const std::string script_name = video.substr(video.rfind('/') + 1) + ".avs";
+    const std::string video_name = video.substr(video.rfind('/') + 1);
     EXPECT_EQ(h.Names(h.VideoDir() + c.script_dir),
-              (c.script_dir.empty() ? Words{script_name, "sub"} : Words{script_name}))
+              (c.script_dir.empty() ? Words{video_name, video_name + ".avs", "sub"}
+                                    : Words{video_name, video_name + ".avs"}))
         << c.argument;
     EXPECT_EQ(h.Names(h.ProgramDir()), Words({"DGAVCIndex.exe", "makeAVIS.exe", "vidbinder",
                                               "vidbinder.ini", "vidbinder.sample"}))
@@ -63,9 +64,10 @@ TEST(PosixReliability, WithoutItsOwnLocationTheProgramBeepsAndDoesNothing) {
   const std::string wrapper = h.VideoDir() + "makeAVIS.exe";
   h.AddTool(indexer);
   h.AddTool(wrapper);
+  const std::string video = h.AddVideo("clip.mkv");
   const Words video_dir_before = h.Names(h.VideoDir());
   const Words program_dir_before = h.Names(h.ProgramDir());
-  const ProgramRun run = h.Run({h.VideoDir() + "clip.mkv"});
+  const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 1));
   EXPECT_EQ(run.boxes, std::vector<Box>{});
   EXPECT_EQ(h.Names(h.VideoDir()), video_dir_before);
@@ -94,7 +96,7 @@ TEST(PosixReliability, AnIndexerThatCannotBeExecutedBeepsAndStartsNoWrapper) {
       h.AddBrokenTool(indexer);
     else
       h.WriteFile(indexer, "#!/bin/sh\nexit 0\n");  // a new file: no execute bit
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
@@ -132,7 +134,7 @@ TEST(PosixReliability, ToolsDoNotInheritTheSignalsTheProgramIgnores) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved_pipe);
   sigaction(SIGXFSZ, &ignore, &saved_xfsz);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   const ProgramRun run = h.Run({video});
   sigaction(SIGPIPE, &saved_pipe, nullptr);
   sigaction(SIGXFSZ, &saved_xfsz, nullptr);

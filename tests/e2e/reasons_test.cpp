@@ -100,7 +100,7 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + c.video_name;
+    const std::string video = h.AddVideo(c.video_name);
     const std::string cannot = c.arrange(h, tools, video);
     if (!cannot.empty()) {
       std::cout << "skipped, " << c.kind << ": " << cannot << "\n";

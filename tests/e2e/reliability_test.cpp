@@ -61,7 +61,7 @@ TEST(EndToEndReliability, AScriptNameThatIsALinkIsReplacedAndTheLinkedFileKept) 
     const char* why = symbolic ? "symbolic link" : "hard link";
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const std::string users = h.VideoDir() + "mine.avs";
     h.WriteFile(users, kUsersScript);
     const bool made =
@@ -76,7 +76,7 @@ TEST(EndToEndReliability, AScriptNameThatIsALinkIsReplacedAndTheLinkedFileKept) 
     ExpectTheUsualJob(h, tools, video, run, why);
     EXPECT_EQ(h.ReadFile(users), kUsersScript) << why;
     EXPECT_TRUE(Unchanged(h, before, {video + ".avs"})) << why;
-    EXPECT_EQ(h.Names(h.VideoDir()), (Words{"clip.mkv.avs", "mine.avs"})) << why;
+    EXPECT_EQ(h.Names(h.VideoDir()), (Words{"clip.mkv", "clip.mkv.avs", "mine.avs"})) << why;
   }
 }
 
@@ -88,7 +88,7 @@ TEST(EndToEndReliability, ASampleNameThatIsALinkIsReplacedAndTheLinkedFileKept) 
   if (!h.MakeSymlink(h.SamplePath(), users))
     GTEST_SKIP() << "no symbolic link can be made here (Wine makes none for a Windows program)";
   const Bytes before = FilesOf(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   const ProgramRun run = h.Run({video});
   ExpectTheUsualJob(h, tools, video, run, "sample");
   EXPECT_EQ(h.KindOf(h.SamplePath()), "file");
@@ -115,7 +115,7 @@ TEST(EndToEndReliability, AWriteCutShortByAFullDiskLeavesNoCutFile) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const std::string ini = h.SettingsBase() + ".ini";
     h.WriteFile(h.SettingsBase() + ".txt", c.template_file);
     if (c.ini) h.WriteFile(ini, *c.ini);
@@ -139,7 +139,8 @@ TEST(EndToEndReliability, AWriteCutShortByAFullDiskLeavesNoCutFile) {
       EXPECT_TRUE(Unchanged(h, before, {video + ".avs"})) << c.why;
     }
     EXPECT_EQ(h.Names(h.ProgramDir()), program_files) << c.why << ": nothing left behind";
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv.avs"}) << c.why << ": nothing left behind";
+    EXPECT_EQ(h.Names(h.VideoDir()), Words({"clip.mkv", "clip.mkv.avs"}))
+        << c.why << ": nothing left behind";
 
     // Without the limit, the next run writes what was missing, whole.
     ASSERT_TRUE(EndedWithBeeps(h.Run({video}), 0)) << c.why;
@@ -160,7 +161,7 @@ TEST(EndToEndReliability, RunsAtOnceOnOneVideoEachHandTheWrapperAWholeScript) {
   for (int line = 0; line < 20000; ++line)
     template_file += "# line " + std::to_string(line) + " of the script for %1\r\n";
   h.WriteFile(h.SettingsBase() + ".txt", template_file + "makeAVIS\r\n");
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   const std::string script = Filled(template_file, video);
   for (int round = 0; round < kRounds; ++round) {
     const std::vector<ProgramRun> runs = h.RunTogether({video}, kRuns);
@@ -172,7 +173,7 @@ TEST(EndToEndReliability, RunsAtOnceOnOneVideoEachHandTheWrapperAWholeScript) {
       EXPECT_TRUE(input == script) << "round " << round << ": the wrapper saw " << input.size()
                                    << " of " << script.size() << " bytes";
     EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), kDefaultParameterFile);
-    EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv.avs"}) << "round " << round;
+    EXPECT_EQ(h.Names(h.VideoDir()), Words({"clip.mkv", "clip.mkv.avs"})) << "round " << round;
   }
 }
 
@@ -184,7 +185,7 @@ TEST(EndToEndReliability, ARenamedBinaryWritesItsSampleBesideAndNotOverItsNeighb
   const std::string launcher = h.ProgramDir() + "vidbinder";
   h.WriteFile(launcher, "#!/bin/sh\nexec \"$0.bin\" \"$@\"\n");
   const Bytes before = FilesOf(h);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   const ProgramRun run = h.Run({video});
   ExpectTheUsualJob(h, tools, video, run, "vidbinder.bin");
   EXPECT_EQ(h.SamplePath(), h.ProgramDir() + "vidbinder.sample");
@@ -198,7 +199,7 @@ TEST(EndToEndReliability, AProgramFolderTheUserCannotWriteServesOnceItHoldsTheSa
     const char* why = sample_present ? "the right sample present" : "no sample";
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
     if (sample_present) h.WriteFile(h.SamplePath(), SampleFile(kAvcSourceLine));
     if (!h.MakeFolderReadOnly(h.ProgramDir()))
@@ -210,7 +211,7 @@ TEST(EndToEndReliability, AProgramFolderTheUserCannotWriteServesOnceItHoldsTheSa
       ExpectTheUsualJob(h, tools, video, run, why);
     } else {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << why;
-      EXPECT_EQ(h.Names(h.VideoDir()), Words{}) << why;
+      EXPECT_EQ(h.Names(h.VideoDir()), Words{"clip.mkv"}) << why;
       EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << why;
       EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << why;
     }
@@ -238,7 +239,7 @@ TEST(EndToEndReliability, PipesAndDevicesAsSettingsFilesAreNeitherReadNorWritten
     ASSERT_TRUE(c.fifo ? h.MakeFifo(path) : h.MakeSymlink(path, "/dev/zero")) << why;
     const std::string kind = h.KindOf(path);
     const Bytes before = FilesOf(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     // Defaults in memory and the built-in template serve.
     ExpectTheUsualJob(h, tools, video, run, why);
@@ -266,7 +267,7 @@ TEST(EndToEndReliability, ACarelessParentsSignalsAndClosedDescriptorsDoNoHarm) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video}, false, c.conditions);
     ExpectTheUsualJob(h, tools, video, run, c.why);
     // Every tool finds its standard descriptors open, so no file it opens

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,9 @@ inline void ExpectQuietAvcJob(const Harness& h, const UsualTools& tools, const P
                               const std::string& why) {
   EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
   EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
-  EXPECT_EQ(h.Names(h.VideoDir()), Words{script_name}) << why;
+  Words names{script_name, video.substr(h.VideoDir().size())};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(h.Names(h.VideoDir()), names) << why;
   EXPECT_EQ(h.ReadFile(h.VideoDir() + script_name), BuiltInScript(video, kAvcSourceLine)) << why;
   EXPECT_EQ(h.RunsOf(tools.indexer),
             std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))

@@ -51,7 +51,7 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
     h.AddTool(indexer);
     h.AddTool(h.ProgramDir() + "makeAVIS.exe");
     h.WriteFile(h.SettingsBase() + ".ini", c.content);
-    const std::string video = h.VideoDir() + "clip.mpg";
+    const std::string video = h.AddVideo("clip.mpg");
     Words arguments;
     for (const std::string& word : c.arguments) arguments.push_back(Filled(word, video));
     if (c.arguments.empty()) {
@@ -82,7 +82,7 @@ TEST(EndToEndParameterFile, OnlyAnIndexerFoundWritesTheDefaultsAndOnlyIntoNothin
     Harness h;
     if (c.indexer) h.AddTool(h.ProgramDir() + "DGIndex.exe");
     if (c.before) h.WriteFile(h.SettingsBase() + ".ini", *c.before);
-    const std::string video = h.VideoDir() + "clip.mpg";
+    const std::string video = h.AddVideo("clip.mpg");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
     EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), c.after) << c.why;
@@ -130,7 +130,7 @@ TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper)
     for (std::size_t i = 1; i < wrappers.size(); ++i) h.AddTool(wrappers[i]);
     const std::string content = place(c.content);
     h.WriteFile(h.SettingsBase() + ".txt", content);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
 
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
@@ -153,7 +153,7 @@ TEST(EndToEndTemplateFile, ScriptInputWithoutAWrapperAsksNothing) {
     Harness h;
     const UsualTools tools(h);
     h.WriteFile(h.SettingsBase() + ".txt", content);
-    const std::string video = h.VideoDir() + "film.avs";
+    const std::string video = h.AddVideo("film.avs");
     const ProgramRun run = h.Run({video}, true);
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << content;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << content;
@@ -168,7 +168,7 @@ TEST(EndToEndTemplateFile, ATemplateWithoutLinesLeavesTheBuiltInInCharge) {
     Harness h;
     const UsualTools tools(h);
     h.WriteFile(h.SettingsBase() + ".txt", content);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << content.size() << " bytes";
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine));
@@ -183,7 +183,7 @@ TEST(EndToEndTemplateFile, TheSampleCopiedBackIsATemplate) {
   const std::string mpeg2_indexer = h.ProgramDir() + "DGIndex.exe";
   h.AddTool(mpeg2_indexer);
   h.AddTool(h.ProgramDir() + "makeAVIS.exe");
-  const std::string video = h.VideoDir() + "clip.mpg";
+  const std::string video = h.AddVideo("clip.mpg");
   ASSERT_TRUE(EndedWithBeeps(h.Run({video}), 0));
   const std::optional<std::string> sample = h.ReadFile(h.SamplePath());
   ASSERT_EQ(sample, SampleFile(kMpeg2SourceLine));

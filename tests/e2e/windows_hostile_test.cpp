@@ -129,7 +129,7 @@ TEST(EndToEndWindowsHostile, AWrapperInTheStartFolderNeverRuns) {
     const std::string decoy = h.VideoDir() + "makeAVIS.exe";
     h.AddTool(indexer);
     h.AddTool(decoy);
-    const std::string video = h.VideoDir() + c.name;
+    const std::string video = h.AddVideo(c.name);
     if (c.script_input) h.WriteFile(video, "the user's own script\r\n");
     const Words dirs = {h.ProgramDir(), h.VideoDir()};
     const Files before = FilesIn(dirs);
@@ -193,7 +193,7 @@ TEST(EndToEndWindowsHostile, AWrapperRegisteredWithTheShellIsStarted) {
   h.AddTool(wrapper);
   const std::string template_file = "makeAVIS=" + wrapper_name + "\r\nAVCSource(\"%1.dga\")\r\n";
   h.WriteFile(h.SettingsBase() + ".txt", template_file);
-  const std::string video = h.VideoDir() + "clip.mkv";
+  const std::string video = h.AddVideo("clip.mkv");
   const AppPathsEntry entry(wrapper_name, wrapper);
   ASSERT_TRUE(entry.made());
   const Words dirs = {h.ProgramDir(), h.VideoDir()};
@@ -229,7 +229,7 @@ TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign
     h.AddTool(behind);
     h.WriteFile(h.ProgramDir() + "wrap.cmd", "@\"" + behind + "\" %*\r\n");
     h.WriteFile(h.SettingsBase() + ".txt", "makeAVIS=wrap.cmd\r\nDirectShowSource(\"%1\")\r\n");
-    const std::string video = h.VideoDir() + c.name;
+    const std::string video = h.AddVideo(c.name);
     const Words dirs = {h.ProgramDir(), h.VideoDir()};
     const Files before = FilesIn(dirs);
 
@@ -304,7 +304,7 @@ TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     const std::string script = video + ".avs";
     h.WriteFile(script, "the user's old script\r\n");
     ASSERT_TRUE(SetFileAttributesA(script.c_str(), c.attributes)) << c.why;
@@ -422,7 +422,7 @@ TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
                                       "kernel32.MoveFileExA", "KERNELBASE.CreateFileA",
                                       "KERNELBASE.FlushFileBuffers", "KERNELBASE.MoveFileExA"});
 
-  const ProgramRun run = h.Run({h.VideoDir() + "clip.mkv"});
+  const ProgramRun run = h.Run({h.AddVideo("clip.mkv")});
   ASSERT_TRUE(EndedWithBeeps(run, 0));
   ASSERT_EQ(h.ReadFile(parameter_file), kDefaultParameterFile);
   // In the program's calls: the temporary file opened, its handle flushed,
@@ -480,7 +480,7 @@ TEST(EndToEndWindowsHostile, EveryBeepSaysWhyInTheDebugOutput) {
     Harness h;
     const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
     const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
-    const std::string video = h.VideoDir() + "clip.mkv";
+    const std::string video = h.AddVideo("clip.mkv");
     h.AddTool(wrapper);
     std::string reason;
     switch (c.arrange) {

@@ -1,0 +1,32 @@
+#pragma once
+
+// What a path names, and what a folder holds: thin wrappers of the
+// system's calls. Every error pointer may be null.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process_context.h"
+#include "platform/system_error.h"
+
+namespace platform {
+
+// What path names, a link followed: nothing (or nothing this process may
+// look at), an ordinary file, a folder, or something else (a pipe, a
+// device).
+FileFacts::Kind KindOf(const std::string& path);
+
+// One name directly inside a folder, spelled as arguments are, and what it
+// names (a link followed).
+struct FolderEntry {
+  Argument name;
+  FileFacts::Kind kind;
+};
+
+// The names directly inside folder, "." and ".." left out, in no
+// particular order; nullopt (and *error) when it cannot be listed.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Folders on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/folders.h"
+
+namespace platform {
+namespace {
+
+FileFacts::Kind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileFacts::Kind::kFile;
+  if (S_ISDIR(mode)) return FileFacts::Kind::kFolder;
+  return FileFacts::Kind::kOther;
+}
+
+}  // namespace
+
+FileFacts::Kind KindOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return FileFacts::Kind::kMissing;
+  return KindOfMode(info.st_mode);
+}
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  DIR* const dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    if (error) *error = {errno, {}};
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    const FileFacts::Kind kind = fstatat(fd, entry->d_name, &info, 0) == 0
+                                     ? KindOfMode(info.st_mode)
+                                     : FileFacts::Kind::kMissing;
+    entries.push_back({{name, true, name}, kind});
+    errno = 0;
+  }
+  const int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) {
+    if (error) *error = {read_error, {}};
+    return std::nullopt;
+  }
+  return entries;
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// Folders on Windows: by their ANSI names, as the rest of the program
+// spells paths; a name the code page cannot spell by its short name.
+#include <windows.h>
+
+#include "platform/code_page_win32.h"
+#include "platform/folders.h"
+#include "platform/system_error.h"
+
+namespace platform {
+
+FileFacts::Kind KindOf(const std::string& path) {
+  if (path.empty()) return FileFacts::Kind::kMissing;
+  if (win32::NamesDeviceOrPipe(path)) return FileFacts::Kind::kOther;
+  if (IsExistingFile(path)) return FileFacts::Kind::kFile;
+  const DWORD attributes = GetFileAttributesW(win32::WideFromAnsi(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return FileFacts::Kind::kFolder;
+  return FileFacts::Kind::kMissing;
+}
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {
+  std::wstring pattern = win32::WideFromAnsi(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (error) *error = LastSystemError();
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    FolderEntry entry;
+    entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileFacts::Kind::kFolder
+                                                                          : FileFacts::Kind::kFile;
+    entry.name.exact = win32::Utf8Of(name);
+    if (std::optional<std::string> exact = win32::ExactAnsiOf(name)) {
+      entry.name.bytes = std::move(*exact);
+    } else if (std::optional<std::string> short_name = win32::ExactAnsiOf(found.cAlternateFileName);
+               short_name && !short_name->empty()) {
+      entry.name.bytes = std::move(*short_name);
+    } else {
+      entry.name.bytes = win32::BestAnsiOf(name);
+      entry.name.spelled = false;
+    }
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  const DWORD last = GetLastError();
+  FindClose(search);
+  if (last != ERROR_NO_MORE_FILES) {
+    if (error) *error = {static_cast<long>(last), {}};
+    return std::nullopt;
+  }
+  return entries;
+}
+
+}  // namespace platform
