@@ -55,6 +55,77 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
                                       "cannot be written"}));
 }
 
+// One refused argument among several: the others are processed all the
+// same, before and after it; each settings file is read once for all.
+TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_Param=%1\r\n";
+  fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nmakeAVIS\r\n";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\F?.mpg", false}, {"C:\\v\\c.mpg"}};
+  AddVideos(fake, startup.arguments);
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 1);
+  EXPECT_EQ(fake.files.written, (std::vector<std::string>{"C:\\v\\a.mpg.avs", "C:\\v\\c.mpg.avs"}));
+  EXPECT_EQ(fake.processes.ran.size(), 2u);
+  EXPECT_EQ(fake.processes.started.size(), 2u);
+  for (const char* file : {"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder.txt"})
+    EXPECT_EQ(fake.files.opened[file], 1) << file;
+}
+
+// An argument that is not there, or is neither a file nor a folder, is
+// refused before anything is done for it: not even the settings files are
+// written when no usable video comes.
+TEST(RunProgram, AnArgumentThatIsNoFileOrFolderIsRefusedFirst) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.others.insert("C:\\v\\pipe.mkv");
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\nosuch.mkv"}, {"C:\\v\\pipe.mkv"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.failures,
+            (std::vector<std::string>{"Vidbinder: C:\\v\\nosuch.mkv: no such file or folder",
+                                      "Vidbinder: C:\\v\\pipe.mkv: neither a file nor a folder"}));
+  EXPECT_TRUE(fake.files.written.empty());
+  EXPECT_TRUE(fake.processes.ran.empty());
+  EXPECT_TRUE(fake.processes.started.empty());
+}
+
+// A folder stands for the video files directly in it, in the byte order of
+// their names: those of a common video type and those of a type with a
+// template of its own. Nothing is written for the folder itself.
+TEST(RunProgram, AFolderStandsForTheVideosInIt) {
+  FakeSystem fake;
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\", "C:\\v\\sub\\"};
+  for (const char* name : {"b.mkv", "A.MPG", "notes.txt", "x.custom", "y.other", "sub\\c.mkv"})
+    fake.files.files[std::string("C:\\v\\") + name] = "video";
+  fake.files.files["C:\\Tools\\Vidbinder.custom.txt"] = "C(\"%1\")\r\nmakeAVIS\r\n";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  std::vector<std::string> scripts;
+  for (const RecordingLauncher::Started& started : fake.processes.started)
+    scripts.push_back(started.parameters);
+  EXPECT_EQ(scripts,
+            (std::vector<std::string>{"-i \"C:\\v\\A.MPG.avs\" -v \"C:\\v\\A.MPG.avi\"",
+                                      "-i \"C:\\v\\b.mkv.avs\" -v \"C:\\v\\b.mkv.avi\"",
+                                      "-i \"C:\\v\\x.custom.avs\" -v \"C:\\v\\x.custom.avi\""}));
+  EXPECT_EQ(fake.files.files["C:\\v\\x.custom.avs"], "C(\"C:\\v\\x.custom\")\r\n");
+  EXPECT_EQ(fake.files.files.count("C:\\v.avs"), 0u);
+  EXPECT_EQ(fake.files.files.count("C:\\v\\sub\\c.mkv.avs"), 0u);
+
+  FakeSystem empty;
+  empty.files.folders = {"C:\\Tools\\", "C:\\v\\", "C:\\v\\sub\\"};
+  empty.files.files["C:\\v\\notes.txt"] = "text";
+  startup.arguments = {{"C:\\v\\"}};
+  EXPECT_EQ(RunProgram(startup, empty.system), 0);
+  EXPECT_EQ(empty.ui.failures,
+            std::vector<std::string>{"Vidbinder: C:\\v\\: no video in the folder"});
+  EXPECT_TRUE(empty.files.written.empty());
+}
+
 // The one line that says why a video beeped, for every kind of failure.
 TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
   struct Case {

@@ -44,8 +44,9 @@ bool IsFullPath(std::wstring_view path);
 
 // Whether path names a device or a pipe rather than a file on a disk, told
 // from the path alone, so that such a thing is never opened: DOS device
-// names anywhere (NUL, C:\v\CON), and anything else in the \\.\ and \\?\
-// namespaces but paths on a drive, a share or a volume.
+// names anywhere (NUL, C:\v\CON), and anything else in the device and
+// long-path namespaces (\\.\ and \\?\ first) but paths on a drive, a
+// share or a volume.
 bool NamesDeviceOrPipe(const std::string& path);
 
 // path made full against the current directory by GetFullPathNameW; ""

@@ -61,12 +61,13 @@ class MemoryFileSystem : public FileSystem {
   // Folders, where any are named: a file can then only be written into one
   // of them, and never in a folder's place.
   std::set<std::string> folders;
-  std::set<std::string> others;      // neither file nor folder: pipes, devices
-  std::set<std::string> unreadable;  // exist, but reading fails
-  std::set<std::string> unwritable;  // writing fails
-  std::set<std::string> read_only;   // a write is refused
-  std::vector<std::string> written;  // paths, in the order written
-  std::size_t read_block_size = 3;   // of the files opened for reading
+  std::set<std::string> others;       // neither file nor folder: pipes, devices
+  std::set<std::string> unreadable;   // exist, but reading fails
+  std::set<std::string> unwritable;   // writing fails
+  std::set<std::string> read_only;    // a write is refused
+  std::vector<std::string> written;   // paths, in the order written
+  std::map<std::string, int> opened;  // how often each path was opened for reading
+  std::size_t read_block_size = 3;    // of the files opened for reading
   // Files that another program creates just before this one tries to.
   std::map<std::string, std::string> created_meanwhile;
 
@@ -102,6 +103,7 @@ class MemoryFileSystem : public FileSystem {
   }
   std::unique_ptr<FileReader> OpenForReading(const std::string& path,
                                              SystemError* error = nullptr) override {
+    ++opened[path];
     if (!files.count(path) || unreadable.count(path)) {
       if (error) *error = {0, "cannot be read"};
       return nullptr;

@@ -602,27 +602,41 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
   }
 }
 
-TEST(PosixHostile, BracketedIndexerParametersKeepAPathWithTwoBlanksWhole) {
-  Harness h;
-  const std::string indexer = h.ProgramDir() + "DGIndex.exe";
-  const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
-  h.AddTool(indexer);
-  h.AddTool(wrapper);
-  const std::string parameters = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
-  h.WriteFile(h.SettingsBase() + ".ini", parameters);
-  const std::string video = h.AddVideo("a  b.mkv");
-  const Tree before = TreeOf(h);
-  const ProgramRun run = h.Run({video});
-  EXPECT_TRUE(EndedWithBeeps(run, 0));
-  EXPECT_EQ(run.reasons, Words{});
-  EXPECT_TRUE(
-      SameTree(TreeOf(h),
-               Changed(before, {{video + ".avs", FileEntry(BuiltInScript(video, kMpeg2SourceLine))},
-                                {h.SamplePath(), FileEntry(SampleFile(kMpeg2SourceLine))}})));
-  EXPECT_EQ(
-      h.RunsOf(indexer),
-      Runs({{{"-OM=2", "-IF=[" + video + "]", "-OF=[" + video + "]", "-exit"}, h.VideoDir()}}));
-  EXPECT_EQ(h.RunsOf(wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+// The parameter line is split into words before "%1" is filled in, so a
+// name is never split again, whatever brackets and blanks it holds: each
+// word that holds "%1" stays one word.
+TEST(PosixHostile, BracketedIndexerParametersKeepAPathWhole) {
+  for (const char* name : {"a  b.mkv", "Movie [2019] part 1.mpg", "x] y [z.mpg", "a \"b\" c.mpg"}) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + "DGIndex.exe";
+    const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+    h.AddTool(indexer);
+    h.AddTool(wrapper);
+    const std::string parameters = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+    h.WriteFile(h.SettingsBase() + ".ini", parameters);
+    const std::string video = h.AddVideo(name);
+    if (std::string(name).find('"') != std::string::npos) {
+      // A quote cannot be carried by the script: refused, nothing run.
+      const ProgramRun run = h.Run({video});
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << name;
+      EXPECT_EQ(h.RunsOf(indexer), Runs{}) << name;
+      continue;
+    }
+    const Tree before = TreeOf(h);
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << name;
+    EXPECT_EQ(run.reasons, Words{}) << name;
+    EXPECT_TRUE(SameTree(
+        TreeOf(h),
+        Changed(before, {{video + ".avs", FileEntry(BuiltInScript(video, kMpeg2SourceLine))},
+                         {h.SamplePath(), FileEntry(SampleFile(kMpeg2SourceLine))}})))
+        << name;
+    EXPECT_EQ(
+        h.RunsOf(indexer),
+        Runs({{{"-OM=2", "-IF=[" + video + "]", "-OF=[" + video + "]", "-exit"}, h.VideoDir()}}))
+        << name;
+    EXPECT_EQ(h.RunsOf(wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << name;
+  }
 }
 
 TEST(PosixHostile, InATurkishLocaleNamesInSmallLettersStillMatch) {

@@ -392,6 +392,34 @@ TEST(EndToEndWindowsHostile, ANameWithAFullWidthQuoteAndABlankNamesItsOwnFile) {
   EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)));
 }
 
+// A name the code page cannot spell reaches the job as its short name
+// ("FCLIP~1.MPE" for "F\u0151 clip.mpeg"), but its type is that of the long
+// name: its template is the one of ".mpeg".
+TEST(EndToEndWindowsHostile, ANameReachedThroughItsShortNameKeepsItsType) {
+  Harness h;
+  const UsualTools tools(h);
+  h.WriteFile(h.SettingsBase() + ".mpeg.txt", "MPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n");
+  const std::wstring wide_video = WideOf(h.VideoDir()) + L"F\u0151 clip.mpeg";
+  const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  const std::string short_name = ShortNameOf(wide_video);
+  if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+  const std::string video = h.VideoDir() + short_name;
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.RunWide({wide_video});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_TRUE(SaidWhy(run, {}));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
+  EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                        With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
+                                      {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
+}
+
 // text as Wine's trace writes it between quotes: backslashes doubled.
 std::string Traced(const std::string& text) {
   std::string escaped;

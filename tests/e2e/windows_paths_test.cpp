@@ -34,6 +34,7 @@ TEST(EndToEndWindowsPaths, EveryVideoPathNamesTheFileItNamesWhereTheProgramWasSt
       return text.rfind('@', 0) == 0 ? h.VideoDir() + text.substr(1) : text;
     };
     const std::string video = in_video_dir(c.video);
+    h.AddVideo(c.script_name.substr(0, c.script_name.size() - 4));
 
     const ProgramRun run = h.Run({in_video_dir(c.argument)});
     ExpectQuietAvcJob(h, tools, run, video, c.script_name, c.why);

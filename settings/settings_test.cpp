@@ -1,0 +1,204 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/builtin_template.h"
+#include "tests/fakes.h"
+
+namespace {
+
+const ProgramLocation kProgram{"C:\\Tools\\", "Vidbinder.exe"};
+const std::string kBase = "C:\\Tools\\Vidbinder";
+
+std::string ScriptOf(const VideoSettings& settings, std::string_view video) {
+  std::string script;
+  settings.script.PutFilled(video, LeadBytes(), [&script](std::string_view piece) {
+    script += piece;
+    return true;
+  });
+  return script;
+}
+
+TEST(VideoType, TheLastExtensionInSmallLetters) {
+  const TextRules windows = WindowsLikeRules();
+  TextRules posix = windows;
+  posix.paths = kPosixPaths;
+  struct Case {
+    const char* name;
+    const TextRules& rules;
+    const char* type;
+  } cases[] = {
+      {"C:\\v\\Film.MPG", windows, "mpg"},
+      {"C:\\v\\clip.tar.MkV", windows, "mkv"},
+      {"C:\\v.d\\clip", windows, ""},
+      {"C:\\v\\clip.", windows, ""},
+      {"C:clip.ts", windows, "ts"},
+      {"/v.d/clip", posix, ""},
+      {"/v/Clip.M2TS", posix, "m2ts"},
+      {"/v/clip.\xC3\x84VI", posix, "\xC3\x84vi"},  // only ASCII letters are folded
+  };
+  for (const Case& c : cases) EXPECT_EQ(VideoTypeOf(c.name, c.rules), c.type) << c.name;
+}
+
+TEST(Settings, ATypesOwnTemplateComesBeforeTheGeneralOneAndTheBuiltIn) {
+  FakeSystem fake;
+  fake.files.files[kBase + ".mpg.txt"] = "MPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n";
+  fake.files.files[kBase + ".avi.txt"] = "";  // no lines: the next one serves
+  fake.files.files[kBase + ".txt"] = "General(\"%1\")\r\n";
+  Settings settings(fake.system, kProgram);
+  EXPECT_EQ(ScriptOf(settings.ForType("mpg"), "v"), "MPEG2Source(\"v.d2v\")\r\n");
+  EXPECT_EQ(settings.ForType("mpg").avi_wrapper, "makeAVIS.exe");
+  EXPECT_EQ(ScriptOf(settings.ForType("avi"), "v"), "General(\"v\")\r\n");
+  EXPECT_EQ(ScriptOf(settings.ForType(""), "v"), "General(\"v\")\r\n");
+  EXPECT_EQ(settings.ForType("mkv").avi_wrapper, "");
+  EXPECT_TRUE(settings.HasOwnTemplate("mpg"));
+  EXPECT_FALSE(settings.HasOwnTemplate("avi"));
+  EXPECT_FALSE(settings.HasOwnTemplate(""));
+
+  FakeSystem built_in;
+  built_in.files.files[kBase + ".mpg.txt"] = "A(\"%1\")\r\n";
+  Settings only_mpg(built_in.system, kProgram);
+  EXPECT_EQ(ScriptOf(only_mpg.ForType("mkv"), "v"),
+            builtin_template::Script("v", builtin_template::kDirectShowSourceLine));
+}
+
+TEST(Settings, EveryFileIsReadAtMostOnceHoweverManyVideosCome) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.files[kBase + ".ini"] = "DGIndex_Param=-i %1\r\n";
+  fake.files.files[kBase + ".mpg.txt"] = "A(\"%1\")\r\n";
+  fake.files.files[kBase + ".txt"] = "B(\"%1\")\r\n";
+  Settings settings(fake.system, kProgram);
+  for (int i = 0; i < 3; ++i)
+    for (const char* type : {"mpg", "mkv", "avi", ""}) settings.ForType(type);
+  for (const std::string& file : {kBase + ".ini", kBase + ".mpg.txt", kBase + ".txt"})
+    EXPECT_EQ(fake.files.opened[file], 1) << file;
+}
+
+TEST(Settings, TheIndexerLineNamesTheIndexerOfItsVideos) {
+  using Kind = SettingsProblem::Kind;
+  struct Case {
+    const char* why;
+    std::string line;
+    std::optional<std::string> indexer;  // its path, where one runs
+    std::optional<Kind> problem;
+  } cases[] = {
+      {"a known one", "indexer=DGIndex.exe", "C:\\Tools\\DGIndex.exe", std::nullopt},
+      {"its name in capitals", "INDEXER=ffmsindex", "C:\\Tools\\ffmsindex", std::nullopt},
+      {"empty: none", "indexer=", std::nullopt, std::nullopt},
+      {"a path", "indexer=C:\\Other\\DGIndex.exe", std::nullopt, Kind::kIndexerRefused},
+      {"a relative path", "indexer=..\\DGIndex.exe", std::nullopt, Kind::kIndexerRefused},
+      {"a drive", "indexer=D:DGIndex.exe", std::nullopt, Kind::kIndexerRefused},
+      {"a folder beside the program", "indexer=tools", std::nullopt, Kind::kIndexerRefused},
+      {"the folder itself", "indexer=.", std::nullopt, Kind::kIndexerRefused},
+      {"not there", "indexer=DGIndexNV.exe", std::nullopt, Kind::kIndexerMissing},
+      {"without the line: the one found", "", "C:\\Tools\\DGAVCIndex.exe", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.folders = {"C:\\Tools\\", "C:\\Tools\\tools\\", "C:\\v\\"};
+    for (const char* tool : {"DGAVCIndex.exe", "DGIndex.exe", "ffmsindex"})
+      fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
+    fake.files.files[kBase + ".mkv.txt"] =
+        "A(\"%1\")\r\n" + (c.line.empty() ? "" : c.line + "\r\n") + "B\r\n";
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mkv = settings.ForType("mkv");
+    EXPECT_EQ(ScriptOf(mkv, "v"), "A(\"v\")\r\nB\r\n") << c.why << ": the line is no script line";
+    EXPECT_EQ(mkv.indexer ? std::optional<std::string>(mkv.indexer->path) : std::nullopt, c.indexer)
+        << c.why;
+    EXPECT_EQ(mkv.problem ? std::optional<Kind>(mkv.problem->kind) : std::nullopt, c.problem)
+        << c.why;
+    // Other types keep the indexer found beside the program.
+    EXPECT_EQ(settings.ForType("mpg").indexer->path, "C:\\Tools\\DGAVCIndex.exe") << c.why;
+  }
+}
+
+TEST(Settings, OnlyTheFirstIndexerLineCounts) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.files[kBase + ".txt"] = "indexer=DGIndex.exe\r\nA\r\nindexer=other.exe\r\n";
+  Settings settings(fake.system, kProgram);
+  EXPECT_EQ(settings.ForType("mkv").indexer->path, "C:\\Tools\\DGIndex.exe");
+  EXPECT_EQ(ScriptOf(settings.ForType("mkv"), "v"), "A\r\nindexer=other.exe\r\n");
+}
+
+// An indexer the program does not know: its key is its name without the
+// extension and "_Param"; where the file has none, the line with the video
+// alone is added, the file's own bytes kept.
+TEST(Settings, AnyIndexerHasItsParameterLine) {
+  const std::string kDefaults =
+      "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n"
+      "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+  struct Case {
+    const char* why;
+    std::optional<std::string> before;
+    std::string parameters;
+    std::optional<std::string> after;  // nullopt: as before
+  } cases[] = {
+      {"its own line", "ffmsindex_Param=-f \"%1\" \"%1.ffindex\"\r\n", "-f \"%1\" \"%1.ffindex\"",
+       std::nullopt},
+      {"its key in other letters", "FFMSINDEX_param=-f %1\r\n", "-f %1", std::nullopt},
+      {"an empty value", "ffmsindex_Param=\r\n", "\"%1\"", std::nullopt},
+      {"no file: the defaults and its line", std::nullopt, "\"%1\"",
+       kDefaults + "ffmsindex_Param=\"%1\"\r\n"},
+      {"an empty file", "", "\"%1\"", kDefaults + "ffmsindex_Param=\"%1\"\r\n"},
+      {"no line of its own", "; mine\nDGIndex_Param=x\n", "\"%1\"",
+       "; mine\nDGIndex_Param=x\nffmsindex_Param=\"%1\"\r\n"},
+      {"a last line without a break", "a=1", "\"%1\"", "a=1\r\nffmsindex_Param=\"%1\"\r\n"},
+      {"another encoding (a NUL in it): never added to", std::string("\0a\0=", 4), "\"%1\"",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\ffmsindex.exe"] = "exe";
+    fake.files.files[kBase + ".txt"] = "indexer=ffmsindex.exe\r\nFFMS2(\"%1\")\r\n";
+    if (c.before) fake.files.files[kBase + ".ini"] = *c.before;
+    Settings settings(fake.system, kProgram);
+    EXPECT_EQ(settings.ForType("mkv").indexer->parameters, c.parameters) << c.why;
+    const std::optional<std::string> after = c.after ? c.after : c.before;
+    EXPECT_EQ(fake.files.files.count(kBase + ".ini")
+                  ? std::optional(fake.files.files[kBase + ".ini"])
+                  : std::nullopt,
+              after)
+        << c.why;
+  }
+}
+
+// The file is looked into no further than its first MiB: a line that ends
+// there counts, one that runs past it does not.
+TEST(Settings, TheParameterFileCountsTheLinesThatEndInItsFirstMiB) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::string key_line = "DGIndex_Param=mine %1\r\n";
+  struct Case {
+    const char* why;
+    std::string content;
+    std::string parameters;
+  } cases[] = {
+      {"a file of exactly a MiB, the key its last line",
+       std::string(kMiB - key_line.size() - 2, ';') + "\r\n" + key_line, "mine %1"},
+      {"the key line across the MiB's end", std::string(kMiB - 10, ';') + "\r\n" + key_line,
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.read_block_size = 4096;
+    fake.files.files[kBase + ".ini"] = c.content;
+    Settings settings(fake.system, kProgram);
+    EXPECT_EQ(settings.ForType("mpg").indexer->parameters, c.parameters) << c.why;
+    EXPECT_EQ(fake.files.files[kBase + ".ini"], c.content) << c.why;
+  }
+}
+
+TEST(Settings, ASampleThatCannotBeWrittenIsAProblemOfTheBuiltInTemplateOnly) {
+  FakeSystem fake;
+  fake.files.unwritable.insert(kBase);
+  fake.files.files[kBase + ".mpg.txt"] = "A\r\n";
+  Settings settings(fake.system, kProgram);
+  ASSERT_TRUE(settings.ForType("mkv").problem);
+  EXPECT_EQ(settings.ForType("mkv").problem->kind, SettingsProblem::Kind::kSampleNotWritten);
+  EXPECT_FALSE(settings.ForType("mpg").problem);
+  EXPECT_EQ(std::count(fake.files.written.begin(), fake.files.written.end(), kBase), 0);
+}
+
+}  // namespace
