@@ -17,8 +17,8 @@ ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& progr
     if (error) *error = {0, "no such program beside the program or on the search path"};
     return StartResult::kNotStarted;
   }
-  if (platform::ExpandsPercentNames(*path) && (parameters.pattern.find('%') != std::string::npos ||
-                                               parameters.value.find('%') != std::string::npos)) {
+  if (platform::ExpandsPercentNames(*path) &&
+      FilledParameterText(parameters).find('%') != std::string::npos) {
     if (error) *error = {0, "a command script would expand the % in its parameters"};
     return StartResult::kRefused;
   }

@@ -100,12 +100,13 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h);
-    const std::string video = h.AddVideo(c.video_name);
+    const std::string video = h.VideoDir() + c.video_name;
     const std::string cannot = c.arrange(h, tools, video);
     if (!cannot.empty()) {
       std::cout << "skipped, " << c.kind << ": " << cannot << "\n";
       continue;
     }
+    h.AddVideo(c.video_name);
     const Tree before = TreeOf(h);
     const ProgramRun run = h.Run({video}, c.answer_yes);
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.kind;

@@ -95,7 +95,7 @@ inline void ExpectQuietAvcJob(const Harness& h, const UsualTools& tools, const P
                               const std::string& why) {
   EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
   EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
-  Words names{script_name, video.substr(h.VideoDir().size())};
+  Words names{script_name, video.substr(video.find_last_of("\\/") + 1)};
   std::sort(names.begin(), names.end());
   EXPECT_EQ(h.Names(h.VideoDir()), names) << why;
   EXPECT_EQ(h.ReadFile(h.VideoDir() + script_name), BuiltInScript(video, kAvcSourceLine)) << why;

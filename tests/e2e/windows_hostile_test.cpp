@@ -272,7 +272,7 @@ TEST(EndToEndWindowsHostile, AScriptPathAtTheLimitOfAnsiCallsIsWritten) {
   ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
   const std::string deep_dir = h.VideoDir() + std::string(folder_name_length, 'd') + "\\";
   h.MakeDir(deep_dir);
-  const std::string video = deep_dir + name;
+  const std::string video = h.AddVideo(deep_dir.substr(h.VideoDir().size()) + name);
   ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
   const Words dirs = {h.ProgramDir(), deep_dir};
   const Files before = FilesIn(dirs);
