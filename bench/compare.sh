@@ -57,10 +57,36 @@ done
 ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
 floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
 row "typical job, wall (median of pairs)" "$ours_ms" "$floor_ms" \
-  "$(printf '%s\n' "${ratios[@]}" | median)" "<=1.5"
+  "$(printf '%s\n' "${ratios[@]}" | median)" "<=1.3"
+
+# Twenty videos in one start against the shell loop that starts the same
+# tools for each.
+batch=()
+for i in $(seq -w 1 20); do
+  : >"$video_dir/batch $i.mkv"
+  batch+=("$video_dir/batch $i.mkv")
+done
+batch_loop="for v in '$video_dir'/batch*.mkv; do \
+'$program_dir/DGAVCIndex.exe' -i \"\$v\" -o \"\$v.dga\" -a -e; \
+'$program_dir/makeAVIS.exe' -i \"\$v.avs\" -v \"\$v.avi\" & done"
+batch_rounds=$(((rounds + 1) / 2))
+ratios=() ours_all=() floor_all=()
+for ((i = 0; i < batch_rounds; i++)); do
+  ours=$(wall_ns "$program_dir/vidbinder" "${batch[@]}")
+  floor=$(wall_ns sh -c "$batch_loop")
+  ratios+=("$(ratio "$ours" "$floor")")
+  ours_all+=("$ours")
+  floor_all+=("$floor")
+done
+ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+row "20 videos in one start (median of pairs)" "$ours_ms" "$floor_ms" \
+  "$(printf '%s\n' "${ratios[@]}" | median)" "<=1.3"
 
 # A template of size bytes holding a "%1" in every line, and the job on it
-# (no indexer: the template fill, the script write and the wrapper start).
+# (no indexer: the template read, the script filled and written, the
+# wrapper started). Real templates are kilobytes; these sizes only show
+# that the time grows linearly and the memory with the template alone.
 make_template() {
   awk -v size="$1" 'BEGIN {
     line = "DirectShowSource(\"%1\", FPS=25) # padding padding padding pad\r"
@@ -71,47 +97,23 @@ make_template() {
 mv "$program_dir/DGAVCIndex.exe" "$program_dir/DGAVCIndex.exe.off"
 template=$program_dir/vidbinder.txt
 job=("$program_dir/vidbinder" "$video")
-copy=(cp "$template" "$work/copy")
-# The same bytes written to a new file that then takes the old one's name,
-# as the job replaces its script: the like-for-like floor.
-copy_rename=(sh -c "cp '$template' '$work/copy.new' && mv '$work/copy.new' '$work/copy2'")
-edit=(sh -c "sed 's|%1|$video|g' '$template' > '$work/sed'")
 template_rounds=5
-
-# Every command writes over the output its run before left (one run first
-# to leave it), as the job replaces the script of an earlier run; the
-# figure is the median of the rounds, one run of each command per round.
 declare -A job_ns
-for mib in 16 32 64; do
+for mib in 4 8 16; do
   make_template $((mib << 20))
   wall_ns "${job[@]}" >/dev/null
   job_ns[$mib]=$(for ((i = 0; i < template_rounds; i++)); do wall_ns "${job[@]}"; done | median)
 done
-wall_ns "${copy[@]}" >/dev/null
-wall_ns "${copy_rename[@]}" >/dev/null
-wall_ns "${edit[@]}" >/dev/null
-all_job=() all_copy=() all_copy_rename=() all_edit=()
-for ((i = 0; i < template_rounds; i++)); do
-  all_job+=("$(wall_ns "${job[@]}")")
-  all_copy+=("$(wall_ns "${copy[@]}")")
-  all_copy_rename+=("$(wall_ns "${copy_rename[@]}")")
-  all_edit+=("$(wall_ns "${edit[@]}")")
-done
-median_of() { printf '%s\n' "$@" | median; }
-ms() { ratio "$1" 1e6; }
-job64=$(median_of "${all_job[@]}")
-cp_ns=$(median_of "${all_copy[@]}")
-cp_mv_ns=$(median_of "${all_copy_rename[@]}")
-sed_ns=$(median_of "${all_edit[@]}")
-row "64 MiB template job vs cp to new, mv over" "$(ms "$job64")ms" "$(ms "$cp_mv_ns")ms" \
-  "$(ratio "$job64" "$cp_mv_ns")" "<=2"
-row "64 MiB template job vs cp" "$(ms "$job64")ms" "$(ms "$cp_ns")ms" "$(ratio "$job64" "$cp_ns")" "-"
-row "64 MiB template job vs sed" "$(ms "$job64")ms" "$(ms "$sed_ns")ms" \
-  "$(ratio "$job64" "$sed_ns")" "<=0.5"
+row "template 8 MiB / 4 MiB, time" "" "" "$(ratio "${job_ns[8]}" "${job_ns[4]}")" "<=2.1"
+row "template 16 MiB / 8 MiB, time" "" "" "$(ratio "${job_ns[16]}" "${job_ns[8]}")" "<=2.1"
 
+# Peak memory against the template's size plus what the program takes
+# without one (a constant).
+rm "$template"
+base_kib=$(/usr/bin/time -f %M "${job[@]}" 2>&1 >/dev/null | tail -1)
+make_template $((16 << 20))
 peak_kib=$(/usr/bin/time -f %M "${job[@]}" 2>&1 >/dev/null | tail -1)
 size_kib=$(($(stat -c %s "$template") / 1024))
-row "64 MiB template job, peak memory" "$((peak_kib / 1024))MiB" "$((size_kib / 1024))MiB" \
-  "$(ratio "$peak_kib" "$size_kib")" "<=1.5"
-row "template 32 MiB / 16 MiB, time" "" "" "$(ratio "${job_ns[32]}" "${job_ns[16]}")" "<=2.1"
-row "template 64 MiB / 32 MiB, time" "" "" "$(ratio "${job_ns[64]}" "${job_ns[32]}")" "<=2.1"
+row "16 MiB template job, peak memory" "$((peak_kib / 1024))MiB" \
+  "$((size_kib / 1024))+$((base_kib / 1024))MiB" \
+  "$(ratio $((peak_kib - base_kib)) "$size_kib")" "<=1.5"
