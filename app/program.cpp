@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
@@ -124,6 +125,10 @@ class Run {
   }
 
   void Process(const std::string& path, const std::string& type) {
+    // A video is processed once per start, whatever names it was given by:
+    // a second indexer would rewrite the index the first wrapper reads.
+    const std::string identity = system_.files.FileIdentity(path).value_or(path);
+    if (!processed_.insert(identity).second) return;
     const JobOutcome outcome = ProcessVideo(settings_.ForType(type), program_, path, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
@@ -140,6 +145,7 @@ class Run {
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
+  std::set<std::string> processed_;  // the identities of the videos processed
 };
 
 }  // namespace

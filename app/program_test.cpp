@@ -74,6 +74,23 @@ TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
     EXPECT_EQ(fake.files.opened[file], 1) << file;
 }
 
+// A video given twice, under one name or two (here a case-folded one), or
+// once alone and once in its folder, is processed once.
+TEST(RunProgram, AVideoIsProcessedOncePerStart) {
+  FakeSystem fake;
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\"};
+  fake.files.files["C:\\v\\clip.mkv"] = "video";
+  fake.files.files["C:\\v\\CLIP.MKV"] = "video";
+  fake.files.same_file["C:\\v\\CLIP.MKV"] = "C:\\v\\clip.mkv";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\CLIP.MKV"}, {"C:\\v\\clip.mkv"}, {"C:\\v"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  EXPECT_EQ(fake.processes.started.size(), 1u);
+  EXPECT_EQ(fake.files.written,
+            (std::vector<std::string>{"C:\\Tools\\Vidbinder", "C:\\v\\clip.mkv.avs"}));
+}
+
 // An argument that is not there, or is neither a file nor a folder, is
 // refused before anything is done for it: not even the settings files are
 // written when no usable video comes.

@@ -18,6 +18,11 @@ namespace platform {
 // device).
 FileFacts::Kind KindOf(const std::string& path);
 
+// What tells one file from every other while it exists, the same for every
+// name it has: POSIX, its device and inode; Windows, its volume's serial
+// number and its file index. nullopt when it cannot be had.
+std::optional<std::string> FileIdentity(const std::string& path);
+
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).
 struct FolderEntry {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/folders.h"
 
@@ -23,6 +24,12 @@ FileFacts::Kind KindOf(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return FileFacts::Kind::kMissing;
   return KindOfMode(info.st_mode);
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {

@@ -2,6 +2,8 @@
 // spells paths; a name the code page cannot spell by its short name.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/code_page_win32.h"
 #include "platform/folders.h"
 #include "platform/system_error.h"
@@ -16,6 +18,23 @@ FileFacts::Kind KindOf(const std::string& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return FileFacts::Kind::kFolder;
   return FileFacts::Kind::kMissing;
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
+  // No access asked for, and every sharing allowed: a file another program
+  // holds open is told apart too.
+  const HANDLE file = CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION facts;
+  const bool known = GetFileInformationByHandle(file, &facts) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return std::to_string(facts.dwVolumeSerialNumber) + ":" +
+         std::to_string((static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) |
+                        facts.nFileIndexLow);
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {

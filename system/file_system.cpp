@@ -50,6 +50,10 @@ bool RealFileSystem::IsExistingFile(const std::string& path) {
 
 PathKind RealFileSystem::KindOf(const std::string& path) { return platform::KindOf(path); }
 
+std::optional<std::string> RealFileSystem::FileIdentity(const std::string& path) {
+  return platform::FileIdentity(path);
+}
+
 std::optional<std::vector<FolderEntry>> RealFileSystem::ListFolder(const std::string& folder,
                                                                    SystemError* error) {
   return platform::ListFolder(folder, error);

@@ -54,6 +54,10 @@ class FileSystem {
   // What path names, a link followed. Never fails.
   virtual PathKind KindOf(const std::string& path) = 0;
 
+  // What tells the file at path from every other, the same for every name
+  // it has; nullopt when it cannot be had.
+  virtual std::optional<std::string> FileIdentity(const std::string& path) = 0;
+
   // The names directly inside folder, in no particular order; nullopt (and
   // *error) when it cannot be listed.
   virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,

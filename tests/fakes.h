@@ -79,6 +79,13 @@ class MemoryFileSystem : public FileSystem {
     if (others.count(path)) return PathKind::kOther;
     return PathKind::kMissing;
   }
+  // Names of one file: each maps to the name that is its identity.
+  std::map<std::string, std::string> same_file;
+  std::optional<std::string> FileIdentity(const std::string& path) override {
+    if (!files.count(path)) return std::nullopt;
+    const auto other = same_file.find(path);
+    return other == same_file.end() ? path : other->second;
+  }
   // The files and folders directly in folder; folders are named with their
   // final separator.
   std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,

@@ -109,6 +109,41 @@ TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
   }
 }
 
+// The same video twice in one start (the same spelling, another case where
+// names are case-insensitive, a link to it) is processed once: a second
+// indexer would rewrite the index the first wrapper reads, and two wrappers
+// would write one AVI file at once.
+TEST(EndToEndEntry, TheSameVideoTwiceIsProcessedOnce) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string video = h.AddVideo("clip.mkv");
+  Words arguments = {video, video};
+  if (h.ReadFile(h.VideoDir() + "CLIP.MKV")) arguments.push_back(h.VideoDir() + "CLIP.MKV");
+  if (h.MakeSymlink(h.VideoDir() + "alias.mkv", video))
+    arguments.push_back(h.VideoDir() + "alias.mkv");
+  const ProgramRun run = h.Run(arguments);
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(h.RunsOf(tools.indexer),
+            std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper),
+            std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}));
+}
+
+// Among several videos, one whose path cannot be used is refused with its
+// beep; the ones after it are processed all the same.
+TEST(EndToEndEntry, ARefusedVideoAmongOthersStopsNone) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string first = h.AddVideo("a.mkv");
+  const std::string last = h.AddVideo("c.mkv");
+  const ProgramRun run = h.Run({first, h.VideoDir() + "b missing.mkv", last});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(h.RunsOf(tools.indexer),
+            std::vector<ToolRun>({{AvcIndexerArguments(first), h.VideoDir()},
+                                  {AvcIndexerArguments(last), h.VideoDir()}}));
+  EXPECT_EQ(h.ReadFile(last + ".avs"), BuiltInScript(last, kAvcSourceLine));
+}
+
 TEST(EndToEndEntry, RefusesAVideoPathThatTheScriptCannotCarry) {
   if (!Harness::ArgumentsMayHoldQuotesAndControlBytes())
     GTEST_SKIP() << "no such argument can be passed on this system";

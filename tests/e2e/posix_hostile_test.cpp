@@ -252,6 +252,25 @@ std::optional<StartConditions> On(const FileSystemKind& kind, StartConditions co
   return conditions;
 }
 
+// The settings are read once per start, however many videos come: every
+// script of a batch comes from the same template and parameters, and a
+// template is not read again for each.
+TEST(PosixHostile, TheSettingsAreReadOncePerStart) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string template_file = LongTemplate(std::size_t{1} << 20);
+  h.WriteFile(h.SettingsBase() + ".txt", template_file);
+  h.WriteFile(h.SettingsBase() + ".mkv.txt", template_file);
+  Words videos;
+  for (int i = 0; i < 8; ++i) videos.push_back(h.AddVideo("clip " + std::to_string(i) + ".mkv"));
+  videos.push_back(h.AddVideo("other.mpg"));
+  const ProgramRun run = h.Run(videos);
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(h.RunsOf(tools.indexer).size(), videos.size());
+  if (run.bytes_read < 0) GTEST_SKIP() << "the system does not count what the program reads";
+  EXPECT_LT(run.bytes_read, 3LL << 20) << "each template read once: 2 MiB, and little else";
+}
+
 TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
   // The script of a 64 MiB template, about twice as large, takes a while
   // to write; the signal comes once a MiB of it is written. The old script

@@ -17,6 +17,15 @@ std::string Utf16BigEndian(const std::string& text) {
   return bytes;
 }
 
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Comment lines of size bytes in all, each ended by CR LF.
+std::string Padding(std::size_t size) {
+  std::string text;
+  while (text.size() + 66 <= size) text += std::string(64, ';') + "\r\n";
+  return text + std::string(size - text.size() - 2, ';') + "\r\n";
+}
+
 TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritten) {
   // Words of the expected indexer arguments with "%1" for the video; none
   // means the indexer's built-in parameters.
@@ -44,6 +53,16 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
        "DGAVCIndex_Param=x %1\r\n",
        {}},
       {"NUL first: another encoding", "DGIndex.exe", Utf16BigEndian("DGIndex_Param=x %1\r\n"), {}},
+      // The file is looked into as far as its first MiB: a line that ends
+      // there counts, one that runs past it does not.
+      {"a file of exactly a MiB, the key its last line",
+       "DGIndex.exe",
+       Padding(kMiB - 23) + "DGIndex_Param=mine %1\r\n",
+       {"mine", "%1"}},
+      {"the key line across the MiB's end",
+       "DGIndex.exe",
+       Padding(kMiB - 10) + "DGIndex_Param=mine %1\r\n",
+       {}},
   };
   for (const Case& c : cases) {
     Harness h;
