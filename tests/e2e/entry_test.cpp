@@ -110,7 +110,7 @@ TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
 }
 
 // The same video twice in one start (the same spelling, another case where
-// names are case-insensitive, a link to it) is processed once: a second
+// names are case-insensitive, another name of the same file) is processed once: a second
 // indexer would rewrite the index the first wrapper reads, and two wrappers
 // would write one AVI file at once.
 TEST(EndToEndEntry, TheSameVideoTwiceIsProcessedOnce) {
