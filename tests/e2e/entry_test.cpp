@@ -110,17 +110,17 @@ TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
 }
 
 // The same video twice in one start (the same spelling, another case where
-// names are case-insensitive, another name of the same file) is processed once: a second
-// indexer would rewrite the index the first wrapper reads, and two wrappers
-// would write one AVI file at once.
+// names are case-insensitive, another name of the same file) is processed
+// once: a second indexer would rewrite the index the first wrapper reads,
+// and two wrappers would write one AVI file at once.
 TEST(EndToEndEntry, TheSameVideoTwiceIsProcessedOnce) {
   Harness h;
   const UsualTools tools(h);
   const std::string video = h.AddVideo("clip.mkv");
   Words arguments = {video, video};
   if (h.ReadFile(h.VideoDir() + "CLIP.MKV")) arguments.push_back(h.VideoDir() + "CLIP.MKV");
-  if (h.MakeSymlink(h.VideoDir() + "alias.mkv", video))
-    arguments.push_back(h.VideoDir() + "alias.mkv");
+  const std::string alias = h.VideoDir() + "alias.mkv";
+  if (h.MakeHardLink(alias, video)) arguments.push_back(alias);
   const ProgramRun run = h.Run(arguments);
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_EQ(h.RunsOf(tools.indexer),
