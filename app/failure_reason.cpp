@@ -47,6 +47,9 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kScriptNotWritten:
       what = FailureBecause("cannot write " + outcome.path, outcome.error);
       break;
+    case Kind::kWrapperMissing:
+      what = FailureBecause("no AVI wrapper " + outcome.path, outcome.error);
+      break;
     case Kind::kIndexerNotStarted:
     case Kind::kWrapperNotStarted:
     case Kind::kWrapperRefused:

@@ -1,5 +1,7 @@
 #include "job/process_video.h"
 
+#include <algorithm>
+
 #include "text/text_ops.h"
 
 namespace {
@@ -28,6 +30,15 @@ ProcessLauncher::StartResult StartAviWrapper(const VideoSettings& settings,
                                              const std::string& video_path, System& system,
                                              SystemError* error) {
   return system.processes.Start(settings.avi_wrapper, {pattern, video_path}, program.dir, error);
+}
+
+// Whether the indexer's end lets the AVI wrapper start: an exit code the
+// parameter file lists as a success, or, without a list, any that is not
+// negative.
+bool Succeeded(const ProgramEnd& end, const std::optional<std::vector<std::int32_t>>& codes) {
+  if (end.kind != ProgramEnd::Kind::kExited) return false;
+  if (!codes) return end.code >= 0;
+  return std::find(codes->begin(), codes->end(), end.code) != codes->end();
 }
 
 // The outcome for a video whose settings cannot serve.
@@ -68,6 +79,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
         return Outcome(Kind::kScriptWrapped);
       case StartResult::kRefused:
         return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
+      case StartResult::kNotFound:
       case StartResult::kNotStarted:
         break;
     }
@@ -87,8 +99,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     const std::string& indexer = settings.indexer->path;
     const ProgramEnd end =
         system.processes.RunAndWait(indexer, {settings.indexer->parameters, video_path});
-    // Any exit code that is not negative lets the AVI wrapper start.
-    if (end.kind != ProgramEnd::Kind::kExited || end.code < 0) {
+    if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted
                                                             : Kind::kIndexerFailed,
@@ -98,10 +109,18 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     }
   }
   if (settings.avi_wrapper.empty()) return Outcome(Kind::kDone);
-  // A wrapper that is not there is silent; one that cannot be given the
-  // video's name as it is is refused.
-  if (StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system, &error) ==
-      StartResult::kRefused)
-    return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
-  return Outcome(Kind::kDone);
+  // A wrapper that is not there is no failure (the script and the index are
+  // what the user needs); one that is there but cannot start, or cannot be
+  // given the video's name as it is, is.
+  switch (StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system, &error)) {
+    case StartResult::kStarted:
+      return Outcome(Kind::kDone);
+    case StartResult::kNotFound:
+      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, error);
+    case StartResult::kRefused:
+      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
+    case StartResult::kNotStarted:
+      break;
+  }
+  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
 }

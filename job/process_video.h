@@ -17,8 +17,9 @@ struct JobOutcome {
     kIndexerMissing,     // the indexer the template names is not beside the program
     kScriptNotWritten,   // nothing run
     kIndexerNotStarted,  // the script stays written; no wrapper started
-    kIndexerFailed,      // ended with a negative code or by a signal
-    kWrapperNotStarted,  // for a script the user only wanted wrapped
+    kIndexerFailed,      // ended by a signal, or with a code that is no success
+    kWrapperMissing,     // the script written and indexed, no wrapper found: no failure
+    kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
     kWrapperRefused,     // found, but it could not be given the parameters as they are
   };
   Kind kind = Kind::kDone;
@@ -27,7 +28,9 @@ struct JobOutcome {
   std::string name;                  // for kIndexerRefused: what the line names
   platform::ProgramEnd indexer_end;  // for kIndexerFailed
   // Whether the user is to hear of it: one beep.
-  bool Failed() const { return kind != Kind::kDone && kind != Kind::kScriptWrapped; }
+  bool Failed() const {
+    return kind != Kind::kDone && kind != Kind::kScriptWrapped && kind != Kind::kWrapperMissing;
+  }
 };
 
 // Turns one video into an AviSynth script beside it, runs the indexing tool

@@ -86,33 +86,49 @@ TEST_F(ProcessVideoTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
 TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
   const ProgramEnd not_started = ProgramEnd::NotStarted({2, {}});
   const ProgramEnd killed{ProgramEnd::Kind::kKilled, 11, {}};
+  // The parameter file's list of exit codes that count as success, where
+  // there is one.
+  const std::string kNoList;
   struct Case {
     ProgramEnd end;
+    std::string success_codes;
     bool wrapper_there;
+    bool wrapper_starts;
     bool wrapper_started;
     Kind kind;
   } cases[] = {
-      {ProgramEnd::Exited(0), true, true, Kind::kDone},
-      {ProgramEnd::Exited(1), true, true, Kind::kDone},
-      {ProgramEnd::Exited(3), true, true, Kind::kDone},
-      // A wrapper that cannot start after the script is silent.
-      {ProgramEnd::Exited(0), false, false, Kind::kDone},
-      {ProgramEnd::Exited(-1), true, false, Kind::kIndexerFailed},
-      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), true, false,
+      {ProgramEnd::Exited(0), kNoList, true, true, true, Kind::kDone},
+      {ProgramEnd::Exited(1), kNoList, true, true, true, Kind::kDone},
+      {ProgramEnd::Exited(3), kNoList, true, true, true, Kind::kDone},
+      // A wrapper that is not there is no failure; one that cannot start is.
+      {ProgramEnd::Exited(0), kNoList, false, true, false, Kind::kWrapperMissing},
+      {ProgramEnd::Exited(0), kNoList, true, false, false, Kind::kWrapperNotStarted},
+      {ProgramEnd::Exited(-1), kNoList, true, true, false, Kind::kIndexerFailed},
+      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), kNoList, true, true, false,
        Kind::kIndexerFailed},
-      {killed, true, false, Kind::kIndexerFailed},
-      {not_started, true, false, Kind::kIndexerNotStarted},
+      {killed, kNoList, true, true, false, Kind::kIndexerFailed},
+      {not_started, kNoList, true, true, false, Kind::kIndexerNotStarted},
+      // With a list, only the codes it names.
+      {ProgramEnd::Exited(0), "0", true, true, true, Kind::kDone},
+      {ProgramEnd::Exited(1), "0", true, true, false, Kind::kIndexerFailed},
+      {ProgramEnd::Exited(1), " 0, 1 ", true, true, true, Kind::kDone},
+      {ProgramEnd::Exited(-1), "-1", true, true, true, Kind::kDone},
+      {killed, "0,11", true, true, false, Kind::kIndexerFailed},
+      {ProgramEnd::Exited(1), "zero", true, true, true, Kind::kDone},  // no list: the old rule
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    if (!c.success_codes.empty())
+      fake.files.files["C:\\Tools\\Vidbinder.ini"] = "dgindex_successcodes=" + c.success_codes;
     fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
+    fake.processes.start_succeeds = c.wrapper_starts;
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
     const JobOutcome outcome = StartWith(kVideo, fake);
-    EXPECT_EQ(outcome.kind, c.kind) << c.end.code;
+    EXPECT_EQ(outcome.kind, c.kind) << c.end.code << " " << c.success_codes;
     EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.end.code;
     EXPECT_EQ(fake.processes.started.size(), c.wrapper_started ? 1u : 0u) << c.end.code;
-    if (c.kind != Kind::kDone) {
+    if (c.kind == Kind::kIndexerFailed || c.kind == Kind::kIndexerNotStarted) {
       EXPECT_EQ(outcome.path, "C:\\Tools\\DGIndex.exe");
       EXPECT_EQ(outcome.indexer_end.code, c.end.code);
     }

@@ -52,6 +52,9 @@ inline constexpr char kIndexerDirective[] = "indexer";
 // extension and this ("ffmsindex_Param"); an indexer the program does not
 // know gets the video alone as its parameters.
 inline constexpr char kParameterKeySuffix[] = "_Param";
+// The key of the exit codes that count as an indexer's success
+// ("ffmsindex_SuccessCodes=0"); never written by the program.
+inline constexpr char kSuccessCodesKeySuffix[] = "_SuccessCodes";
 inline constexpr char kUnknownIndexerParameters[] = "\"%1\"";
 
 // The types of video a folder's files are taken as (besides every type

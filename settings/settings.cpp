@@ -123,17 +123,20 @@ const IndexingTool* Settings::FoundIndexer() {
 }
 
 IndexerSettings Settings::Indexer(const std::string& file_name) {
-  IndexerSettings indexer{program_.dir + file_name, std::string()};
-  for (const IndexingTool& tool : kIndexingTools) {
-    if (EqualsIgnoringAsciiCase(file_name, tool.executable)) {
-      indexer.parameters = parameters_.Value(tool.parameter_key);
-      if (indexer.parameters.empty()) indexer.parameters = tool.builtin_parameters;
-      return indexer;
-    }
+  IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
+  // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
+  const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
+  const IndexingTool* known = nullptr;
+  for (const IndexingTool& tool : kIndexingTools)
+    if (EqualsIgnoringAsciiCase(file_name, tool.executable)) known = &tool;
+  if (known) {
+    indexer.parameters = parameters_.Value(known->parameter_key);
+    if (indexer.parameters.empty()) indexer.parameters = known->builtin_parameters;
+  } else {
+    indexer.parameters =
+        parameters_.ValueAddedWhereMissing(name + kParameterKeySuffix, kUnknownIndexerParameters);
   }
-  const std::string key = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes) +
-                          kParameterKeySuffix;
-  indexer.parameters = parameters_.ValueAddedWhereMissing(key, kUnknownIndexerParameters);
+  indexer.success_codes = ExitCodeList(parameters_.Value(name + kSuccessCodesKeySuffix));
   return indexer;
 }
 

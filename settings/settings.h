@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/builtin_settings.h"
 #include "settings/parameter_file.h"
@@ -16,6 +18,9 @@
 struct IndexerSettings {
   std::string path;        // its full path, beside the program
   std::string parameters;  // "%1" still in them
+  // The exit codes that count as success, where the parameter file lists
+  // them; without a list any code of 0 or more does.
+  std::optional<std::vector<std::int32_t>> success_codes;
 };
 
 // Why the videos of a type cannot be processed.

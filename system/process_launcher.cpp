@@ -15,7 +15,7 @@ ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& progr
   const std::optional<std::string> path = FindProgram(program, directory, syntax_);
   if (!path) {
     if (error) *error = {0, "no such program beside the program or on the search path"};
-    return StartResult::kNotStarted;
+    return StartResult::kNotFound;
   }
   if (platform::ExpandsPercentNames(*path) &&
       FilledParameterText(parameters).find('%') != std::string::npos) {

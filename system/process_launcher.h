@@ -23,7 +23,8 @@ class ProcessLauncher {
   // What came of a start.
   enum class StartResult {
     kStarted,
-    kNotStarted,  // not found, or the system could not start it
+    kNotFound,    // no such program where it is looked for
+    kNotStarted,  // found, but the system could not start it
     kRefused,     // found, but it would not get the parameters as they are
   };
 

@@ -117,7 +117,7 @@ TEST_P(ProcessLauncherContract, ABareNameIsNeverTakenFromTheCurrentDirectory) {
   world_->MoveToDirectory(videos);
   SystemError error;
   EXPECT_EQ(launcher_.Start("makeAVIS.exe", {"-i x", ""}, program, &error),
-            StartResult::kNotStarted);
+            StartResult::kNotFound);
   EXPECT_FALSE(error.code == 0 && error.reason.empty()) << "a failure says why";
   EXPECT_EQ(world_->RunsOf(planted, 0).size(), 0u);
 }
@@ -131,8 +131,8 @@ TEST_P(ProcessLauncherContract, APathIsTakenAsItStandsOrInsideTheProgramsFolder)
   EXPECT_EQ(launcher_.Start(relative.substr(program.size()), {"", ""}, program),
             StartResult::kStarted);
   EXPECT_EQ(launcher_.Start(full, {"", ""}, program), StartResult::kStarted);
-  EXPECT_EQ(launcher_.Start("missing.exe", {"", ""}, program), StartResult::kNotStarted);
-  EXPECT_EQ(launcher_.Start("", {"", ""}, program), StartResult::kNotStarted);
+  EXPECT_EQ(launcher_.Start("missing.exe", {"", ""}, program), StartResult::kNotFound);
+  EXPECT_EQ(launcher_.Start("", {"", ""}, program), StartResult::kNotFound);
   EXPECT_EQ(world_->RunsOf(relative, 1).size(), 1u);
   EXPECT_EQ(world_->RunsOf(full, 1).size(), 1u);
 }

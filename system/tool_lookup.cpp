@@ -1,5 +1,6 @@
 #include "system/tool_lookup.h"
 
+#include "platform/files.h"
 #include "platform/process_context.h"
 #include "platform/processes.h"
 
@@ -14,6 +15,14 @@ std::string Joined(const std::string& folder, const std::string& name, const Pat
 
 std::optional<std::string> IfStartable(const std::string& path) {
   if (platform::IsStartableFile(path)) return path;
+  return std::nullopt;
+}
+
+// A program named where it lies: a file there is the one meant, even one
+// that cannot be started (which is then told as a failure to start, not as
+// a program missing).
+std::optional<std::string> IfThere(const std::string& path) {
+  if (platform::IsExistingFile(path)) return path;
   return std::nullopt;
 }
 
@@ -38,10 +47,10 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
                                        const PathSyntax& syntax) {
   if (name.empty()) return std::nullopt;
   if (name.find_first_of(syntax.separators) != std::string::npos) {
-    if (platform::IsFullPath(name)) return IfStartable(name);
-    return IfStartable(Joined(directory, name, syntax));
+    if (platform::IsFullPath(name)) return IfThere(name);
+    return IfThere(Joined(directory, name, syntax));
   }
-  if (std::optional<std::string> beside = IfStartable(Joined(directory, name, syntax)))
+  if (std::optional<std::string> beside = IfThere(Joined(directory, name, syntax)))
     return beside;
   return FindOnSearchPath(name, syntax);
 }

@@ -13,7 +13,9 @@
 // for in directory, then where the system registers programs, then in the
 // folders of the search path in order, each made full against the current
 // directory first (an empty one is skipped); never in the current directory
-// by itself. nullopt when nothing there can be started.
+// by itself. A file at the path or in directory is the program meant,
+// whether or not it can be started; on the search path only one that can
+// is. nullopt when there is none.
 std::optional<std::string> FindProgram(const std::string& name, const std::string& directory,
                                        const PathSyntax& syntax);
 

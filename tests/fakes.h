@@ -165,7 +165,7 @@ class RecordingLauncher : public ProcessLauncher {
   std::map<std::string, ProgramEnd> endings;      // by program path
   std::map<std::string, std::string> registered;  // bare name -> path the system keeps
   std::vector<std::string> search_path;           // folders, each ending in "\\"
-  bool start_succeeds = true;                     // the system takes what was found
+  bool start_succeeds = true;                     // the system starts what was found
   bool command_scripts_expand_percent = true;     // .bat and .cmd, as on Windows
   std::vector<Ran> ran;
   std::vector<Started> started;
@@ -181,8 +181,12 @@ class RecordingLauncher : public ProcessLauncher {
                     const std::string& directory, SystemError* error = nullptr) override {
     const std::string parameters = FilledParameterText(tool);
     const std::optional<std::string> path = Find(program, directory);
-    if (!path || !start_succeeds) {
+    if (!path) {
       if (error) *error = {0, "not found"};
+      return StartResult::kNotFound;
+    }
+    if (!start_succeeds) {
+      if (error) *error = {0, "cannot be started"};
       return StartResult::kNotStarted;
     }
     if (command_scripts_expand_percent && parameters.find('%') != std::string::npos &&

@@ -67,6 +67,28 @@ std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
   return std::string(path.substr(0, ExtensionDot(path, syntax, lead)));
 }
 
+std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list) {
+  std::vector<std::int32_t> codes;
+  std::size_t at = 0;
+  const auto skip_blanks = [&] {
+    while (at < list.size() && (list[at] == ' ' || list[at] == '\t')) ++at;
+  };
+  while (true) {
+    skip_blanks();
+    const bool negative = at < list.size() && list[at] == '-';
+    if (at < list.size() && (list[at] == '-' || list[at] == '+')) ++at;
+    const std::size_t digits = at;
+    std::int64_t value = 0;
+    while (at < list.size() && list[at] >= '0' && list[at] <= '9' && value <= INT32_MAX)
+      value = value * 10 + (list[at++] - '0');
+    if (at == digits || value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) return std::nullopt;
+    codes.push_back(static_cast<std::int32_t>(negative ? -value : value));
+    skip_blanks();
+    if (at == list.size()) return codes;
+    if (list[at++] != ',') return std::nullopt;
+  }
+}
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text_rules.h"
 
@@ -23,6 +26,11 @@ std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
 // path without the extension that ExtensionOf finds.
 std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
                              const LeadBytes& lead = LeadBytes());
+
+// The exit codes a list such as "0, 1,-2" names: decimal numbers of 32
+// bits, an optional sign, separated by commas, blanks around them allowed.
+// nullopt when the list holds anything else, or nothing.
+std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list);
 
 // Equal when only the letters a-z are folded to A-Z, whatever the locale.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -98,3 +98,29 @@ TEST(EqualsIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExitCodeList, DecimalCodesSeparatedByCommas) {
+  using Codes = std::optional<std::vector<std::int32_t>>;
+  struct Case {
+    const char* list;
+    Codes codes;
+  } cases[] = {
+      {"0", std::vector<std::int32_t>{0}},
+      {" 0, 1 ,3", std::vector<std::int32_t>{0, 1, 3}},
+      {"-1,+2", std::vector<std::int32_t>{-1, 2}},
+      {"2147483647,-2147483648", std::vector<std::int32_t>{INT32_MAX, INT32_MIN}},
+      {"", std::nullopt},
+      {"0,", std::nullopt},
+      {"0;1", std::nullopt},
+      {"zero", std::nullopt},
+      {"0x10", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExitCodeList(c.list), c.codes) << c.list;
+}
+
+}  // namespace

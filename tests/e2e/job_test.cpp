@@ -73,20 +73,31 @@ TEST(EndToEndJob, TheIndexerFoundChoosesSourceLineAndParameters) {
 }
 
 TEST(EndToEndJob, OnlyAnIndexerThatRanAndEndedStartsTheWrapper) {
+  // success_codes: the parameter file's list of the exit codes that count
+  // as success ("" for none: any code of 0 or more does).
   struct Case {
     const char* why;
     bool broken;  // the indexer's file cannot be run at all
     ToolEnding ending;
+    std::string success_codes;
     bool wrapped;
   } cases[] = {
-      {"exit code 0", false, {0, false}, true}, {"exit code 1", false, {1, false}, true},
-      {"exit code 3", false, {3, false}, true}, {"crashed", false, {0, true}, false},
-      {"not runnable", true, {}, false},
+      {"exit code 0", false, {0, false}, "", true},
+      {"exit code 1", false, {1, false}, "", true},
+      {"exit code 3", false, {3, false}, "", true},
+      {"crashed", false, {0, true}, "", false},
+      {"not runnable", true, {}, "", false},
+      {"a listed code", false, {1, false}, "0, 1", true},
+      {"a code not listed", false, {1, false}, "0", false},
   };
   for (const Case& c : cases) {
     Harness h;
     const UsualTools tools(h, c.ending);
     if (c.broken) h.AddBrokenTool(tools.indexer);
+    if (!c.success_codes.empty()) {
+      h.WriteFile(h.SettingsBase() + ".ini",
+                  kDefaultParameterFile + "DGAVCIndex_SuccessCodes=" + c.success_codes + "\r\n");
+    }
     const std::string video = h.AddVideo("clip.mkv");
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, c.wrapped ? 0 : 1)) << c.why;
@@ -99,15 +110,25 @@ TEST(EndToEndJob, OnlyAnIndexerThatRanAndEndedStartsTheWrapper) {
   }
 }
 
-TEST(EndToEndJob, AWrapperMissingAtTheEndIsSilent) {
-  Harness h;
-  const std::string indexer = h.ProgramDir() + "DGIndex.exe";
-  h.AddTool(indexer);
-  const std::string video = h.AddVideo("clip.mpg");
-  const ProgramRun run = h.Run({video});
-  EXPECT_TRUE(EndedWithBeeps(run, 0));
-  EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kMpeg2SourceLine));
-  EXPECT_EQ(h.RunsOf(indexer).size(), 1u);
+// A wrapper that is not there is silent: the script and the index are done.
+// One that is there but cannot start is one beep.
+TEST(EndToEndJob, AWrapperMissingAtTheEndIsSilentABrokenOneIsNot) {
+  for (const bool broken : {false, true}) {
+    Harness h;
+    const std::string indexer = h.ProgramDir() + "DGIndex.exe";
+    h.AddTool(indexer);
+    if (broken) h.AddBrokenTool(h.ProgramDir() + "makeAVIS.exe");
+    const std::string video = h.AddVideo("clip.mpg");
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, broken ? 1 : 0)) << broken;
+    if (broken && Harness::ReasonsObservable()) {
+      ASSERT_EQ(ProgramLines(run).size(), 1u);
+      EXPECT_TRUE(LineWithSystemReason(
+          ProgramLines(run)[0], ProgramName() + ": " + video + ": cannot start makeAVIS.exe: "));
+    }
+    EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kMpeg2SourceLine));
+    EXPECT_EQ(h.RunsOf(indexer).size(), 1u);
+  }
 }
 
 TEST(EndToEndJob, ScriptInputAsksWhetherOnlyToWrapIt) {
