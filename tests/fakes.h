@@ -80,7 +80,7 @@ class MemoryFileSystem : public FileSystem {
   }
   bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
                  SystemError* error = nullptr) override {
-    auto fail = [error](std::string_view why) {
+    auto fail = [error](const char* why) {
       if (error) *error = {0, why};
       return false;
     };
