@@ -11,15 +11,13 @@
 #include "platform/files.h"
 #include "platform/pending_file_posix.h"
 #include "platform/unnamed_files_posix.h"
+#include "text/text_ops.h"
 
 namespace platform {
 namespace {
 
 // The folder part of path, up to and including its last "/"; "" for none.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path, "/")); }
 
 SystemError ErrnoError() { return SystemError{errno, {}}; }
 
