@@ -42,7 +42,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_library(vidbinder_platform_generic STATIC ${generic_sources}
     ${src}/platform/memory_plain.cpp
     ${src}/platform/own_program_posix.cpp
-    ${src}/platform/unnamed_files_posix.cpp
+    ${src}/platform/temporary_file_plain.cpp
   )
   target_include_directories(vidbinder_platform_generic PUBLIC ${src})
   target_link_libraries(vidbinder_platform_generic PUBLIC vidbinder_text)
