@@ -51,10 +51,13 @@ class InputFile {
 struct FileFacts {
   enum class Kind { kMissing, kFile, kFolder, kOther };  // kOther: a link, a pipe, a device
   Kind kind = Kind::kMissing;
-  // Writing it is forbidden: POSIX, by its permission bits for everyone,
-  // the superuser included, or for this process; Windows, by its read-only
-  // attribute.
-  bool read_only = false;
+  // Its own mark against every writer: POSIX, no write permission bit at
+  // all (which the system lets the superuser write through); Windows, its
+  // read-only attribute.
+  bool marked_read_only = false;
+  // The system would refuse this process to write it (POSIX: access(W_OK);
+  // Windows: its read-only attribute).
+  bool write_denied = false;
   // Kept by a successor, where the system lets this process set them.
   // POSIX: permission bits, owner and group; Windows: attributes such as
   // hidden and system.

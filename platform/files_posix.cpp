@@ -78,9 +78,8 @@ FileFacts LookAt(const std::string& path) {
     facts.kind = FileFacts::Kind::kOther;
   } else {
     facts.kind = FileFacts::Kind::kFile;
-    // Without any write bit it is read-only even to the superuser, whom
-    // access() would let write.
-    facts.read_only = (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+    facts.marked_read_only = (info.st_mode & 0222) == 0;
+    facts.write_denied = access(path.c_str(), W_OK) != 0;
     facts.permissions = info.st_mode & 0777;
     facts.owner = static_cast<long>(info.st_uid);
     facts.group = static_cast<long>(info.st_gid);

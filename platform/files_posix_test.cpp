@@ -105,12 +105,16 @@ TEST_F(PosixFiles, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
   EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
 }
 
-TEST_F(PosixFiles, AFileWithoutWriteBitsIsReadOnlyEvenToTheSuperuser) {
+TEST_F(PosixFiles, LookAtTellsAFileWithoutWriteBitsAndWhetherThisProcessMayWriteIt) {
   Put("read-only.avs", "old\r\n");
   chmod((dir_ + "read-only.avs").c_str(), 0444);
   Put("writable.avs", "old\r\n");
-  EXPECT_TRUE(platform::LookAt(dir_ + "read-only.avs").read_only);
-  EXPECT_FALSE(platform::LookAt(dir_ + "writable.avs").read_only);
+  const FileFacts read_only = platform::LookAt(dir_ + "read-only.avs");
+  EXPECT_TRUE(read_only.marked_read_only);
+  EXPECT_EQ(read_only.write_denied, geteuid() != 0) << "the superuser may write it";
+  const FileFacts writable = platform::LookAt(dir_ + "writable.avs");
+  EXPECT_FALSE(writable.marked_read_only);
+  EXPECT_FALSE(writable.write_denied);
   const struct {
     const char* name;
     FileFacts::Kind kind;

@@ -152,8 +152,10 @@ FileFacts LookAt(const std::string& path) {
     facts.kind = FileFacts::Kind::kFolder;
   else
     facts.kind = FileFacts::Kind::kFile;
-  facts.read_only =
+  // Windows refuses every writer a file marked read-only.
+  facts.marked_read_only =
       (found->bits & FILE_ATTRIBUTE_READONLY) && facts.kind != FileFacts::Kind::kFolder;
+  facts.write_denied = facts.marked_read_only;
   facts.attributes = found->bits & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   return facts;
