@@ -80,9 +80,9 @@ using TemporaryNames = std::function<std::string()>;
 // A new file in a target's folder, written and then given the target's
 // name. Until then it has no name others can see where the system allows
 // (Linux: O_TMPFILE), else one of names (tried until one is free); and it
-// is removed however the program ends before: an exception, a termination
-// signal (POSIX), a killed process (Windows: a delete-on-close disposition
-// until the move).
+// is removed however the program ends before: an exception, any signal
+// that would end the program (POSIX; a crash through EndQuietlyOnCrash), a
+// killed process (Windows: a delete-on-close disposition until the move).
 class TemporaryFile {
  public:
   // The file beside target, taking over what like carries (best effort).

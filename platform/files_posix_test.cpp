@@ -190,9 +190,11 @@ TEST_F(PosixFiles, ATemporaryFileLeavesNothingWhenItIsNotMovedOrCannotBe) {
 }
 
 // While a large script is written, the program may be ended by a signal:
-// whatever the temporary file was called, it goes with the program.
+// whatever the temporary file was called, it goes with the program, which
+// still ends as that signal ends it.
 TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, SIGSYS}) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -217,6 +219,31 @@ TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
     EXPECT_EQ(NamesIn(dir_), Names{}) << "signal " << signal_number;
   }
+}
+
+// A signal that would not end the program, ignored or with a handler of the
+// program's own, stays as it was while a temporary file is written.
+TEST_F(PosixFiles, ASignalThatWouldNotEndTheProgramIsLeftAlone) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static volatile sig_atomic_t handled = 0;
+    signal(SIGUSR1, [](int) { handled = 1; });
+    signal(SIGUSR2, SIG_IGN);
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames(), &error);
+    if (!file || !file->Write("script\r\n", &error)) _exit(3);
+    raise(SIGUSR1);
+    raise(SIGUSR2);
+    if (!handled) _exit(4);
+    _exit(file->MoveIntoPlace(Placement::kReplace, false, &error) ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Slurp(dir_ + "clip.mkv.avs"), "script\r\n");
+  EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
 }
 
 TEST_F(PosixFiles, OnlyOrdinaryFilesAreOpenedForReadingAndNeverBlock) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "platform/descriptor_posix.h"
 #include "platform/files.h"
@@ -26,17 +27,45 @@ void Report(SystemError* error, SystemError what) {
 // The folder part of path, up to and including its last "/"; "" for none.
 std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path, "/")); }
 
-// The signals that remove the pending file before they end the program.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the program, and which a handler
+// can catch: all of them but the crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT), whose handler is EndQuietlyOnCrash's. SIGPIPE and SIGXFSZ are
+// here for a process that has not ignored them (PrepareProcess does, so
+// that a write fails like any other).
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGXFSZ};
+#ifdef __linux__
+  // Linux ends a program by these too; other systems ignore some of them.
+  signals.push_back(SIGIO);
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGEMT
+  signals.push_back(SIGEMT);
+#endif
+#ifdef SIGRTMIN
+  // The C library keeps some below SIGRTMIN for itself.
+  for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+#endif
+  return signals;
+}
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : EndingSignals()) sigaddset(&set, signal_number);
+  return set;
+}
 
 // The ending signals are held while a temporary name comes into being and
 // is registered, so that none is left without its remover.
 class HeldEndingSignals {
  public:
   HeldEndingSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+    const sigset_t held = EndingSignalSet();
     sigprocmask(SIG_BLOCK, &held, &saved_);
   }
   ~HeldEndingSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -55,23 +84,26 @@ std::atomic<const char*> pending{nullptr};
 
 void RemoveAndEnd(int signal_number) {
   RemovePendingTemporaryFile();
+  // Raised again with its default action, it ends the program as it would
+  // have, once this handler returns and unblocks it.
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-// Once: SIGINT, SIGTERM and SIGHUP remove the pending file, then end the
-// program as they would have. A signal the starting process made the
-// program ignore stays ignored.
+// Once: each ending signal that would end the program now removes the
+// pending file first. One that is ignored or has a handler of its own does
+// not end the program, and is left alone; while the handler runs, the
+// others wait, so that none ends the program before the file is gone.
 void CatchEndingSignals() {
   static bool caught = false;
   if (caught) return;
   caught = true;
-  for (const int signal_number : kEndingSignals) {
+  struct sigaction action {};
+  action.sa_handler = RemoveAndEnd;
+  action.sa_mask = EndingSignalSet();
+  for (const int signal_number : EndingSignals()) {
     struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveAndEnd;
-    sigemptyset(&action.sa_mask);
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     sigaction(signal_number, &action, nullptr);
   }
 }

@@ -252,6 +252,13 @@ std::optional<StartConditions> On(const FileSystemKind& kind, StartConditions co
   return conditions;
 }
 
+// Every signal whose default action ends a program, one row each, but
+// SIGKILL, which no program can catch, the crashes (SIGSEGV and its kin),
+// after which the program ends quietly, and SIGPIPE and SIGXFSZ, which the
+// program ignores so that a write fails like any other.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP};
+
 TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
   // The script of a 64 MiB template, about twice as large, takes a while
   // to write; the signal comes once a MiB of it is written. The old script
@@ -265,7 +272,7 @@ TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
     const std::string video = h.VideoDir() + "clip.mkv";
     h.WriteFile(video + ".avs", kOldScript);
     const Tree before = TreeOf(h);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : kEndingSignals) {
       const std::string why = std::string(kind.why) + ", " + strsignal(signal_number);
       StartConditions signalled;
       signalled.signal_once_writing = signal_number;
