@@ -84,6 +84,43 @@ TEST_F(PosixFiles, AWriteReplacesALinkAndNeverWritesThroughIt) {
             Names({"clip.mkv.avs", "dangling.avs", "hard.avs", "mine.txt", "old.avs"}));
 }
 
+// A temporary name someone else has taken is passed over: what has it is
+// never opened, written into or moved into place.
+TEST_F(PosixFiles, ATakenTemporaryNameIsPassedOverAndNeverWrittenInto) {
+  Put("mine.txt", "the user's own file, longer than the script\n");
+  const struct {
+    const char* why;
+    bool by_link;
+  } cases[] = {{"a file of its own", false}, {"a link to the user's file", true}};
+  for (const auto& c : cases) {
+    if (c.by_link) {
+      ASSERT_EQ(symlink("mine.txt", (dir_ + ".taken").c_str()), 0);
+    } else {
+      Put(".taken", "someone else's file, longer than the script\n");
+    }
+    int next = 0;
+    const platform::TemporaryNames names = [&next] {
+      return next++ == 0 ? std::string(".taken") : ".free" + std::to_string(next);
+    };
+    const std::string path = dir_ + "clip.mkv.avs";
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), names, &error);
+    ASSERT_TRUE(file) << c.why;
+    EXPECT_TRUE(file->Write("script\r\n", &error)) << c.why;
+    EXPECT_TRUE(file->MoveIntoPlace(Placement::kReplace, false, &error)) << c.why;
+    EXPECT_EQ(Slurp(path), "script\r\n") << c.why;
+    EXPECT_EQ(Slurp(dir_ + ".taken"), c.by_link ? "the user's own file, longer than the script\n"
+                                                : "someone else's file, longer than the script\n")
+        << c.why;
+    EXPECT_EQ(IsPlainFile(".taken"), !c.by_link) << c.why;
+    EXPECT_EQ(Slurp(dir_ + "mine.txt"), "the user's own file, longer than the script\n") << c.why;
+    EXPECT_EQ(NamesIn(dir_), Names({".taken", "clip.mkv.avs", "mine.txt"})) << c.why;
+    unlink((dir_ + ".taken").c_str());
+    unlink(path.c_str());
+  }
+}
+
 TEST_F(PosixFiles, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
   const std::string path = dir_ + "clip.mkv.avs";
   Put("clip.mkv.avs", "old\r\n");
