@@ -674,8 +674,10 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
   // bytes are synced before the link or rename that names it, and its
   // folder after.
   const std::string strace = "/usr/bin/strace";
-  if (access(strace.c_str(), X_OK) != 0)
+  if (access(strace.c_str(), X_OK) != 0) {
+    if (TracingRequired()) FAIL() << "strace is not installed (Debian's package strace)";
     GTEST_SKIP() << "strace is not installed (Debian's package strace)";
+  }
   if (std::getenv("VIDBINDER_E2E_RUN_UNDER"))
     GTEST_SKIP() << "the program already runs under another command";
   for (const FileSystemKind& kind : kFileSystemKinds) {

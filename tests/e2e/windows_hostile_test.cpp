@@ -413,8 +413,11 @@ std::string FirstQuoted(const std::string& line) {
 // defaults just written. So its bytes are flushed before it is renamed
 // into place; MOVEFILE_WRITE_THROUGH alone makes only the rename durable.
 TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
-  if (!win32_test::RelayTrace::Available())
+  if (!win32_test::RelayTrace::Available()) {
+    if (TracingRequired())
+      FAIL() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
     GTEST_SKIP() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
+  }
   Harness h;
   const UsualTools tools(h);
   const std::string parameter_file = h.SettingsBase() + ".ini";
