@@ -26,6 +26,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
+# The rows that trace the program's calls (strace, Wine's relay trace) are
+# the only ones that see whether a new file reaches the disk: here they fail
+# rather than skip when the tracer is missing.
+export VIDBINDER_E2E_TRACING_REQUIRED=1
 
 echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

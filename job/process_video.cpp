@@ -18,7 +18,7 @@ JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
   JobOutcome outcome;
   outcome.kind = kind;
   outcome.path = std::move(path);
-  outcome.error = error;
+  outcome.error = std::move(error);
   return outcome;
 }
 

@@ -51,10 +51,13 @@ class InputFile {
 struct FileFacts {
   enum class Kind { kMissing, kFile, kFolder, kOther };  // kOther: a link, a pipe, a device
   Kind kind = Kind::kMissing;
-  // Writing it is forbidden: POSIX, by its permission bits for everyone,
-  // the superuser included, or for this process; Windows, by its read-only
-  // attribute.
-  bool read_only = false;
+  // Its own mark against every writer: POSIX, no write permission bit at
+  // all (which the system lets the superuser write through); Windows, its
+  // read-only attribute.
+  bool marked_read_only = false;
+  // The system would refuse this process to write it (POSIX: access(W_OK);
+  // Windows: its read-only attribute).
+  bool write_denied = false;
   // Kept by a successor, where the system lets this process set them.
   // POSIX: permission bits, owner and group; Windows: attributes such as
   // hidden and system.
@@ -77,9 +80,9 @@ using TemporaryNames = std::function<std::string()>;
 // A new file in a target's folder, written and then given the target's
 // name. Until then it has no name others can see where the system allows
 // (Linux: O_TMPFILE), else one of names (tried until one is free); and it
-// is removed however the program ends before: an exception, a termination
-// signal (POSIX), a killed process (Windows: a delete-on-close disposition
-// until the move).
+// is removed however the program ends before: an exception, any signal
+// that would end the program (POSIX; a crash through EndQuietlyOnCrash), a
+// killed process (Windows: a delete-on-close disposition until the move).
 class TemporaryFile {
  public:
   // The file beside target, taking over what like carries (best effort).

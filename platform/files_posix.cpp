@@ -1,97 +1,20 @@
-// Files on POSIX systems.
+// Files on POSIX systems: whether one exists, reading one, and what a path
+// names. Writing goes through a temporary file (temporary_file_posix.cpp).
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
-#include "platform/descriptor_posix.h"
 #include "platform/files.h"
-#include "platform/pending_file_posix.h"
-#include "platform/unnamed_files_posix.h"
 
 namespace platform {
 namespace {
 
-// The folder part of path, up to and including its last "/"; "" for none.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-SystemError ErrnoError() { return SystemError{errno, {}}; }
-
 void Report(SystemError* error, SystemError what) {
-  if (error) *error = what;
-}
-
-// Termination signals are held while a named temporary file comes into
-// being and is registered, so that none is left without its remover.
-class HeldTerminationSignals {
- public:
-  HeldTerminationSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~HeldTerminationSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  HeldTerminationSignals(const HeldTerminationSignals&) = delete;
-  HeldTerminationSignals& operator=(const HeldTerminationSignals&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-// How many names are tried before giving up: only names that are taken
-// are tried again, and names no one can predict are rarely taken.
-constexpr int kAttempts = 100;
-
-// The next name for a temporary file in folder; "" when there is none.
-std::string NextName(const std::string& folder, const TemporaryNames& names) {
-  const std::string name = names();
-  return name.empty() ? name : folder + name;
-}
-
-// A new file of one of names in folder, registered as the pending file; -1
-// when none could be made.
-int CreateNamedTemporary(const std::string& folder, const TemporaryNames& names, std::string& name,
-                         SystemError* error) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const HeldTerminationSignals held;
-    name = NextName(folder, names);
-    if (name.empty()) {
-      Report(error, {0, "no name was left for a temporary file"});
-      return -1;
-    }
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      SetPendingFile(name);
-      return fd;
-    }
-    if (errno != EEXIST) break;  // only a taken name is worth another try
-  }
-  Report(error, ErrnoError());
-  name.clear();
-  return -1;
-}
-
-// Whether a failed link means that the file system has no hard links.
-bool HasNoHardLinks(int error) {
-  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
-         error == EMLINK;
-}
-
-// Syncs the folder of path, so that a new name in it is on the disk.
-bool SyncFolderOf(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
-  close(fd);
-  return synced;
+  if (error) *error = std::move(what);
 }
 
 }  // namespace
@@ -104,7 +27,7 @@ bool IsExistingFile(const std::string& path) {
 std::unique_ptr<InputFile> InputFile::Open(const std::string& path, SystemError* error) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
-    Report(error, ErrnoError());
+    Report(error, LastSystemError());
     return nullptr;
   }
   // The check after opening covers a file swapped in between.
@@ -115,7 +38,7 @@ std::unique_ptr<InputFile> InputFile::Open(const std::string& path, SystemError*
   }
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    Report(error, ErrnoError());
+    Report(error, LastSystemError());
     return nullptr;
   }
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -133,7 +56,7 @@ std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size, Syste
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
-      Report(error, ErrnoError());
+      Report(error, LastSystemError());
       return std::nullopt;
     }
   }
@@ -155,142 +78,13 @@ FileFacts LookAt(const std::string& path) {
     facts.kind = FileFacts::Kind::kOther;
   } else {
     facts.kind = FileFacts::Kind::kFile;
-    // Without any write bit it is read-only even to the superuser, whom
-    // access() would let write.
-    facts.read_only = (info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+    facts.marked_read_only = (info.st_mode & 0222) == 0;
+    facts.write_denied = access(path.c_str(), W_OK) != 0;
     facts.permissions = info.st_mode & 0777;
     facts.owner = static_cast<long>(info.st_uid);
     facts.group = static_cast<long>(info.st_gid);
   }
   return facts;
-}
-
-struct TemporaryFile::State {
-  std::string target;
-  TemporaryNames names;
-  int fd = -1;
-  std::string name;  // "" while the file has none
-  bool placed = false;
-};
-
-TemporaryFile::TemporaryFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& target,
-                                                           const FileFacts& like,
-                                                           const TemporaryNames& names,
-                                                           SystemError* error) {
-  auto state = std::make_unique<State>();
-  state->target = target;
-  state->names = names;
-  const std::string folder = FolderOf(target);
-  state->fd = OpenUnnamedFile(folder);
-  if (state->fd < 0) state->fd = CreateNamedTemporary(folder, names, state->name, error);
-  if (state->fd < 0) return nullptr;
-  if (like.kind == FileFacts::Kind::kFile) {
-    // What the old file carried, where this process may set it: owner and
-    // group (the superuser's new file would otherwise lock its owner out),
-    // then the permissions, which a change of owner may clear. A file
-    // system without them (vfat) keeps its own: nothing to fail for.
-    if (fchown(state->fd, static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group)) != 0)
-      (void)!fchown(state->fd, static_cast<uid_t>(-1), static_cast<gid_t>(like.group));
-    (void)!fchmod(state->fd, static_cast<mode_t>(like.permissions));
-  }
-  return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(state)));
-}
-
-TemporaryFile::~TemporaryFile() {
-  if (state_->fd >= 0) close(state_->fd);
-  if (!state_->placed && !state_->name.empty()) {
-    unlink(state_->name.c_str());
-    SetPendingFile(std::string());
-  }
-}
-
-bool TemporaryFile::Write(std::string_view bytes, SystemError* error) {
-  if (WriteAllTo(state_->fd, bytes)) return true;
-  Report(error, ErrnoError());
-  return false;
-}
-
-bool TemporaryFile::Flush(SystemError* error) {
-  if (fsync(state_->fd) == 0) return true;
-  Report(error, ErrnoError());
-  return false;
-}
-
-bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
-  State& s = *state_;
-  const std::string folder = FolderOf(s.target);
-  if (s.name.empty() && placement == Placement::kOnlyWhereNone) {
-    // The complete file gets its first name, the target's; a taken one
-    // stays as it is.
-    if (!NameUnnamedFile(s.fd, s.target)) {
-      Report(error, ErrnoError());
-      return false;
-    }
-    s.placed = true;
-  } else if (s.name.empty()) {
-    // A name to rename from: rename replaces in one step, link never does.
-    for (int attempt = 0; attempt < kAttempts && s.name.empty(); ++attempt) {
-      const HeldTerminationSignals held;
-      const std::string name = NextName(folder, s.names);
-      if (name.empty()) {
-        errno = EAGAIN;
-        break;
-      }
-      if (NameUnnamedFile(s.fd, name)) {
-        s.name = name;
-        SetPendingFile(name);
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (s.name.empty()) {
-      Report(error, ErrnoError());
-      return false;
-    }
-  }
-  const int fd = s.fd;
-  s.fd = -1;
-  // A delayed write error shows only here.
-  if (close(fd) != 0) {
-    Report(error, ErrnoError());
-    if (s.placed) unlink(s.target.c_str());
-    s.placed = false;
-    return false;
-  }
-  if (!s.placed) {
-    bool placed = false;
-    if (placement == Placement::kReplace) {
-      placed = rename(s.name.c_str(), s.target.c_str()) == 0;
-    } else if (link(s.name.c_str(), s.target.c_str()) == 0) {
-      placed = true;
-      unlink(s.name.c_str());
-    } else if (HasNoHardLinks(errno)) {
-      // A file system without hard links (vfat): a rename that does not
-      // replace, else a rename where nothing has the name now.
-      placed = RenameWithoutReplacing(s.name, s.target);
-      if (!placed && (errno == ENOSYS || errno == EINVAL || errno == ENOTSUP)) {
-        struct stat info;
-        if (lstat(s.target.c_str(), &info) == 0) {
-          errno = EEXIST;
-        } else {
-          placed = rename(s.name.c_str(), s.target.c_str()) == 0;
-        }
-      }
-    }
-    if (!placed) {
-      Report(error, ErrnoError());
-      return false;  // the destructor removes the temporary name
-    }
-    s.placed = true;
-    SetPendingFile(std::string());
-  }
-  if (durable && !SyncFolderOf(s.target)) {
-    Report(error, ErrnoError());
-    return false;  // the file has its name; only its durability is in doubt
-  }
-  return true;
 }
 
 }  // namespace platform

@@ -84,6 +84,43 @@ TEST_F(PosixFiles, AWriteReplacesALinkAndNeverWritesThroughIt) {
             Names({"clip.mkv.avs", "dangling.avs", "hard.avs", "mine.txt", "old.avs"}));
 }
 
+// A temporary name someone else has taken is passed over: what has it is
+// never opened, written into or moved into place.
+TEST_F(PosixFiles, ATakenTemporaryNameIsPassedOverAndNeverWrittenInto) {
+  Put("mine.txt", "the user's own file, longer than the script\n");
+  const struct {
+    const char* why;
+    bool by_link;
+  } cases[] = {{"a file of its own", false}, {"a link to the user's file", true}};
+  for (const auto& c : cases) {
+    if (c.by_link) {
+      ASSERT_EQ(symlink("mine.txt", (dir_ + ".taken").c_str()), 0);
+    } else {
+      Put(".taken", "someone else's file, longer than the script\n");
+    }
+    int next = 0;
+    const platform::TemporaryNames names = [&next] {
+      return next++ == 0 ? std::string(".taken") : ".free" + std::to_string(next);
+    };
+    const std::string path = dir_ + "clip.mkv.avs";
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(path, platform::LookAt(path), names, &error);
+    ASSERT_TRUE(file) << c.why;
+    EXPECT_TRUE(file->Write("script\r\n", &error)) << c.why;
+    EXPECT_TRUE(file->MoveIntoPlace(Placement::kReplace, false, &error)) << c.why;
+    EXPECT_EQ(Slurp(path), "script\r\n") << c.why;
+    EXPECT_EQ(Slurp(dir_ + ".taken"), c.by_link ? "the user's own file, longer than the script\n"
+                                                : "someone else's file, longer than the script\n")
+        << c.why;
+    EXPECT_EQ(IsPlainFile(".taken"), !c.by_link) << c.why;
+    EXPECT_EQ(Slurp(dir_ + "mine.txt"), "the user's own file, longer than the script\n") << c.why;
+    EXPECT_EQ(NamesIn(dir_), Names({".taken", "clip.mkv.avs", "mine.txt"})) << c.why;
+    unlink((dir_ + ".taken").c_str());
+    unlink(path.c_str());
+  }
+}
+
 TEST_F(PosixFiles, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
   const std::string path = dir_ + "clip.mkv.avs";
   Put("clip.mkv.avs", "old\r\n");
@@ -105,12 +142,16 @@ TEST_F(PosixFiles, AReplacedFileKeepsItsPermissionsOwnerAndGroup) {
   EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
 }
 
-TEST_F(PosixFiles, AFileWithoutWriteBitsIsReadOnlyEvenToTheSuperuser) {
+TEST_F(PosixFiles, LookAtTellsAFileWithoutWriteBitsAndWhetherThisProcessMayWriteIt) {
   Put("read-only.avs", "old\r\n");
   chmod((dir_ + "read-only.avs").c_str(), 0444);
   Put("writable.avs", "old\r\n");
-  EXPECT_TRUE(platform::LookAt(dir_ + "read-only.avs").read_only);
-  EXPECT_FALSE(platform::LookAt(dir_ + "writable.avs").read_only);
+  const FileFacts read_only = platform::LookAt(dir_ + "read-only.avs");
+  EXPECT_TRUE(read_only.marked_read_only);
+  EXPECT_EQ(read_only.write_denied, geteuid() != 0) << "the superuser may write it";
+  const FileFacts writable = platform::LookAt(dir_ + "writable.avs");
+  EXPECT_FALSE(writable.marked_read_only);
+  EXPECT_FALSE(writable.write_denied);
   const struct {
     const char* name;
     FileFacts::Kind kind;
@@ -186,9 +227,11 @@ TEST_F(PosixFiles, ATemporaryFileLeavesNothingWhenItIsNotMovedOrCannotBe) {
 }
 
 // While a large script is written, the program may be ended by a signal:
-// whatever the temporary file was called, it goes with the program.
+// whatever the temporary file was called, it goes with the program, which
+// still ends as that signal ends it.
 TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, SIGSYS}) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -213,6 +256,31 @@ TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
     EXPECT_EQ(NamesIn(dir_), Names{}) << "signal " << signal_number;
   }
+}
+
+// A signal that would not end the program, ignored or with a handler of the
+// program's own, stays as it was while a temporary file is written.
+TEST_F(PosixFiles, ASignalThatWouldNotEndTheProgramIsLeftAlone) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static volatile sig_atomic_t handled = 0;
+    signal(SIGUSR1, [](int) { handled = 1; });
+    signal(SIGUSR2, SIG_IGN);
+    platform::SystemError error;
+    const std::unique_ptr<TemporaryFile> file =
+        TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames(), &error);
+    if (!file || !file->Write("script\r\n", &error)) _exit(3);
+    raise(SIGUSR1);
+    raise(SIGUSR2);
+    if (!handled) _exit(4);
+    _exit(file->MoveIntoPlace(Placement::kReplace, false, &error) ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Slurp(dir_ + "clip.mkv.avs"), "script\r\n");
+  EXPECT_EQ(NamesIn(dir_), Names{"clip.mkv.avs"});
 }
 
 TEST_F(PosixFiles, OnlyOrdinaryFilesAreOpenedForReadingAndNeverBlock) {

@@ -9,6 +9,8 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
+#include "platform/text_rules.h"
+#include "text/text_ops.h"
 
 namespace platform {
 namespace {
@@ -48,19 +50,12 @@ std::optional<Attributes> AttributesOf(const std::string& path) {
   return found;
 }
 
-// The folder part of path, up to and including its last "\", "/" or ":";
-// the second byte of a double-byte character is never taken for one.
-std::size_t FolderLength(const std::string& path) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      end = i + 1;
-    }
-  }
-  return end;
+// How many bytes of path are its folder, up to and including its last
+// "\", "/" or drive colon ("C:clip.avs" lies in "C:"); the second byte of
+// a double-byte character is never taken for one.
+std::size_t FolderLengthOf(const std::string& path) {
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
+  return FolderLength(path, "\\/:", lead_bytes);
 }
 
 // Marks an open file to be deleted when its last handle closes, or clears
@@ -136,8 +131,10 @@ FileFacts LookAt(const std::string& path) {
     facts.kind = FileFacts::Kind::kFolder;
   else
     facts.kind = FileFacts::Kind::kFile;
-  facts.read_only =
+  // Windows refuses every writer a file marked read-only.
+  facts.marked_read_only =
       (found->bits & FILE_ATTRIBUTE_READONLY) && facts.kind != FileFacts::Kind::kFolder;
+  facts.write_denied = facts.marked_read_only;
   facts.attributes = found->bits & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   return facts;
@@ -159,7 +156,7 @@ std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& ta
                                                            const FileFacts& like,
                                                            const TemporaryNames& names,
                                                            SystemError* error) {
-  const std::size_t folder_length = FolderLength(target);
+  const std::size_t folder_length = FolderLengthOf(target);
   DWORD attributes =
       like.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);

@@ -157,7 +157,8 @@ TEST_F(Win32Files, LookAtTellsKindReadOnlyAndTheAttributesToKeep) {
   for (const auto& c : cases) {
     const FileFacts facts = platform::LookAt(c.path);
     EXPECT_EQ(facts.kind, c.kind) << c.path;
-    EXPECT_EQ(facts.read_only, c.read_only) << c.path;
+    EXPECT_EQ(facts.marked_read_only, c.read_only) << c.path;
+    EXPECT_EQ(facts.write_denied, c.read_only) << c.path;
     // Wine marks every file for archiving, whatever it was told.
     EXPECT_EQ(facts.attributes & ~static_cast<unsigned long>(FILE_ATTRIBUTE_ARCHIVE), c.attributes)
         << c.path;

@@ -2,17 +2,16 @@
 # A third system is a branch here, with its own *_<system>.cpp files for
 # the headers' functions; the linker names any it lacks.
 set(platform_posix_sources
-  platform/descriptor_posix.cpp
   platform/files_posix.cpp
   platform/folders_posix.cpp
   platform/messages_posix.cpp
-  platform/pending_file_posix.cpp
   platform/process_context_posix.cpp
   platform/process_setup_posix.cpp
   platform/processes_posix.cpp
   platform/random_posix.cpp
   platform/sockets_posix.cpp
   platform/system_error_posix.cpp
+  platform/temporary_file_posix.cpp
   platform/terminal_posix.cpp
   platform/text_rules_posix.cpp
 )
@@ -37,7 +36,7 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # file that holds the program's code.
   set(platform_sources ${platform_posix_sources}
     platform/own_program_linux.cpp
-    platform/unnamed_files_linux.cpp
+    platform/temporary_file_linux.cpp
   )
 else()
   # Any other POSIX system (APPLE among them, until it has a side of its own
@@ -49,7 +48,7 @@ else()
   endif()
   set(platform_sources ${platform_posix_sources}
     platform/own_program_posix.cpp
-    platform/unnamed_files_posix.cpp
+    platform/temporary_file_plain.cpp
   )
 endif()
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/pending_file_posix.h"
 #include "platform/process_setup.h"
+#include "platform/temporary_file_posix.h"
 
 namespace platform {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 void (*crash_action)() = nullptr;
 
 void EndAfterCrash(int) {
-  RemovePendingFile();
+  RemovePendingTemporaryFile();
   if (crash_action) crash_action();
   _exit(0);
 }

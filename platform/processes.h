@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -28,7 +29,7 @@ struct ProgramEnd {
   std::int32_t code = 0;
   SystemError error;  // why, where it was not started
 
-  static ProgramEnd NotStarted(SystemError why) { return {Kind::kNotStarted, 0, why}; }
+  static ProgramEnd NotStarted(SystemError why) { return {Kind::kNotStarted, 0, std::move(why)}; }
   static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "text/command_line.h"
+#include "text/text_ops.h"
 
 namespace platform {
 namespace {
@@ -193,9 +194,7 @@ bool ExpandsPercentNames(const std::string& path) {
   if (end < 4 || path[end - 4] != '.') return false;
   // The last four bytes are ASCII: no second byte of a double-byte
   // character is a dot, so none of them belongs to a character before it.
-  std::string extension = path.substr(end - 3, 3);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string extension = AsciiLower(path.substr(end - 3, 3));
   return extension == "bat" || extension == "cmd";
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace platform {
 
 // Why a system operation failed: the system's own error number (errno on
 // POSIX, GetLastError() on Windows), or, where the system gave none, a
-// reason of the caller's own (a static text, for example "it is read-only").
+// reason of the caller's own ("it is read-only"), held by the value itself
+// so that it outlives whatever text it was made from.
 struct SystemError {
   long code = 0;
-  std::string_view reason;
+  std::string reason;
 };
 
 // The error the last failed call of this thread left (errno,

@@ -9,7 +9,7 @@ namespace platform {
 SystemError LastSystemError() { return SystemError{errno, {}}; }
 
 std::string DescribeSystemError(const SystemError& error) {
-  if (error.code == 0) return std::string(error.reason);
+  if (error.code == 0) return error.reason;
   // strerror's text depends on LC_MESSAGES, which the program leaves at "C":
   // the same English words everywhere.
   return std::strerror(static_cast<int>(error.code));

@@ -10,7 +10,7 @@ namespace platform {
 SystemError LastSystemError() { return {static_cast<long>(GetLastError()), {}}; }
 
 std::string DescribeSystemError(const SystemError& error) {
-  if (error.code == 0) return std::string(error.reason);
+  if (error.code == 0) return error.reason;
   char* text = nullptr;
   // The system's words in the user's language; inserts ("%1") stay as they
   // are, since nothing is there to fill them.

@@ -30,6 +30,16 @@ bool IsBareFileName(std::string_view name, const TextRules& rules) {
   return true;
 }
 
+SettingsProblem Problem(SettingsProblem::Kind kind, const std::string& path,
+                        const std::string& name, const SystemError& error = {}) {
+  SettingsProblem problem;
+  problem.kind = kind;
+  problem.path = path;
+  problem.name = name;
+  problem.error = error;
+  return problem;
+}
+
 }  // namespace
 
 std::string VideoTypeOf(std::string_view name, const TextRules& rules) {
@@ -100,9 +110,9 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   using Kind = SettingsProblem::Kind;
   if (!IsBareFileName(name, system_.text) ||
       system_.files.KindOf(indexer_path) == PathKind::kFolder) {
-    settings.problem = SettingsProblem{Kind::kIndexerRefused, path, {}, name};
+    settings.problem = Problem(Kind::kIndexerRefused, path, name);
   } else if (!system_.files.IsExistingFile(indexer_path)) {
-    settings.problem = SettingsProblem{Kind::kIndexerMissing, indexer_path, {}, name};
+    settings.problem = Problem(Kind::kIndexerMissing, indexer_path, name);
   } else {
     settings.indexer = Indexer(name);
   }
@@ -160,8 +170,7 @@ const VideoSettings& Settings::BuiltIn() {
   SystemError error;
   if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
       !WriteWholeFile(system_.files, sample_path, sample, {}, &error)) {
-    settings.problem =
-        SettingsProblem{SettingsProblem::Kind::kSampleNotWritten, sample_path, error, {}};
+    settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "", error);
   }
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());

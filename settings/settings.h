@@ -30,7 +30,7 @@ struct SettingsProblem {
     kIndexerRefused,    // the template's indexer line names a folder or a path
     kIndexerMissing,    // the indexer it names is not beside the program
   };
-  Kind kind;
+  Kind kind = Kind::kSampleNotWritten;
   std::string path;  // the sample; the template; the indexer
   SystemError error;
   std::string name;  // for kIndexerRefused: the name the line gives

@@ -70,8 +70,9 @@ bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& sourc
                                const WriteOptions& options, SystemError* error) {
   const FileFacts facts = platform::LookAt(path);
   // Writing into a file its owner made read-only would fail, so it is not
-  // replaced either, whoever runs the program.
-  if (facts.kind == FileFacts::Kind::kFile && facts.read_only) {
+  // replaced either, whoever runs the program: the superuser, whom the
+  // system would let write it, respects the mark too.
+  if (facts.kind == FileFacts::Kind::kFile && (facts.marked_read_only || facts.write_denied)) {
     Report(error, {0, "it is read-only"});
     return false;
   }

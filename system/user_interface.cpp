@@ -15,6 +15,7 @@
 #include "system/desktop_display.h"
 #include "system/real_system.h"
 #include "system/tool_lookup.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ bool IsYes(std::string answer) {
     answer.pop_back();
   std::size_t start = 0;
   while (start < answer.size() && std::isspace(static_cast<unsigned char>(answer[start]))) ++start;
-  answer.erase(0, start);
-  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  answer = AsciiLower(std::string_view(answer).substr(start));
   return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
 }
 
@@ -62,10 +62,10 @@ ProgramEnd RunDesktopTool(const std::string& name, const std::vector<std::string
 // zenity: "cannot open display"; Qt's kdialog: "could not connect to
 // display"), which a display whose server refuses this user makes it say
 // with the same exit status as a No.
-bool CouldNotOpenTheDisplay(std::string errors) {
-  for (char& c : errors) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return errors.find("cannot open display") != std::string::npos ||
-         errors.find("could not connect to display") != std::string::npos;
+bool CouldNotOpenTheDisplay(const std::string& errors) {
+  const std::string lower = AsciiLower(errors);
+  return lower.find("cannot open display") != std::string::npos ||
+         lower.find("could not connect to display") != std::string::npos;
 }
 
 // A dialog tool answers 0 for Yes (or OK) and 1 for No (or closed); any

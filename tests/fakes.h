@@ -15,6 +15,7 @@
 #include "system/startup.h"
 #include "system/system.h"
 #include "tests/text_fixtures.h"
+#include "text/text_ops.h"
 
 // Everything reader hands over from where it stands; nullopt when it failed.
 inline std::optional<std::string> ReadThrough(FileReader* reader) {
@@ -51,8 +52,7 @@ class MemoryFileReader : public FileReader {
 
 // A path's folder part, up to and including its last "\" or "/".
 inline std::string FakeFolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  return path.substr(0, FolderLength(path, "\\/"));
 }
 
 class MemoryFileSystem : public FileSystem {
@@ -119,7 +119,7 @@ class MemoryFileSystem : public FileSystem {
   }
   bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
                  SystemError* error = nullptr) override {
-    auto fail = [error](std::string_view why) {
+    auto fail = [error](const char* why) {
       if (error) *error = {0, why};
       return false;
     };

@@ -41,7 +41,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
   add_library(vidbinder_platform_generic STATIC ${generic_sources}
     ${src}/platform/own_program_posix.cpp
-    ${src}/platform/unnamed_files_posix.cpp
+    ${src}/platform/temporary_file_plain.cpp
   )
   target_include_directories(vidbinder_platform_generic PUBLIC ${src})
   target_link_libraries(vidbinder_platform_generic PUBLIC vidbinder_text)

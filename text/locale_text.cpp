@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-namespace {
+#include "text/text_ops.h"
 
-char AsciiFold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 // The folded character of each byte below 0x80.
 using AsciiFolds = std::array<unsigned long, 0x80>;
@@ -27,7 +27,7 @@ std::optional<AsciiFolds> FoldsOfAscii() {
     wchar_t wide = 0;
     if (std::mbrtowc(&wide, &byte, 1, &state) != 1 || static_cast<unsigned>(wide) != b)
       return std::nullopt;
-    folds[b] = static_cast<unsigned char>(AsciiFold(byte));
+    folds[b] = static_cast<unsigned char>(AsciiLower(byte));
   }
   return folds;
 }
@@ -35,7 +35,7 @@ std::optional<AsciiFolds> FoldsOfAscii() {
 // A byte folded in a single-byte locale: ASCII by ASCII rules, others as
 // the locale says.
 int FoldByte(unsigned char byte) {
-  if (byte < 0x80) return static_cast<unsigned char>(AsciiFold(static_cast<char>(byte)));
+  if (byte < 0x80) return static_cast<unsigned char>(AsciiLower(static_cast<char>(byte)));
   return std::tolower(byte);
 }
 
@@ -75,7 +75,7 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b, bool multi
       pos += length == 0 ? 1 : length;
       // wchar_t is signed on some systems and unsigned (UTF-16) on others.
       const auto code = static_cast<unsigned long>(static_cast<std::wint_t>(wide));
-      if (code < 0x80) return static_cast<unsigned char>(AsciiFold(static_cast<char>(code)));
+      if (code < 0x80) return static_cast<unsigned char>(AsciiLower(static_cast<char>(code)));
       return static_cast<unsigned long>(std::towlower(static_cast<std::wint_t>(wide)));
     }
   };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/lead_bytes.h"
+#include "text/text_ops.h"
 #include "text/text_rules.h"
 
 // Where the running executable lies. The indexing tools and the settings
@@ -21,11 +22,9 @@ struct ProgramLocation {
 inline ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
                                      const LeadBytes& lead = LeadBytes()) {
   const LeadBytes no_lead_bytes;
-  const LeadBytes& walk = syntax.separator_may_end_a_character ? lead : no_lead_bytes;
-  std::size_t cut = std::string_view::npos;
-  for (std::size_t i = 0; i < executable_path.size(); i += walk.CharLength(executable_path, i))
-    if (executable_path[i] == syntax.directory_separator) cut = i;
-  if (cut == std::string_view::npos) return {std::string(), std::string(executable_path)};
-  return {std::string(executable_path.substr(0, cut + 1)),
-          std::string(executable_path.substr(cut + 1))};
+  const std::size_t dir_length =
+      FolderLength(executable_path, std::string_view(&syntax.directory_separator, 1),
+                   syntax.separator_may_end_a_character ? lead : no_lead_bytes);
+  return {std::string(executable_path.substr(0, dir_length)),
+          std::string(executable_path.substr(dir_length))};
 }

@@ -91,11 +91,21 @@ std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+std::size_t FolderLength(std::string_view path, std::string_view separators,
+                         const LeadBytes& lead) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < path.size(); i += lead.CharLength(path, i))
+    if (separators.find(path[i]) != std::string_view::npos) length = i + 1;
+  return length;
 }

@@ -34,3 +34,18 @@ std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list);
 
 // Equal when only the letters a-z are folded to A-Z, whatever the locale.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// c as a small letter when it is one of A-Z; every other byte as it is,
+// whatever the locale (a Turkish locale would make "I" a dotless i).
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// text with every A-Z made small, as AsciiLower.
+std::string AsciiLower(std::string_view text);
+
+// How many bytes of path are its folder: up to and including its last byte
+// from separators; 0 when it has none. A byte that is the second half of a
+// double-byte character (by lead) never counts.
+std::size_t FolderLength(std::string_view path, std::string_view separators,
+                         const LeadBytes& lead = LeadBytes());

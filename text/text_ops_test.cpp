@@ -95,6 +95,30 @@ TEST(EqualsIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(EqualsIgnoringAsciiCase(".avs", ".avs "));
   EXPECT_FALSE(EqualsIgnoringAsciiCase("\xe4", "\xc4"));  // Latin-1 a/A umlaut
   EXPECT_FALSE(EqualsIgnoringAsciiCase("[", "{"));        // differ by 0x20, not letters
+  EXPECT_EQ(AsciiLower("Cannot OPEN \xC4I[@]"), "cannot open \xC4i[@]");
+}
+
+TEST(FolderLength, EndsAfterTheLastSeparatorThatIsNoSecondHalf) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  const LeadBytes none;
+  // "C:clip.avs" lies in the drive's current folder "C:" where ":" counts;
+  // 0x95 0x5C is one character of code page 932.
+  struct Case {
+    const char* path;
+    const char* separators;
+    const LeadBytes& lead;
+    std::size_t length;
+  } cases[] = {
+      {"C:\\v\\clip.avs", "\\/:", none, 5},
+      {"C:clip.avs", "\\/:", none, 2},
+      {"C:clip.avs", "\\", none, 0},
+      {"v/a\\b", "/", none, 2},
+      {"", "/", none, 0},
+      {"C:\\\x95\\.avs", "\\", sjis, 3},
+      {"C:\\\x95\\.avs", "\\", none, 5},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FolderLength(c.path, c.separators, c.lead), c.length) << c.path;
 }
 
 }  // namespace

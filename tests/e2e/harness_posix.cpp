@@ -335,7 +335,14 @@ void TakeProcessIdNames() {
   if (conditions.child_signal_ignored) signal(SIGCHLD, SIG_IGN);
   // The signal the harness sends ends the program whatever this process
   // inherited (a shell ignores SIGINT in what it starts in the background).
-  if (conditions.signal_once_writing != 0) signal(conditions.signal_once_writing, SIG_DFL);
+  // No core file lands among the files compared when the signal dumps one.
+  if (conditions.signal_once_writing != 0) {
+    signal(conditions.signal_once_writing, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_CORE, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &limit);
+  }
   if (conditions.standard_descriptors_closed) {
     // The terminal stays the controlling one, and one descriptor of it
     // stays open, so that Converse still waits for every tool.

@@ -271,6 +271,13 @@ TEST(PosixHostile, TheSettingsAreReadOncePerStart) {
   EXPECT_LT(run.bytes_read, 3LL << 20) << "each template read once: 2 MiB, and little else";
 }
 
+// Every signal whose default action ends a program, one row each, but
+// SIGKILL, which no program can catch, the crashes (SIGSEGV and its kin),
+// after which the program ends quietly, and SIGPIPE and SIGXFSZ, which the
+// program ignores so that a write fails like any other.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP};
+
 TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
   // The script of a 64 MiB template, about twice as large, takes a while
   // to write; the signal comes once a MiB of it is written. The old script
@@ -284,7 +291,7 @@ TEST(PosixHostile, EndedBySignalWhileWritingTheScriptLeavesNoTemporaryFile) {
     const std::string video = h.AddVideo("clip.mkv");
     h.WriteFile(video + ".avs", kOldScript);
     const Tree before = TreeOf(h);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : kEndingSignals) {
       const std::string why = std::string(kind.why) + ", " + strsignal(signal_number);
       StartConditions signalled;
       signalled.signal_once_writing = signal_number;
@@ -700,8 +707,10 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
   // bytes are synced before the link or rename that names it, and its
   // folder after.
   const std::string strace = "/usr/bin/strace";
-  if (access(strace.c_str(), X_OK) != 0)
+  if (access(strace.c_str(), X_OK) != 0) {
+    if (TracingRequired()) FAIL() << "strace is not installed (Debian's package strace)";
     GTEST_SKIP() << "strace is not installed (Debian's package strace)";
+  }
   if (std::getenv("VIDBINDER_E2E_RUN_UNDER"))
     GTEST_SKIP() << "the program already runs under another command";
   for (const FileSystemKind& kind : kFileSystemKinds) {

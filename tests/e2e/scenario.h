@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -232,6 +233,14 @@ inline ::testing::AssertionResult LineWithSystemReason(const std::string& line,
     return ::testing::AssertionFailure()
            << "\"" << line << "\" is not \"" << prefix << "\" and a reason";
   return ::testing::AssertionSuccess();
+}
+
+// Whether a row that needs a tracer (strace, Wine's relay trace) must fail
+// rather than skip where it has none: VIDBINDER_E2E_TRACING_REQUIRED, which
+// test.sh (what CI runs) sets, since some faults only such a row catches.
+inline bool TracingRequired() {
+  const char* required = std::getenv("VIDBINDER_E2E_TRACING_REQUIRED");
+  return required != nullptr && *required != '\0' && std::string(required) != "0";
 }
 
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -439,10 +440,14 @@ std::string FirstQuoted(const std::string& line) {
 // A parameter file whose name reaches the disk before its bytes can read,
 // after a power cut, as an empty file or one of zeros instead of the
 // defaults just written. So its bytes are flushed before it is renamed
-// into place; MOVEFILE_WRITE_THROUGH alone makes only the rename durable.
+// into place; MOVEFILE_WRITE_THROUGH alone makes only the rename durable,
+// and without it the new name may not survive the power cut either.
 TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
-  if (!win32_test::RelayTrace::Available())
+  if (!win32_test::RelayTrace::Available()) {
+    if (TracingRequired())
+      FAIL() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
     GTEST_SKIP() << "calls can be traced only under Wine, started by cmake/wine-run.sh";
+  }
   Harness h;
   const UsualTools tools(h);
   const std::string parameter_file = h.SettingsBase() + ".ini";
@@ -482,6 +487,13 @@ TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
                             }))
         << "no FlushFileBuffers(" << handle << ") of " << temporary << " before its move to "
         << parameter_file;
+    // "...,00000008) ret=...": the flags are the last argument.
+    const std::size_t flags_end = move->find(") ret=");
+    const std::size_t flags_start = move->rfind(',', flags_end);
+    ASSERT_NE(flags_start, std::string::npos) << *move;
+    const unsigned long flags = std::strtoul(
+        move->substr(flags_start + 1, flags_end - flags_start - 1).c_str(), nullptr, 16);
+    EXPECT_NE(flags & MOVEFILE_WRITE_THROUGH, 0u) << "the move is not written through: " << *move;
     return;
   }
   ADD_FAILURE() << "no MoveFileExA to " << parameter_file << " traced";

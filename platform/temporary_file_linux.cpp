@@ -1,4 +1,4 @@
-// Files without a name until they are complete, on Linux.
+// The temporary file's Linux side: no name until it is complete.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/syscall.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/unnamed_files_posix.h"
+#include "platform/temporary_file_posix.h"
 
 namespace platform {
 

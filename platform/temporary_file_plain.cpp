@@ -1,8 +1,8 @@
 // Where a POSIX system has no files without a name, none are made: the
-// caller writes under a temporary name instead.
+// temporary file is written under a name of its own instead.
 #include <cerrno>
 
-#include "platform/unnamed_files_posix.h"
+#include "platform/temporary_file_posix.h"
 
 namespace platform {
 
