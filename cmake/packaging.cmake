@@ -1,10 +1,14 @@
 # The packages for users, made by CPack (`cmake --build <build> --target
 # package`), byte for byte the same whenever the same commit is built:
-#   Windows: Vidbinder-<version>-win64.zip, the program and its guide,
-#            without a folder around them, to be unpacked beside the tools.
+#   Windows: Vidbinder-<version>-win64.zip, the program, its guide and the
+#            folder templates, without a folder around them, to be unpacked
+#            beside the tools.
 #   Linux:   vidbinder-<version>-linux-<cpu>.tar.gz, a folder with the
-#            program, README.md, the desktop entry template and the script
-#            that installs it.
+#            program, README.md, the desktop entry template, the script
+#            that installs it and the folder templates.
+# The folder templates holds ready templates of video types and their
+# indexers' parameter lines (packaging/templates/<system>/), for the user to
+# copy beside the program; vidbinder_ready_templates names it as packaged.
 
 # Every time stamp in a package is the commit's time (or SOURCE_DATE_EPOCH
 # when the caller sets it): CPack's archive writer takes it from the
@@ -32,6 +36,16 @@ if(WIN32)
   configure_file(packaging/windows/user_guide.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
                  @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
+  # With CR LF, as the guide.
+  set(vidbinder_ready_templates ${CMAKE_CURRENT_BINARY_DIR}/templates)
+  file(GLOB ready_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/templates/windows/*)
+  set(ready_files)
+  foreach(source IN LISTS ready_sources)
+    get_filename_component(name ${source} NAME)
+    configure_file(${source} ${vidbinder_ready_templates}/${name} @ONLY NEWLINE_STYLE WIN32)
+    list(APPEND ready_files ${vidbinder_ready_templates}/${name})
+  endforeach()
+  install(FILES ${ready_files} DESTINATION templates)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Vidbinder)
   set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)
@@ -42,6 +56,8 @@ else()
   install(TARGETS vidbinder RUNTIME DESTINATION .)
   install(FILES README.md packaging/linux/vidbinder.desktop.in DESTINATION .)
   install(PROGRAMS packaging/linux/install-desktop-entry.sh DESTINATION .)
+  set(vidbinder_ready_templates ${PROJECT_SOURCE_DIR}/packaging/templates/linux)
+  install(DIRECTORY ${vidbinder_ready_templates}/ DESTINATION templates)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_NAME vidbinder)
   set(CPACK_PACKAGE_FILE_NAME
