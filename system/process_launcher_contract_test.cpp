@@ -116,8 +116,7 @@ TEST_P(ProcessLauncherContract, ABareNameIsNeverTakenFromTheCurrentDirectory) {
   const std::string planted = world_->AddProgram(videos, "makeAVIS.exe");
   world_->MoveToDirectory(videos);
   SystemError error;
-  EXPECT_EQ(launcher_.Start("makeAVIS.exe", {"-i x", ""}, program, &error),
-            StartResult::kNotFound);
+  EXPECT_EQ(launcher_.Start("makeAVIS.exe", {"-i x", ""}, program, &error), StartResult::kNotFound);
   EXPECT_FALSE(error.code == 0 && error.reason.empty()) << "a failure says why";
   EXPECT_EQ(world_->RunsOf(planted, 0).size(), 0u);
 }

@@ -50,7 +50,6 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
     if (platform::IsFullPath(name)) return IfThere(name);
     return IfThere(Joined(directory, name, syntax));
   }
-  if (std::optional<std::string> beside = IfThere(Joined(directory, name, syntax)))
-    return beside;
+  if (std::optional<std::string> beside = IfThere(Joined(directory, name, syntax))) return beside;
   return FindOnSearchPath(name, syntax);
 }
