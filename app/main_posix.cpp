@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
-  System system{files, processes, ui, rules};
+  RealEventLog log(PosixEventLogFolder(ExactEnvironmentValue));
+  System system{files, processes, ui, rules, log};
   return RunProgram(startup, system);
 }

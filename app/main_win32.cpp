@@ -16,6 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
-  System system{files, processes, ui, rules};
+  RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
+  System system{files, processes, ui, rules, log};
   return RunProgram(startup, system);
 }

@@ -6,6 +6,7 @@
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
+#include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
 #include "text/program_location.h"
@@ -148,12 +149,42 @@ class Run {
   std::set<std::string> processed_;  // the identities of the videos processed
 };
 
-}  // namespace
+// The user interface whose every failure leaves its line in the log too,
+// before the beep, which may take a while.
+class LoggedFailures : public UserInterface {
+ public:
+  LoggedFailures(UserInterface& ui, EventLog& log) : ui_(ui), log_(log) {}
+  void ShowNotice(const std::string& caption, const std::string& text) override {
+    ui_.ShowNotice(caption, text);
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
+    return ui_.AskYesNo(caption, text);
+  }
+  void SignalFailure(const std::string& reason) override {
+    try {
+      if (!reason.empty()) log_.Write(platform::Utf8Of(reason));
+    } catch (...) {
+      // The beep matters more than its line.
+    }
+    ui_.SignalFailure(reason);
+  }
 
-int RunProgram(Startup& startup, System& system) {
+ private:
+  UserInterface& ui_;
+  EventLog& log_;
+};
+
+std::string StartLine(std::size_t arguments) {
+  return "started with " + std::to_string(arguments) +
+         (arguments == 1 ? " argument" : " arguments");
+}
+
+// The whole start, on a system whose failures are logged.
+int RunStart(Startup& startup, System& system) {
   const TextRules& rules = system.text;
   try {
     const std::vector<Argument> arguments = startup.Arguments();
+    system.log.Write(StartLine(arguments.size()));
     if (arguments.empty()) {
       system.ui.ShowNotice(kNoticeCaption, kNoticeText);
       return 0;
@@ -176,4 +207,12 @@ int RunProgram(Startup& startup, System& system) {
     SignalFailure(system.ui, [&] { return FailureLine("vidbinder", "", WhatFailed(failure)); });
   }
   return 0;
+}
+
+}  // namespace
+
+int RunProgram(Startup& startup, System& system) {
+  LoggedFailures ui(system.ui, system.log);
+  System logged{system.files, system.processes, ui, system.text, system.log};
+  return RunStart(startup, logged);
 }

@@ -143,6 +143,29 @@ TEST(RunProgram, AFolderStandsForTheVideosInIt) {
   EXPECT_TRUE(empty.files.written.empty());
 }
 
+// The log gets a line for each start and, before each beep, its reason.
+TEST(RunProgram, EachStartAndEachBeepsReasonLeaveTheirLineInTheLog) {
+  FakeSystem quiet;
+  FixedStartup startup;
+  RunProgram(startup, quiet.system);
+  EXPECT_EQ(quiet.log.lines, std::vector<std::string>{"started with 0 arguments"});
+
+  FakeSystem failing;
+  failing.files.unwritable.insert("C:\\v\\b.mpg.avs");
+  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\b.mpg"}};
+  AddVideos(failing, startup.arguments);
+  RunProgram(startup, failing.system);
+  ASSERT_EQ(failing.ui.failures.size(), 1u);
+  EXPECT_EQ(failing.log.lines,
+            (std::vector<std::string>{"started with 2 arguments", failing.ui.failures[0]}));
+
+  startup.arguments = {{"C:\\v\\a.mpg"}};
+  FakeSystem one;
+  AddVideos(one, startup.arguments);
+  RunProgram(startup, one.system);
+  EXPECT_EQ(one.log.lines, std::vector<std::string>{"started with 1 argument"});
+}
+
 // The one line that says why a video beeped, for every kind of failure.
 TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
   struct Case {
@@ -297,7 +320,8 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   ScriptedUserInterface ui;
   RecordingLauncher launcher(exhausted);
   const TextRules rules = WindowsLikeRules();
-  System system{exhausted, launcher, ui, rules};
+  RecordingEventLog log;
+  System system{exhausted, launcher, ui, rules, log};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

@@ -14,6 +14,8 @@ cmake --build build-bench -j"$(nproc)" --target vidbinder >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Each start's log line is part of the cost, but not in the user's own log.
+export XDG_STATE_HOME=$work/state
 program_dir=$work/tools
 video_dir=$work/videos
 mkdir -p "$program_dir" "$video_dir"

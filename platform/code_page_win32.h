@@ -16,6 +16,13 @@ namespace platform::win32 {
 // do not decode are replaced; never fails. "" gives "".
 std::wstring WideFromAnsi(std::string_view bytes);
 
+// bytes read as UTF-8, as UTF-16; what does not decode is replaced. ""
+// gives "".
+std::wstring WideFromUtf8(std::string_view bytes);
+
+// text in UTF-8; a lone surrogate is replaced. "" gives "".
+std::string Utf8FromWide(std::wstring_view text);
+
 // text in the ANSI code page, but only when the code page spells it
 // exactly: the bytes decode to the same text again, and no character was
 // replaced by a default or a look-alike. "" gives "".

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_rules.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -93,6 +94,17 @@ TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {
   const std::optional<std::string> relative = AnsiPathOf(L"Vide\u0151 clip.mkv");
   SetCurrentDirectoryW(previous.c_str());
   EXPECT_EQ(relative, *ExactAnsiOf(short_file));
+}
+
+// A log shows every name exactly in UTF-8, whatever the code page.
+TEST(Win32CodePage, Utf8OfReadsTheAnsiCodePage) {
+  EXPECT_EQ(platform::Utf8Of(""), "");
+  EXPECT_EQ(platform::Utf8Of("C:\\v\\clip.mkv"), "C:\\v\\clip.mkv");
+  if (Western()) {
+    EXPECT_EQ(platform::Utf8Of("Gr\xfc\xdf \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
+  } else {
+    EXPECT_EQ(platform::Utf8Of("\x95\\\\\x82\xa0"), "\xE8\xA1\xA8\\\xE3\x81\x82");
+  }
 }
 
 }  // namespace

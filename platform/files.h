@@ -116,4 +116,52 @@ class TemporaryFile {
   std::unique_ptr<State> state_;
 };
 
+// A path spelled so that it keeps every name the system can hold: POSIX,
+// its bytes; Windows, its UTF-16 names in UTF-8, since the ANSI code page
+// cannot spell them all. Only the calls that say so take one.
+struct ExactPath {
+  std::string text;
+};
+
+// A file that lines are appended to, by several processes at once, each
+// write landing whole at the file's end (POSIX O_APPEND; Windows
+// FILE_APPEND_DATA alone). Every call fails quickly rather than wait.
+class AppendingFile {
+ public:
+  // The file name in folder, created where it is missing, and folder with
+  // the folders above it. Both are private to this user: POSIX, a new
+  // folder 0700 and a new file 0600, and an existing one of this user's
+  // with group or other bits loses them; Windows, a new folder or file gets
+  // a protected DACL that grants this user alone full control. nullptr
+  // (and *error) when folder or the file is a link, when either belongs to
+  // another user (POSIX), or when the file is no ordinary file: a pipe is
+  // never waited for.
+  static std::unique_ptr<AppendingFile> OpenPrivate(const ExactPath& folder,
+                                                    const std::string& name, SystemError* error);
+  ~AppendingFile();
+  AppendingFile(const AppendingFile&) = delete;
+  AppendingFile& operator=(const AppendingFile&) = delete;
+
+  // The file's size now; nullopt when the system cannot say.
+  std::optional<std::uint64_t> Size();
+
+  // bytes at the file's end in one write, so that no other process's
+  // bytes come between them; false (and *error) when not all were written.
+  bool Append(std::string_view bytes, SystemError* error);
+
+  // Gives this very file the name new_name in its folder, replacing any
+  // file of that name, while it keeps its place in this object. False (and
+  // *error) when it could not: in particular when another process is doing
+  // the same, or the file's name already names another file (POSIX), so
+  // that of several processes that find the same file too large, one moves
+  // it and none moves the file that takes its place.
+  bool MoveAside(const std::string& new_name, SystemError* error);
+
+  struct State;  // each system's own
+
+ private:
+  explicit AppendingFile(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 // temporary files), so both ways are held to the same cases.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "platform/files.h"
 #include "tests/posix/scratch_folder.h"
@@ -307,6 +309,163 @@ TEST_F(PosixFiles, OnlyOrdinaryFilesAreOpenedForReadingAndNeverBlock) {
   }
   EXPECT_TRUE(platform::IsExistingFile(dir_ + "fifo.txt"));
   EXPECT_FALSE(platform::IsExistingFile(dir_ + "folder.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+using platform::AppendingFile;
+using platform::ExactPath;
+
+std::unique_ptr<AppendingFile> OpenLog(const std::string& folder, const std::string& name = "log") {
+  platform::SystemError error;
+  return AppendingFile::OpenPrivate(ExactPath{folder}, name, &error);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(PosixFiles, AnAppendingFileAndTheFoldersMadeForItArePrivate) {
+  const mode_t saved = umask(0);
+  const std::unique_ptr<AppendingFile> made = OpenLog(dir_ + "state/app/logs");
+  umask(saved);
+  ASSERT_TRUE(made);
+  for (const char* folder : {"state", "state/app", "state/app/logs"})
+    EXPECT_EQ(ModeOf(dir_ + folder), 0700u) << folder;
+  EXPECT_EQ(ModeOf(dir_ + "state/app/logs/log"), 0600u);
+
+  // What this user made open to others before is closed at the next start.
+  fs::create_directory(dir_ + "open");
+  chmod((dir_ + "open").c_str(), 0777);
+  Put("open/log", "old line\n");
+  chmod((dir_ + "open/log").c_str(), 0666);
+  ASSERT_TRUE(OpenLog(dir_ + "open"));
+  EXPECT_EQ(ModeOf(dir_ + "open"), 0700u);
+  EXPECT_EQ(ModeOf(dir_ + "open/log"), 0600u);
+  EXPECT_EQ(Slurp(dir_ + "open/log"), "old line\n");
+}
+
+TEST_F(PosixFiles, AnAppendingFileIsNeverALinkAPipeOrAnotherUsersFile) {
+  fs::create_directories(dir_ + "real/logs");
+  Put("real/target", "the user's own file\n");
+  ASSERT_EQ(symlink((dir_ + "real/logs").c_str(), (dir_ + "linked").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ + "real/target").c_str(), (dir_ + "real/logs/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ + "real/logs/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir_ + "real/logs/folder").c_str(), 0700), 0);
+  Put("file", "a file\n");
+  EXPECT_FALSE(OpenLog(dir_ + "linked")) << "a link in the folder's place";
+  EXPECT_FALSE(OpenLog(dir_ + "real/logs", "link")) << "a link in the file's place";
+  EXPECT_FALSE(OpenLog(dir_ + "real/logs", "folder"));
+  EXPECT_FALSE(OpenLog(dir_ + "file"));
+  EXPECT_FALSE(OpenLog(dir_ + "file/below"));
+  EXPECT_FALSE(OpenLog(dir_ + "real/logs", "fifo")) << "no one reading";
+  const int reader = open((dir_ + "real/logs/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(OpenLog(dir_ + "real/logs", "fifo")) << "someone reading";
+  close(reader);
+  EXPECT_EQ(Slurp(dir_ + "real/target"), "the user's own file\n");
+  EXPECT_EQ(NamesIn(dir_ + "real/logs"), Names({"fifo", "folder", "link"}));
+
+  if (geteuid() != 0) return;  // only the superuser can give files away
+  constexpr uid_t kOther = 65534;
+  fs::create_directory(dir_ + "theirs");
+  ASSERT_EQ(chown((dir_ + "theirs").c_str(), kOther, kOther), 0);
+  EXPECT_FALSE(OpenLog(dir_ + "theirs")) << "another user's folder";
+  Put("their-log", "theirs\n");
+  ASSERT_EQ(chown((dir_ + "their-log").c_str(), kOther, kOther), 0);
+  EXPECT_FALSE(OpenLog(dir_, "their-log")) << "another user's file";
+  EXPECT_EQ(Slurp(dir_ + "their-log"), "theirs\n");
+}
+
+TEST_F(PosixFiles, LinesAppendedByProcessesAtOnceStayWhole) {
+  const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
+  const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
+  ASSERT_TRUE(first && second);
+  platform::SystemError error;
+  EXPECT_TRUE(first->Append("one\n", &error));
+  EXPECT_TRUE(second->Append("two\n", &error)) << "at the end, not over the first";
+  EXPECT_TRUE(first->Append("three\n", &error));
+  EXPECT_EQ(Slurp(dir_ + "log"), "one\ntwo\nthree\n");
+  EXPECT_EQ(first->Size(), 14u);
+
+  // Writers of lines of different lengths, all at once.
+  constexpr int kWriters = 4, kLines = 500;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::unique_ptr<AppendingFile> file = OpenLog(dir_);
+      const std::string line =
+          std::string(static_cast<std::size_t>(100 * (w + 1)), static_cast<char>('a' + w)) + "\n";
+      for (int i = 0; i < kLines; ++i)
+        if (!file || !file->Append(line, nullptr)) _exit(1);
+      _exit(0);
+    }
+    writers.push_back(child);
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::istringstream log(Slurp(dir_ + "log").substr(14));
+  int lines = 0;
+  for (std::string line; std::getline(log, line); ++lines) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.size(), 100 * static_cast<std::size_t>(line[0] - 'a' + 1)) << "line " << lines;
+    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "line " << lines;
+  }
+  EXPECT_EQ(lines, kWriters * kLines);
+}
+
+TEST_F(PosixFiles, OfProcessesThatMoveTheSameFileAsideOneMovesIt) {
+  Put("log", "old\n");
+  Put("log.1", "older\n");
+  const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
+  const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
+  ASSERT_TRUE(first && second);
+  platform::SystemError error;
+
+  // While another holds the file's lock, it is being moved: no second try.
+  const int holder = open((dir_ + "log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_FALSE(second->MoveAside("log.1", &error));
+  close(holder);
+
+  EXPECT_TRUE(first->MoveAside("log.1", &error));
+  EXPECT_EQ(Slurp(dir_ + "log.1"), "old\n");
+  EXPECT_FALSE(second->MoveAside("log.1", &error)) << "gone from its name";
+  const std::unique_ptr<AppendingFile> next = OpenLog(dir_);
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->Append("new\n", &error));
+  EXPECT_FALSE(second->MoveAside("log.1", &error)) << "its name on another file";
+  EXPECT_TRUE(first->Append("late\n", &error)) << "the moved file, still open";
+  EXPECT_EQ(Slurp(dir_ + "log.1"), "old\nlate\n");
+  EXPECT_EQ(Slurp(dir_ + "log"), "new\n");
+}
+
+TEST_F(PosixFiles, AnAppendThatCannotBeWrittenWholeFails) {
+  // In a child, which alone gets the file size limit.
+  Put("log", std::string(100, 'x'));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{128, 128};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::unique_ptr<AppendingFile> file = OpenLog(dir_);
+    platform::SystemError error;
+    const bool whole = file && file->Append(std::string(100, 'y'), &error);
+    const bool beyond = file && file->Append("z", &error);
+    _exit(!file ? 2 : whole || beyond ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
 }
 
 }  // namespace

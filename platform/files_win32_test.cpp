@@ -3,6 +3,8 @@
 #include "platform/files.h"
 
 #include <windows.h>
+// After windows.h:
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -441,6 +443,148 @@ TEST_F(Win32Files, KilledWriterLeavesNoTemporaryFile) {
   EXPECT_EQ(while_writing.size(), 1u) << "the child wrote no temporary file";
   EXPECT_EQ(FolderNames(dir_), (Names{"clip.mkv.avs", "clip.mkv.avs.ready"}));
   EXPECT_EQ(ReadFileBytes(target), "old");
+}
+
+using platform::AppendingFile;
+using platform::ExactPath;
+
+std::unique_ptr<AppendingFile> OpenLog(const std::string& utf8_folder,
+                                       const std::string& name = "log") {
+  SystemError error;
+  return AppendingFile::OpenPrivate(ExactPath{utf8_folder}, name, &error);
+}
+
+// Whether the DACL of path grants one user alone, and nothing comes to it
+// from the folder above.
+::testing::AssertionResult GrantsOnlyThisUser(const std::string& path) {
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (!GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                        static_cast<DWORD>(descriptor.size()), &needed))
+    return ::testing::AssertionFailure() << "no security descriptor: " << GetLastError();
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor.data(), &control, &revision);
+  BOOL present = FALSE, defaulted = FALSE;
+  ACL* acl = nullptr;
+  GetSecurityDescriptorDacl(descriptor.data(), &present, &acl, &defaulted);
+  if (!present || !acl || acl->AceCount != 1)
+    return ::testing::AssertionFailure() << "not one entry";
+  if ((control & SE_DACL_PROTECTED) == 0)
+    return ::testing::AssertionFailure() << "the DACL takes entries from the folder above";
+  void* ace = nullptr;
+  if (!GetAce(acl, 0, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+    return ::testing::AssertionFailure() << "the entry does not allow";
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  std::vector<BYTE> user(256);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+  CloseHandle(token);
+  const PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+  if (!EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid))
+    return ::testing::AssertionFailure() << "the entry is another's";
+  return ::testing::AssertionSuccess();
+}
+
+// Whether a folder made here keeps the protected DACL it is given (Wine
+// keeps none).
+bool KeepsGivenDacls(const std::string& dir) {
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                            &everyone, nullptr))
+    return false;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, everyone, FALSE};
+  const bool made = CreateDirectoryA((dir + "probe").c_str(), &attributes) != 0;
+  LocalFree(everyone);
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  return made &&
+         GetFileSecurityA((dir + "probe").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                          static_cast<DWORD>(descriptor.size()), &needed) &&
+         GetSecurityDescriptorControl(descriptor.data(), &control, &revision) &&
+         (control & SE_DACL_PROTECTED) != 0;
+}
+
+TEST_F(Win32Files, AnAppendingFileAndTheFoldersMadeForItGrantThisUserAlone) {
+  if (!KeepsGivenDacls(dir_)) GTEST_SKIP() << "this system keeps no DACL it is given (Wine)";
+  const std::unique_ptr<AppendingFile> made = OpenLog(dir_ + "state\\app");
+  ASSERT_TRUE(made);
+  for (const char* path : {"state", "state\\app", "state\\app\\log"})
+    EXPECT_TRUE(GrantsOnlyThisUser(dir_ + path)) << path;
+}
+
+// %LOCALAPPDATA% may hold a name the ANSI code page cannot spell.
+TEST_F(Win32Files, AnAppendingFileInAFolderTheCodePageCannotSpell) {
+  const std::wstring folder = platform::win32::WideFromAnsi(dir_) + L"F\u0151lder \u8868";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  {
+    const std::unique_ptr<AppendingFile> file = OpenLog(platform::win32::Utf8FromWide(folder));
+    ASSERT_TRUE(file);
+    SystemError error;
+    EXPECT_TRUE(file->Append("line\n", &error));
+  }
+  const HANDLE written = CreateFileW((folder + L"\\log").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(written, INVALID_HANDLE_VALUE);
+  char bytes[16];
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(written, bytes, sizeof bytes, &got, nullptr));
+  CloseHandle(written);
+  EXPECT_EQ(std::string(bytes, got), "line\n");
+}
+
+TEST_F(Win32Files, LinesAppendedThroughSeveralHandlesLandAtTheEnd) {
+  const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
+  const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
+  ASSERT_TRUE(first && second);
+  SystemError error;
+  EXPECT_TRUE(first->Append("one\n", &error));
+  EXPECT_TRUE(second->Append("two\n", &error)) << "at the end, not over the first";
+  EXPECT_TRUE(first->Append("three\n", &error));
+  EXPECT_EQ(first->Size(), 14u);
+  EXPECT_EQ(ReadFileBytes(dir_ + "log"), "one\ntwo\nthree\n") << "a reader may look meanwhile";
+}
+
+TEST_F(Win32Files, AnAppendingFileIsNeverAFolderOrALink) {
+  WriteFileBytes(dir_ + "file", "a file");
+  WriteFileBytes(dir_ + "target", "the user's own file");
+  ASSERT_TRUE(CreateDirectoryA((dir_ + "folder").c_str(), nullptr));
+  EXPECT_FALSE(OpenLog(dir_, "folder"));
+  EXPECT_FALSE(OpenLog(dir_ + "file"));
+  EXPECT_FALSE(OpenLog(dir_ + "file\\below"));
+  EXPECT_EQ(ReadFileBytes(dir_ + "file"), "a file");
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  // Wine's CreateSymbolicLinkA says it made one and makes nothing.
+  const DWORD link =
+      CreateSymbolicLinkA((dir_ + "link").c_str(), (dir_ + "target").c_str(), kAllowUnprivileged)
+          ? GetFileAttributesA((dir_ + "link").c_str())
+          : INVALID_FILE_ATTRIBUTES;
+  if (link == INVALID_FILE_ATTRIBUTES || (link & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    GTEST_SKIP() << "no symbolic link can be made here";
+  EXPECT_FALSE(OpenLog(dir_, "link"));
+  EXPECT_EQ(ReadFileBytes(dir_ + "target"), "the user's own file");
+}
+
+// By its handle: the file moves, never one that has taken its name since.
+TEST_F(Win32Files, MoveAsideMovesTheFileOfItsHandle) {
+  WriteFileBytes(dir_ + "log", "old\n");
+  WriteFileBytes(dir_ + "log.1", "older\n");
+  const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
+  const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
+  ASSERT_TRUE(first && second);
+  SystemError error;
+  EXPECT_TRUE(first->MoveAside("log.1", &error)) << error.code;
+  EXPECT_EQ(ReadFileBytes(dir_ + "log.1"), "old\n");
+  const std::unique_ptr<AppendingFile> next = OpenLog(dir_);
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(next->Append("new\n", &error));
+  second->MoveAside("log.1", &error);
+  EXPECT_TRUE(first->Append("late\n", &error)) << "the moved file, still open";
+  EXPECT_EQ(ReadFileBytes(dir_ + "log.1"), "old\nlate\n");
+  EXPECT_EQ(ReadFileBytes(dir_ + "log"), "new\n");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 # A third system is a branch here, with its own *_<system>.cpp files for
 # the headers' functions; the linker names any it lacks.
 set(platform_posix_sources
+  platform/appending_file_posix.cpp
   platform/files_posix.cpp
   platform/folders_posix.cpp
+  platform/local_time_posix.cpp
   platform/messages_posix.cpp
   platform/process_context_posix.cpp
   platform/process_setup_posix.cpp
@@ -17,9 +19,11 @@ set(platform_posix_sources
 )
 if(WIN32)
   set(platform_sources
+    platform/appending_file_win32.cpp
     platform/code_page_win32.cpp
     platform/files_win32.cpp
     platform/folders_win32.cpp
+    platform/local_time_win32.cpp
     platform/messages_win32.cpp
     platform/process_context_win32.cpp
     platform/process_setup_win32.cpp

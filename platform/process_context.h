@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // One argument of the program's command line (or a name in a folder), as
@@ -54,5 +56,12 @@ std::optional<std::string> FullPathOf(const std::string& relative);
 
 // The environment variable's value; nullopt when it is not set.
 std::optional<std::string> EnvironmentVariable(const std::string& name);
+
+// The same as an ExactPath, every character kept (Windows: not only those
+// the ANSI code page can spell).
+std::optional<ExactPath> EnvironmentPath(const std::string& name);
+
+// This process's id, as the system lists it.
+unsigned long ProcessId();
 
 }  // namespace platform

@@ -45,4 +45,12 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   return std::string(value);
 }
 
+std::optional<ExactPath> EnvironmentPath(const std::string& name) {
+  std::optional<std::string> value = EnvironmentVariable(name);
+  if (!value) return std::nullopt;
+  return ExactPath{std::move(*value)};
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -77,6 +78,20 @@ TEST_F(ArgumentsTest, WithoutACurrentDirectoryARelativePathCannotBeMadeFull) {
 TEST(OwnProgramPath, IsTheFileThatHoldsTheCode) {
   const std::string own = platform::OwnProgramPath();
   EXPECT_EQ(own, fs::read_symlink("/proc/self/exe").string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PosixEnvironment, APathFromTheEnvironmentKeepsItsBytes) {
+  setenv("PLATFORM_TEST_PATH", "/home/F\xFC/st\xC3\xA4te", 1);
+  const std::optional<platform::ExactPath> path = platform::EnvironmentPath("PLATFORM_TEST_PATH");
+  unsetenv("PLATFORM_TEST_PATH");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->text, "/home/F\xFC/st\xC3\xA4te");
+  EXPECT_FALSE(platform::EnvironmentPath("PLATFORM_TEST_PATH"));
+  EXPECT_EQ(platform::ProcessId(), static_cast<unsigned long>(getpid()));
 }
 
 }  // namespace

@@ -69,4 +69,13 @@ std::optional<std::string> EnvironmentVariable(const std::string& name) {
   return win32::BestAnsiOf(*value);
 }
 
+std::optional<ExactPath> EnvironmentPath(const std::string& name) {
+  const std::optional<std::wstring> value =
+      win32::WideEnvironmentVariable(win32::WideFromAnsi(name).c_str());
+  if (!value) return std::nullopt;
+  return ExactPath{win32::Utf8FromWide(*value)};
+}
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 }  // namespace platform

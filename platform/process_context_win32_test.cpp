@@ -283,4 +283,17 @@ TEST(Win32Environment, VariablesAreTheirValuesOrUnset) {
   EXPECT_EQ(platform::EnvironmentVariable(name), std::nullopt);
 }
 
+// %LOCALAPPDATA% may hold a name the ANSI code page cannot spell.
+TEST(Win32Environment, APathFromTheEnvironmentKeepsEveryCharacter) {
+  const std::wstring name = L"PLATFORM_TEST_PATH_" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(SetEnvironmentVariableW(name.c_str(), L"C:\\Users\\F\u0151 \u8868\\AppData"));
+  const std::string ansi_name = "PLATFORM_TEST_PATH_" + std::to_string(GetCurrentProcessId());
+  const std::optional<platform::ExactPath> path = platform::EnvironmentPath(ansi_name);
+  SetEnvironmentVariableW(name.c_str(), nullptr);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->text, "C:\\Users\\F\xC5\x91 \xE8\xA1\xA8\\AppData");
+  EXPECT_FALSE(platform::EnvironmentPath(ansi_name));
+  EXPECT_EQ(platform::ProcessId(), GetCurrentProcessId());
+}
+
 }  // namespace

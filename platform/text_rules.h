@@ -2,6 +2,9 @@
 
 // The text rules of the running system.
 
+#include <string>
+#include <string_view>
+
 #include "text/text_rules.h"
 
 namespace platform {
@@ -11,5 +14,12 @@ namespace platform {
 // rules (as CompareStringA folds them on Windows). On POSIX they follow the
 // C locale's LC_CTYPE, which main sets from the environment first.
 TextRules SystemTextRules();
+
+// text, spelled in the system's code page, in UTF-8, for what must show a
+// name exactly whatever the code page (a log). Windows: through UTF-16 from
+// the ANSI code page. POSIX, where names are bytes in no certain encoding:
+// bytes that are valid UTF-8 stay as they are, any other byte becomes
+// "\xNN" (two lowercase hex digits).
+std::string Utf8Of(std::string_view text);
 
 }  // namespace platform

@@ -52,3 +52,30 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names are bytes: those that are UTF-8 reach the log as they are, any
+// other byte as "\xNN", so that a log reader never meets invalid UTF-8.
+TEST(Utf8Of, ValidUtf8StaysAndEveryOtherByteIsSpelledOut) {
+  struct Case {
+    std::string bytes, utf8;
+  } const cases[] = {
+      {"/v/clip.mkv", "/v/clip.mkv"},
+      {"", ""},
+      {"F\xC3\xBC \xE8\xA1\xA8 \xF0\x9F\x8E\xAC", "F\xC3\xBC \xE8\xA1\xA8 \xF0\x9F\x8E\xAC"},
+      {"F\xFC.mkv", "F\\xfc.mkv"},                                       // Latin-1
+      {"\x95\x5C.mkv", "\\x95\\.mkv"},                                   // code page 932
+      {"\xC3", "\\xc3"},                                                 // cut off at the end
+      {"\xC3(", "\\xc3("},                                               // cut off by ASCII
+      {"\xC0\xAF", "\\xc0\\xaf"},                                        // overlong "/"
+      {"\xE0\x80\xAF", "\\xe0\\x80\\xaf"},                               // overlong
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},                               // a surrogate
+      {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},                      // beyond U+10FFFF
+      {"\xEF\xBF\xBD\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},  // the largest
+      {std::string("a\0b", 3), std::string("a\0b", 3)},  // control bytes are the log's
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Utf8Of(c.bytes), c.utf8) << c.utf8;
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <string_view>
 
+#include "platform/code_page_win32.h"
 #include "platform/text_rules.h"
 
 namespace platform {
@@ -41,5 +42,7 @@ TextRules SystemTextRules() {
   rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
   return rules;
 }
+
+std::string Utf8Of(std::string_view text) { return win32::Utf8FromWide(win32::WideFromAnsi(text)); }
 
 }  // namespace platform

@@ -3,9 +3,13 @@
 // The seams as the running system provides them, written once over the
 // platform's primitives.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/process_launcher.h"
 #include "system/startup.h"
@@ -61,6 +65,26 @@ class RealStartup : public Startup {
 
  private:
   std::vector<Argument> arguments_;
+};
+
+namespace platform {
+class AppendingFile;
+}
+
+class RealEventLog : public EventLog {
+ public:
+  // The log kEventLogName in folder (a platform::ExactPath's text, as
+  // PosixEventLogFolder and WindowsEventLogFolder give it), opened for the
+  // whole run and moved aside first when it is larger than kEventLogLimit.
+  // Nothing is written where folder is nullopt or the log cannot be opened.
+  explicit RealEventLog(const std::optional<std::string>& folder);
+  ~RealEventLog() override;
+  RealEventLog(const RealEventLog&) = delete;
+  RealEventLog& operator=(const RealEventLog&) = delete;
+  void Write(std::string_view utf8_line) override;
+
+ private:
+  std::unique_ptr<platform::AppendingFile> file_;
 };
 
 // The beep a crash ends with: safe in a signal handler.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/process_launcher.h"
 #include "system/user_interface.h"
@@ -12,4 +13,5 @@ struct System {
   ProcessLauncher& processes;
   UserInterface& ui;
   const TextRules& text;
+  EventLog& log;
 };

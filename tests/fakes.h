@@ -259,6 +259,13 @@ class ScriptedUserInterface : public UserInterface {
   }
 };
 
+// Keeps every line the program writes to its log.
+class RecordingEventLog : public EventLog {
+ public:
+  std::vector<std::string> lines;
+  void Write(std::string_view utf8_line) override { lines.emplace_back(utf8_line); }
+};
+
 // What the program learns at its start, as a test sets it.
 class FixedStartup : public Startup {
  public:
@@ -286,5 +293,6 @@ struct FakeSystem {
   RecordingLauncher processes{files};
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
-  System system{files, processes, ui, rules};
+  RecordingEventLog log;
+  System system{files, processes, ui, rules, log};
 };

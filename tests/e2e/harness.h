@@ -130,6 +130,14 @@ class Harness {
   std::string VideoDir() const;      // also the program's current directory
   std::string SettingsBase() const;  // ProgramDir() + the program's name without extension
   std::string SamplePath() const;    // where the program writes its sample template
+  // Where the program keeps its log: every run is given XDG_STATE_HOME
+  // (POSIX) or LOCALAPPDATA (Windows) naming LogHome(), a folder in the
+  // temporary folder, so that no run writes into the user's own log. A run
+  // whose StartConditions set XDG_STATE_HOME or HOME itself is the
+  // exception. LogHome() has no final separator.
+  std::string LogHome() const;
+  std::string LogDir() const;   // the program's folder in LogHome()
+  std::string LogPath() const;  // the log in LogDir()
 
   // Files and folders, by those paths. ReadFile gives nullopt for anything
   // but a readable regular file; Names lists a folder's entries, sorted.

@@ -467,6 +467,10 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::ToolNotesAvailable() { return true; }
 
+std::string Harness::LogHome() const { return root_ + "state"; }
+std::string Harness::LogDir() const { return LogHome() + "/vidbinder/"; }
+std::string Harness::LogPath() const { return LogDir() + "vidbinder.log"; }
+
 std::string Harness::SettingsBase() const {
   return program_dir_ + program_file_.substr(0, program_file_.rfind('.'));
 }
@@ -568,10 +572,11 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
   std::unique_ptr<DisplaySocket> display;
-  std::vector<std::string> changes;
+  std::vector<std::string> changes{"XDG_STATE_HOME=" + LogHome()};
   if (conditions.display_reachable) {
     display = std::make_unique<DisplaySocket>(root_ + "wayland-0");
-    changes = {"XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1), "WAYLAND_DISPLAY=wayland-0"};
+    changes.push_back("XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1));
+    changes.push_back("WAYLAND_DISPLAY=wayland-0");
   }
   changes.insert(changes.end(), conditions.environment.begin(), conditions.environment.end());
   const pid_t pid =
@@ -600,8 +605,8 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arg
   std::vector<pid_t> pids;
   for (std::size_t i = 0; i < terminals.size(); ++i)
     pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
-                                ProgramEnvironment(), root_ + "stderr-" + std::to_string(i),
-                                &terminals[i]));
+                                ProgramEnvironment({"XDG_STATE_HOME=" + LogHome()}),
+                                root_ + "stderr-" + std::to_string(i), &terminals[i]));
   std::vector<Session> sessions(terminals.size());
   std::vector<std::thread> conversations;
   for (std::size_t i = 0; i < terminals.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <set>
 #include <stdexcept>
 
@@ -95,6 +96,10 @@ std::string Harness::SettingsBase() const {
   return program_dir_ + program_file_.substr(0, program_file_.rfind('.'));
 }
 std::string Harness::SamplePath() const { return SettingsBase(); }
+
+std::string Harness::LogHome() const { return root_ + "localappdata"; }
+std::string Harness::LogDir() const { return LogHome() + "\\Vidbinder\\"; }
+std::string Harness::LogPath() const { return LogDir() + "vidbinder.log"; }
 
 bool Harness::MakeSymlink(const std::string& path, const std::string& target) const {
   constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
@@ -203,6 +208,21 @@ std::wstring WideOf(const std::string& ansi) {
   return wide;
 }
 
+// This process's environment as a UTF-16 block for CreateProcess, with
+// LOCALAPPDATA set to local_app_data.
+std::wstring EnvironmentWith(const std::wstring& local_app_data) {
+  static constexpr wchar_t kName[] = L"LOCALAPPDATA=";
+  constexpr std::size_t kNameLength = sizeof kName / sizeof kName[0] - 1;
+  std::wstring block;
+  wchar_t* const strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; entry && *entry; entry += wcslen(entry) + 1) {
+    const std::wstring variable = entry;
+    if (_wcsnicmp(variable.c_str(), kName, kNameLength) != 0) block += variable + L'\0';
+  }
+  if (strings) FreeEnvironmentStringsW(strings);
+  return block + kName + local_app_data + L'\0' + L'\0';
+}
+
 }  // namespace
 
 ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
@@ -212,10 +232,13 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
   return Observe(
       [&](PROCESS_INFORMATION* process) {
+        // Taken now: the traces have set what they need in it.
+        std::wstring environment = EnvironmentWith(WideOf(LogHome()));
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                            nullptr, video_dir_.c_str(), &startup, process))
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                            CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                            video_dir_.c_str(), &startup, process))
           throw std::runtime_error("cannot start " + line);
       },
       answer_yes);
@@ -228,10 +251,12 @@ ProgramRun Harness::RunWide(const std::vector<std::wstring>& arguments, bool ans
   const std::wstring video_dir = WideOf(video_dir_);
   return Observe(
       [&](PROCESS_INFORMATION* process) {
+        std::wstring environment = EnvironmentWith(WideOf(LogHome()));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                            nullptr, video_dir.c_str(), &startup, process))
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                            CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                            video_dir.c_str(), &startup, process))
           throw std::runtime_error("cannot start the program with a UTF-16 command line");
       },
       answer_yes);

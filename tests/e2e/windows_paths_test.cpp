@@ -3,6 +3,8 @@
 // (here the video folder), because the AVI wrapper runs in the program
 // folder; a full path reaches the script and the tools byte for byte, DEL
 // and all, since a Windows file name may hold it.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
@@ -39,6 +41,21 @@ TEST(EndToEndWindowsPaths, EveryVideoPathNamesTheFileItNamesWhereTheProgramWasSt
     const ProgramRun run = h.Run({in_video_dir(c.argument)});
     ExpectQuietAvcJob(h, tools, run, video, c.script_name, c.why);
   }
+}
+
+// The log holds names in UTF-8, not in the ANSI code page they came in.
+TEST(EndToEndWindowsPaths, TheLogSpellsAVideosNameInUtf8) {
+  if (GetACP() != 1252) GTEST_SKIP() << "needs code page 1252";
+  Harness h;
+  const UsualTools tools(h);
+  const std::string video = h.AddVideo("F\xFC.mkv");
+  h.MakeDir(video + ".avs");  // the script cannot be written
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}), 1));
+  const std::string utf8 = h.VideoDir() + "F\xC3\xBC.mkv";
+  const std::string prefix =
+      "] " + ProgramName() + ": " + utf8 + ": cannot write " + utf8 + ".avs: ";
+  const std::string log = h.ReadFile(h.LogPath()).value_or("");
+  EXPECT_NE(log.find(prefix), std::string::npos) << log;
 }
 
 }  // namespace

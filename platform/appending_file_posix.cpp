@@ -1,0 +1,155 @@
+// A file appended to by several processes on POSIX systems: O_APPEND,
+// opened through its folder's descriptor so that neither is a link, and
+// moved aside under a lock on the file itself.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kPrivateFile = 0600;
+
+void Report(SystemError* error, SystemError what) {
+  if (error) *error = what;
+}
+
+// Makes every missing folder of path, each private; failures show when
+// the folder is opened.
+void MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), kPrivateFolder);
+  mkdir(path.c_str(), kPrivateFolder);
+}
+
+// Whether what fd is open on belongs to this user; what others may do
+// with it is taken away then, best effort (a file system without
+// permissions keeps its own).
+bool IsOwnAndPrivate(int fd, const struct stat& info, mode_t mode) {
+  if (info.st_uid != geteuid()) return false;
+  if ((info.st_mode & 077) != 0) (void)!fchmod(fd, mode);
+  return true;
+}
+
+// folder opened, made where it is missing; -1 (and *error) when it cannot
+// be, is a link or is another user's.
+int OpenPrivateFolder(const std::string& folder, SystemError* error) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(folder.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    MakeFolders(folder);
+    fd = open(folder.c_str(), kFlags);
+  }
+  if (fd < 0) {
+    Report(error, {errno, {}});
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !IsOwnAndPrivate(fd, info, kPrivateFolder)) {
+    close(fd);
+    Report(error, {0, "the folder belongs to another user"});
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+struct AppendingFile::State {
+  int folder = -1;
+  int fd = -1;
+  std::string name;
+};
+
+AppendingFile::AppendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+AppendingFile::~AppendingFile() {
+  close(state_->fd);
+  close(state_->folder);
+}
+
+std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folder,
+                                                          const std::string& name,
+                                                          SystemError* error) {
+  auto state = std::make_unique<State>();
+  state->name = name;
+  state->folder = OpenPrivateFolder(folder.text, error);
+  if (state->folder < 0) return nullptr;
+  // O_NONBLOCK: a pipe in the file's place, with no one or someone slow
+  // reading, must not hold the program up; O_NOFOLLOW: a link planted in
+  // its place is never written through.
+  state->fd = openat(state->folder, name.c_str(),
+                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     kPrivateFile);
+  if (state->fd < 0) {
+    Report(error, {errno, {}});
+    close(state->folder);
+    return nullptr;
+  }
+  struct stat info;
+  const bool usable = fstat(state->fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      IsOwnAndPrivate(state->fd, info, kPrivateFile);
+  if (!usable) {
+    Report(error, {0, "it is no ordinary file of this user's"});
+    close(state->fd);
+    close(state->folder);
+    return nullptr;
+  }
+  return std::unique_ptr<AppendingFile>(new AppendingFile(std::move(state)));
+}
+
+std::optional<std::uint64_t> AppendingFile::Size() {
+  struct stat info;
+  if (fstat(state_->fd, &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool AppendingFile::Append(std::string_view bytes, SystemError* error) {
+  ssize_t put;
+  do {
+    put = write(state_->fd, bytes.data(), bytes.size());
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) {
+    Report(error, {errno, {}});
+    return false;
+  }
+  // A second write could land after another process's bytes: the rest is
+  // given up (a full disk, a file size limit).
+  if (static_cast<std::size_t>(put) != bytes.size()) {
+    Report(error, {0, "only part of it could be written"});
+    return false;
+  }
+  return true;
+}
+
+bool AppendingFile::MoveAside(const std::string& new_name, SystemError* error) {
+  // Whoever holds the lock on this file is moving it; a process that gets
+  // the lock later finds the name on another file and leaves that alone.
+  if (flock(state_->fd, LOCK_EX | LOCK_NB) != 0) {
+    Report(error, {errno, {}});
+    return false;
+  }
+  struct stat mine, named;
+  const bool same =
+      fstat(state_->fd, &mine) == 0 &&
+      fstatat(state_->folder, state_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  const bool moved =
+      same && renameat(state_->folder, state_->name.c_str(), state_->folder, new_name.c_str()) == 0;
+  if (!same) {
+    Report(error, {0, "its name is on another file, or on none"});
+  } else if (!moved) {
+    Report(error, {errno, {}});
+  }
+  flock(state_->fd, LOCK_UN);
+  return moved;
+}
+
+}  // namespace platform

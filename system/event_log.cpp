@@ -1,0 +1,110 @@
+// Where the log lies, how its lines look, and the real log written over
+// the platform's appending file.
+#include "system/event_log.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/process_context.h"
+#include "system/real_system.h"
+
+namespace {
+
+// value without its final separators, for a name to follow one.
+std::string WithoutFinalSeparators(std::string value, std::string_view separators) {
+  while (!value.empty() && separators.find(value.back()) != std::string_view::npos)
+    value.pop_back();
+  return value;
+}
+
+bool IsFullPosixPath(const std::optional<std::string>& path) {
+  return path && !path->empty() && path->front() == '/';
+}
+
+// A drive letter, a colon and a separator, or two separators.
+bool IsFullWindowsPath(const std::optional<std::string>& path) {
+  if (!path || path->size() < 3) return false;
+  const std::string& p = *path;
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (separator(p[0]) && separator(p[1])) return true;
+  const bool letter = (p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z');
+  return letter && p[1] == ':' && separator(p[2]);
+}
+
+}  // namespace
+
+std::optional<std::string> ExactEnvironmentValue(const std::string& name) {
+  std::optional<platform::ExactPath> value = platform::EnvironmentPath(name);
+  if (!value) return std::nullopt;
+  return std::move(value->text);
+}
+
+std::optional<std::string> PosixEventLogFolder(const EnvironmentLookup& environment) {
+  const std::optional<std::string> state = environment("XDG_STATE_HOME");
+  if (IsFullPosixPath(state)) return WithoutFinalSeparators(*state, "/") + "/vidbinder";
+  // A relative HOME would put the log wherever the program was started.
+  const std::optional<std::string> home = environment("HOME");
+  if (IsFullPosixPath(home)) return WithoutFinalSeparators(*home, "/") + "/.local/state/vidbinder";
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& environment) {
+  const std::optional<std::string> local = environment("LOCALAPPDATA");
+  if (!IsFullWindowsPath(local)) return std::nullopt;
+  return WithoutFinalSeparators(*local, "\\/") + "\\Vidbinder";
+}
+
+std::string EventLogLine(const platform::LocalTime& time, unsigned long process_id,
+                         std::string_view text) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d [%lu] ", time.year, time.month,
+                time.day, time.hour, time.minute, time.second, process_id);
+  std::string line = stamp;
+  line.reserve(line.size() + text.size() + 1);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 15];
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
+  if (!folder) return;
+  try {
+    const platform::ExactPath path{*folder};
+    file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
+    if (!file_) return;
+    // Too large: moved aside and begun anew. Whether this process moved it
+    // or another one at the same time did, the name now leads to the new
+    // file, unless neither could move it: then it is appended to as it is.
+    if (file_->Size().value_or(0) > kEventLogLimit) {
+      file_->MoveAside(kOldEventLogName, nullptr);
+      file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
+    }
+  } catch (...) {
+    file_.reset();  // a log is never worth a failed start
+  }
+}
+
+RealEventLog::~RealEventLog() = default;
+
+void RealEventLog::Write(std::string_view utf8_line) {
+  if (!file_) return;
+  try {
+    // A line that could not be written whole may have left part of itself:
+    // the next would be glued to it, so the log is left alone from then on.
+    if (!file_->Append(EventLogLine(platform::LocalTimeNow(), platform::ProcessId(), utf8_line),
+                       nullptr))
+      file_.reset();
+  } catch (...) {
+    file_.reset();
+  }
+}

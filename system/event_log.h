@@ -1,0 +1,50 @@
+#pragma once
+
+// The program's log: one line per event (a start, a video's steps, every
+// failure's reason), kept for whoever later asks what happened.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/local_time.h"
+
+class EventLog {
+ public:
+  virtual ~EventLog() = default;
+
+  // One event, in UTF-8 and without a line break (platform::Utf8Of spells
+  // a path or a reason of the system's code page so). Returns at once and
+  // never fails: a log that cannot be written is left unwritten.
+  virtual void Write(std::string_view utf8_line) = 0;
+};
+
+// The log file's name in its folder, and the name a log too large is moved
+// to at a start, replacing the one moved there before.
+inline constexpr char kEventLogName[] = "vidbinder.log";
+inline constexpr char kOldEventLogName[] = "vidbinder.log.1";
+inline constexpr std::uint64_t kEventLogLimit = std::uint64_t{1} << 20;
+
+// An environment variable's value as a platform::ExactPath's text; nullopt
+// when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The running system's environment, read so.
+std::optional<std::string> ExactEnvironmentValue(const std::string& name);
+
+// The log's folder, without a final separator, where each system keeps a
+// user's program state; nullopt when there is no such place. POSIX:
+// $XDG_STATE_HOME/vidbinder, or ~/.local/state/vidbinder when that is
+// unset or not a full path (and HOME is). Windows: %LOCALAPPDATA%\Vidbinder
+// when that is a full path.
+std::optional<std::string> PosixEventLogFolder(const EnvironmentLookup& environment);
+std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& environment);
+
+// One line of the log file: the local date and time, the process id in
+// brackets, then text with each control byte (a line break among them)
+// written as "\xNN", so that one event stays one line:
+// "2026-12-15 21:22:11 [4711] started with 1 argument\n".
+std::string EventLogLine(const platform::LocalTime& time, unsigned long process_id,
+                         std::string_view text);

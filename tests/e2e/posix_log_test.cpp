@@ -1,0 +1,102 @@
+// End to end on POSIX: where the log lies by the XDG rules, that it is
+// private, and how names that are bytes in no certain encoding appear in it.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+#include "tests/support/log_lines.h"
+
+namespace e2e {
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The log's lines after their date, time and process id; none where it is
+// not a log.
+Words TextsOf(const std::optional<std::string>& log) {
+  Words texts;
+  for (const test_files::LogLine& line :
+       test_files::LogLinesOf(log.value_or("")).value_or(std::vector<test_files::LogLine>{}))
+    texts.push_back(line.text);
+  return texts;
+}
+
+TEST(PosixLog, TheLogIsWhereXdgStateHomeSaysElseInTheHomeFolder) {
+  // "@" stands for the harness's log home, which the rows replace.
+  struct Case {
+    const char* why;
+    Words environment;
+    std::string log_dir;  // "" for none anywhere
+  } const cases[] = {
+      {"a full XDG_STATE_HOME", {"XDG_STATE_HOME=@/xdg"}, "@/xdg/vidbinder/"},
+      {"a final slash", {"XDG_STATE_HOME=@/xdg/"}, "@/xdg/vidbinder/"},
+      {"no XDG_STATE_HOME", {"XDG_STATE_HOME", "HOME=@/home"}, "@/home/.local/state/vidbinder/"},
+      {"an empty one", {"XDG_STATE_HOME=", "HOME=@/home"}, "@/home/.local/state/vidbinder/"},
+      // Not beside wherever the program was started.
+      {"a relative one", {"XDG_STATE_HOME=state", "HOME=@/home"}, "@/home/.local/state/vidbinder/"},
+      {"neither it nor HOME", {"XDG_STATE_HOME", "HOME"}, ""},
+      {"a relative HOME", {"XDG_STATE_HOME", "HOME=home"}, ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    auto placed = [&h](std::string text) {
+      const std::size_t at = text.find('@');
+      return at == std::string::npos ? text : text.replace(at, 1, h.LogHome());
+    };
+    StartConditions conditions;
+    for (const std::string& change : c.environment)
+      conditions.environment.push_back(placed(change));
+    const ProgramRun run = h.Run({video}, false, conditions);
+    ExpectQuietAvcJob(h, tools, run, video, "clip.mkv.avs", c.why);
+    EXPECT_FALSE(h.ReadFile(h.LogPath())) << c.why << ": not the harness's usual place";
+    if (c.log_dir.empty()) {
+      EXPECT_EQ(h.KindOf(h.LogHome()), "missing") << c.why;
+      continue;
+    }
+    const std::string dir = placed(c.log_dir);
+    EXPECT_EQ(TextsOf(h.ReadFile(dir + "vidbinder.log")), Words{"started with 1 argument"})
+        << c.why;
+    EXPECT_EQ(ModeOf(dir), 0700u) << c.why;
+    EXPECT_EQ(ModeOf(dir + "vidbinder.log"), 0600u) << c.why;
+  }
+}
+
+TEST(PosixLog, NamesThatAreNotUtf8AreSpelledOutAndALineBreakEndsNoLine) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string utf8 = h.AddVideo("F\xC3\xBC.mkv");
+  const std::string latin1 = h.AddVideo("F\xFC.mkv");
+  const std::string broken = h.VideoDir() + "a\nb.mkv";
+  h.MakeDir(utf8 + ".avs");  // neither script can be written
+  h.MakeDir(latin1 + ".avs");
+  const ProgramRun run = h.Run({utf8, latin1, broken});
+  EXPECT_TRUE(EndedWithBeeps(run, 3));
+  const std::string spelled = h.VideoDir() + "F\\xfc.mkv";
+  const Words texts = TextsOf(h.ReadFile(h.LogPath()));
+  const Words prefixes = {
+      "vidbinder: " + utf8 + ": cannot write " + utf8 + ".avs: ",
+      "vidbinder: " + spelled + ": cannot write " + spelled + ".avs: ",
+      "vidbinder: " + h.VideoDir() + "a\\x0ab.mkv: cannot use the path: ",
+  };
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "started with 3 arguments");
+  for (const std::string& prefix : prefixes) {
+    const auto line = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.rfind(prefix, 0) == 0;
+    });
+    ASSERT_NE(line, texts.end()) << prefix;
+    EXPECT_TRUE(LineWithSystemReason(*line, prefix));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
