@@ -45,15 +45,8 @@ sed 's/[[:space:]]*$//' "$markdown" | awk -v marker="$marker" '
 
 # The scratch copy of the source tree.
 copy="$work/source"
-mkdir "$copy"
-if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  # Files deleted but not yet committed are left out.
-  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 sh -c 'for f do [ -e "$f" ] && printf "%s\0" "$f"; done; true' sh |
-    tar --null -T - -cf -) | tar -xf - -C "$copy"
-else
-  tar -C "$source" --exclude='./build*' -cf - . | tar -xf - -C "$copy"
-fi
+. "$source/tests/scratch_source.sh"
+copy_source "$source" "$copy"
 
 # The newcomer's environment: a fresh home, no session, no earlier install
 # through the real home.

@@ -63,14 +63,8 @@ check_install 1000 no "" "run.sh: the build needs cmake g++ make"
 # Everything installed: the demo, in a scratch copy of the source tree (in a
 # git checkout its tracked and its new, not ignored files), with a fresh home.
 copy="$work/source"
-mkdir "$copy"
-if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 sh -c 'for f do [ -e "$f" ] && printf "%s\0" "$f"; done; true' sh |
-    tar --null -T - -cf -) | tar -xf - -C "$copy"
-else
-  tar -C "$source" --exclude='./build*' -cf - . | tar -xf - -C "$copy"
-fi
+. "$source/tests/scratch_source.sh"
+copy_source "$source" "$copy"
 home="$work/home"
 mkdir "$home"
 if ! (cd "$copy" && env -u XDG_STATE_HOME HOME="$home" ./run.sh) >"$work/demo" 2>&1; then
