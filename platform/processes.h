@@ -56,10 +56,14 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
 bool StartDetached(const std::string& path, const ToolParameters& parameters,
                    const std::string& directory, SystemError* error);
 
-// Whether the system runs the file at path through an interpreter that
-// expands %NAME% in the parameters, inside quotes too (Windows: .bat and
-// .cmd files).
-bool ExpandsPercentNames(const std::string& path);
+// Whether the system, asked to start the file at path, may hand it to a
+// command interpreter, which expands %NAME% (and, with delayed expansion
+// on, !NAME!) in its whole command line, quoted or not, the file's own path
+// included. Windows: every file but a program (.exe, .com), since the shell
+// starts the rest through the program of their type: a .cmd or .bat
+// through cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX:
+// never, a program is executed directly.
+bool MayReachACommandInterpreter(const std::string& path);
 
 // Whether path names a file this process may start: POSIX, an ordinary file
 // with execute permission; Windows, an existing file that is no folder.

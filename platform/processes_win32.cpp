@@ -186,16 +186,16 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
   return started;
 }
 
-bool ExpandsPercentNames(const std::string& path) {
-  // Windows drops trailing dots and blanks from a name: "run.cmd. " runs
-  // run.cmd.
+bool MayReachACommandInterpreter(const std::string& path) {
+  // Windows drops trailing dots and blanks from a name: "run.exe. " runs
+  // run.exe.
   std::size_t end = path.size();
   while (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
-  if (end < 4 || path[end - 4] != '.') return false;
+  if (end < 4 || path[end - 4] != '.') return true;
   // The last four bytes are ASCII: no second byte of a double-byte
   // character is a dot, so none of them belongs to a character before it.
   const std::string extension = AsciiLower(path.substr(end - 3, 3));
-  return extension == "bat" || extension == "cmd";
+  return extension != "exe" && extension != "com";
 }
 
 bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }

@@ -255,28 +255,24 @@ TEST_F(Win32Run, StartDetachedIsFalseForAProgramThatIsNotThere) {
   EXPECT_EQ(StandInRuns(dir_ + "wrapper.exe").size(), 1u);
 }
 
-TEST(Win32Programs, ExpandsPercentNamesForCommandScriptsOnly) {
+// Only a program is started directly; the shell hands every other file to
+// the program of its type, which for a command script or a shortcut to one
+// is cmd.exe.
+TEST(Win32Programs, AllButProgramsMayReachACommandInterpreter) {
   const struct {
     std::string path;
-    bool expands;
+    bool interpreted;
   } cases[] = {
-      {"C:\\t\\wrap.cmd", true},
-      {"C:\\t\\wrap.bat", true},
-      {"C:\\t\\WRAP.CMD", true},
-      {"C:\\t\\wrap.Bat", true},
+      {"C:\\t\\wrap.cmd", true},     {"C:\\t\\wrap.bat", true},     {"C:\\t\\WRAP.CMD", true},
       {"C:\\t\\wrap.cmd. ", true},  // Windows drops trailing dots and blanks
-      {"wrap.bat", true},
-      {".cmd", true},
-      {"C:\\t\\wrapper.exe", false},
-      {"C:\\t\\wrap.cmdx", false},
-      {"C:\\t\\wrap.cm", false},
-      {"C:\\t\\wrapcmd", false},
-      {"C:\\t.cmd\\wrapper.exe", false},
-      {"C:\\t\\wrap.com", false},
-      {"cmd", false},
-      {"", false},
+      {"C:\\t\\wrap.lnk", true},     {"C:\\t\\wrap.url", true},     {"C:\\t\\wrap.ps1", true},
+      {"C:\\t\\wrap.exe.lnk", true}, {"C:\\t\\wrap.cm", true},      {"C:\\t\\wrapexe", true},
+      {"C:\\t.exe\\wrap.cmd", true}, {"C:\\t\\wrapper", true},      {"", true},
+      {"C:\\t\\wrapper.exe", false}, {"C:\\t\\WRAPPER.EXE", false}, {"C:\\t\\wrapper.exe. ", false},
+      {"C:\\t\\wrap.com", false},    {"wrap.Com", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::ExpandsPercentNames(c.path), c.expands) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::MayReachACommandInterpreter(c.path), c.interpreted) << c.path;
 }
 
 TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {

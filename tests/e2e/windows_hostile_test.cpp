@@ -7,6 +7,9 @@
 // that each beep leaves in the debug output.
 #include <windows.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,25 +214,99 @@ TEST(EndToEndWindowsHostile, AWrapperRegisteredWithTheShellIsStarted) {
                                       {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
 }
 
-// The command interpreter expands %NAME% in a command script's parameters,
-// so a video's path with a '%' would reach the wrapper as another path.
-TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign) {
+std::wstring WideOf(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// A shortcut (.lnk) to the file at target, made through the shell's own
+// object; false where the shell cannot make one.
+bool MakeShortcut(const std::string& link, const std::string& target) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool made = false;
+  IShellLinkW* shortcut = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shortcut)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shortcut->SetPath(WideOf(target).c_str())) &&
+        SUCCEEDED(shortcut->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      made = SUCCEEDED(file->Save(WideOf(link).c_str(), TRUE));
+      file->Release();
+    }
+    shortcut->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return made;
+}
+
+// An environment variable of this process (and so of the program started
+// from it), set while the object lives.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    SetEnvironmentVariableA(name, value);
+  }
+  ~EnvironmentSetting() { SetEnvironmentVariableA(name_, nullptr); }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// The shell starts every wrapper that is not a program (.exe, .com) through
+// the program of its type, a command script or a shortcut to one through
+// cmd.exe, which expands %NAME% (and, with delayed expansion on, !NAME!) in
+// its whole line, inside quotes too: a '%' or a '!' in the video's path, or
+// in the wrapper's own, would reach the wrapper as another path, or run
+// another script. Such a start is refused with one beep.
+TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercentOrExclamationMark) {
+  constexpr char kVariable[] = "VIDBINDER_E2E_X";
+  const EnvironmentSetting variable(kVariable, "decoy");
   struct Case {
     const char* why;
-    std::string name;  // in the video folder
+    std::string program_folder;
+    std::string wrapper;  // in the program folder
+    std::string name;     // of the video
     bool refused;
   } cases[] = {
-      {"a '%' in the path: refused with one beep", "a%WINDIR%b.mkv", true},
-      {"no '%': started", "ab.mkv", false},
+      {"a '%' in the path: refused", "program", "wrap.cmd", "a%WINDIR%b.mkv", true},
+      {"a '!' in the path: refused", "program", "wrap.cmd", "a!WINDIR!b.mkv", true},
+      {"a shortcut to the script, a '%' in the path: refused", "program", "wrap.lnk",
+       "a%WINDIR%b.mkv", true},
+      {"a '%' in the program folder's name: refused", std::string("t%") + kVariable + "%",
+       "wrap.cmd", "ab.mkv", true},
+      {"no '%', no '!': started", "program", "wrap.cmd", "ab.mkv", false},
+      {"a program gets the '%' and the '!' as they are", "program", "wrap.exe", "a%WINDIR%!b!.mkv",
+       false},
   };
   for (const Case& c : cases) {
-    Harness h;
+    Harness h(c.program_folder);
     const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
-    const std::string behind = Elsewhere(h) + "wrapper.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string behind = elsewhere + "wrapper.exe";
+    // Where cmd.exe would look for the script of a program folder t%X%.
+    const std::string decoy = elsewhere + "decoy.exe";
+    const std::string decoy_dir = elsewhere.substr(0, elsewhere.size() - 10) + "tdecoy\\";
     h.AddTool(indexer);
     h.AddTool(behind);
-    h.WriteFile(h.ProgramDir() + "wrap.cmd", "@\"" + behind + "\" %*\r\n");
-    h.WriteFile(h.SettingsBase() + ".txt", "makeAVIS=wrap.cmd\r\nDirectShowSource(\"%1\")\r\n");
+    h.AddTool(decoy);
+    h.MakeDir(decoy_dir);
+    h.WriteFile(decoy_dir + "wrap.cmd", "@\"" + decoy + "\" %*\r\n");
+    const std::string script = h.ProgramDir() + "wrap.cmd";
+    h.WriteFile(script, "@\"" + behind + "\" %*\r\n");
+    std::string wrapper = c.wrapper;
+    if (c.wrapper == "wrap.lnk") {
+      ASSERT_TRUE(MakeShortcut(h.ProgramDir() + c.wrapper, script)) << c.why;
+    } else if (c.wrapper == "wrap.exe") {
+      h.AddTool(h.ProgramDir() + c.wrapper);
+      wrapper = h.ProgramDir() + c.wrapper;
+    }
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "makeAVIS=" + c.wrapper + "\r\nDirectShowSource(\"%1\")\r\n");
     const std::string video = h.AddVideo(c.name);
     const Words dirs = {h.ProgramDir(), h.VideoDir()};
     const Files before = FilesIn(dirs);
@@ -241,18 +318,19 @@ TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign
                           With(before, {{video + ".avs", "DirectShowSource(\"" + video + "\")\r\n"},
                                         {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
         << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    const Runs wrapped = {{WrapperArguments(video), h.ProgramDir()}};
     if (c.refused) {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-      EXPECT_TRUE(
-          SaidWhy(run, {Reason(video,
-                               "cannot start wrap.cmd: a command script would expand the % in its "
-                               "parameters")}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + c.wrapper +
+                                                  ": a command interpreter would expand the % "
+                                                  "or ! in its path or parameters")}))
           << c.why;
       EXPECT_EQ(h.RunsOf(behind), Runs{}) << c.why;
     } else {
       EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
       EXPECT_TRUE(SaidWhy(run, {})) << c.why;
-      EXPECT_EQ(h.RunsOf(behind), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper == c.wrapper ? behind : wrapper), wrapped) << c.why;
     }
   }
 }
@@ -334,14 +412,6 @@ TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
       EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, FirstStartFiles(h)))) << c.why;
     }
   }
-}
-
-std::wstring WideOf(const std::string& ansi) {
-  std::wstring wide(ansi.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  return wide;
 }
 
 // The short (8.3) name the system keeps for the file at path, where it is
