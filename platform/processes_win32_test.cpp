@@ -292,7 +292,8 @@ TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {
   for (const auto& c : cases) EXPECT_EQ(platform::IsStartableFile(c.path), c.startable) << c.path;
 }
 
-TEST_F(Win32Run, ProgramSearchPathIsPathAsWritten) {
+// As the shell reads PATH: quotes group a folder and are no part of it.
+TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
   const std::wstring unspellable = WideFromAnsi(dir_) + L"F\u0151lder \u0416";
   ASSERT_TRUE(CreateDirectoryW(unspellable.c_str(), nullptr));
   WIN32_FIND_DATAW found;
@@ -306,7 +307,9 @@ TEST_F(Win32Run, ProgramSearchPathIsPathAsWritten) {
       {std::nullopt, {}},
       {L"", {}},
       {L"C:\\windows\\system32", {"C:\\windows\\system32"}},
-      {L"C:\\a;;relative;\"C:\\quoted\";", {"C:\\a", "", "relative", "\"C:\\quoted\"", ""}},
+      {L"C:\\a;;relative;\"C:\\quoted\";", {"C:\\a", "", "relative", "C:\\quoted", ""}},
+      {L"\"C:\\a;b\";C:\\c", {"C:\\a;b", "C:\\c"}},
+      {L"C:\\\"a\"b;\"C:\\open", {"C:\\ab", "C:\\open"}},
       {L";", {"", ""}},
       // A folder the code page cannot spell, by its short name; without
       // one it is left out rather than turned into a look-alike.

@@ -214,6 +214,90 @@ TEST(EndToEndWindowsHostile, AWrapperRegisteredWithTheShellIsStarted) {
                                       {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
 }
 
+// This process's PATH (and so the program's) with folder put first, while
+// the object lives.
+class SearchPathFirst {
+ public:
+  explicit SearchPathFirst(const std::string& folder) {
+    char old[32 * 1024];
+    const DWORD length = GetEnvironmentVariableA("PATH", old, sizeof old);
+    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
+    SetEnvironmentVariableA("PATH", (folder + ";" + old_.value_or("")).c_str());
+  }
+  ~SearchPathFirst() { SetEnvironmentVariableA("PATH", old_ ? old_->c_str() : nullptr); }
+  SearchPathFirst(const SearchPathFirst&) = delete;
+  SearchPathFirst& operator=(const SearchPathFirst&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A relative registration under App Paths, or a relative folder on PATH,
+// would be found against the current directory, the video's folder, where
+// anyone who can leave a file beside a video could have it run: both are
+// passed over. A folder on PATH in quotes is the folder inside them, as the
+// shell reads it. Each case has a wrapper name of its own: the registry is
+// shared by the tests that run at the same time.
+TEST(EndToEndWindowsHostile, RelativeRegistrationsAndSearchFoldersNeverFindTheStartFolder) {
+  enum class Where { kRegistered, kOnPath };
+  struct Case {
+    const char* why;
+    Where where;
+    std::string entry;  // "<elsewhere>" stands for the folder elsewhere
+    bool started;       // the wrapper elsewhere; the one beside the video never
+  } cases[] = {
+      {"registered as a bare name", Where::kRegistered, "vidbinder-relative-1.exe", false},
+      {"registered as .\\name", Where::kRegistered, ".\\vidbinder-relative-2.exe", false},
+      {"the folder . on PATH", Where::kOnPath, ".", false},
+      {"a quoted folder on PATH", Where::kOnPath, "\"<elsewhere>\"", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    ++number;
+    Harness h;
+    const std::string wrapper_name = "vidbinder-relative-" + std::to_string(number) + ".exe";
+    const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string decoy = h.VideoDir() + wrapper_name;
+    const std::string wrapper = elsewhere + wrapper_name;
+    h.AddTool(indexer);
+    h.AddTool(decoy);
+    h.AddTool(wrapper);
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "makeAVIS=" + wrapper_name + "\r\nAVCSource(\"%1.dga\")\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+    std::string entry = c.entry;
+    const std::size_t placeholder = entry.find("<elsewhere>");
+    if (placeholder != std::string::npos)
+      entry.replace(placeholder, 11, elsewhere.substr(0, elsewhere.size() - 1));
+    std::optional<AppPathsEntry> registration;
+    std::optional<SearchPathFirst> path;
+    if (c.where == Where::kRegistered) {
+      registration.emplace(wrapper_name, entry);
+      ASSERT_TRUE(registration->made()) << c.why;
+    } else {
+      path.emplace(entry);
+    }
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    path.reset();
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(wrapper),
+              c.started ? Runs({{WrapperArguments(video), h.ProgramDir()}}) : Runs{})
+        << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "AVCSource(\"" + video + ".dga\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+  }
+}
+
 std::wstring WideOf(const std::string& ansi) {
   std::wstring wide(ansi.size(), L'\0');
   wide.resize(static_cast<std::size_t>(
