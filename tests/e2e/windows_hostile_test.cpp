@@ -425,30 +425,36 @@ TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercent
 // name longer than the script's short name would not fit. Wine draws the
 // line at the same place (measured: CreateFileA opens a path of 260
 // characters and refuses 261 with ERROR_FILENAME_EXCED_RANGE), so the row
-// bites here as it would on Windows.
+// bites here as it would on Windows. A forward slash before the name
+// separates it as a backslash does.
 TEST(EndToEndWindowsHostile, AScriptPathAtTheLimitOfAnsiCallsIsWritten) {
-  Harness h;
-  const UsualTools tools(h);
-  constexpr std::size_t kVideoPathLength = 255;
-  const std::string name = "v.mkv";
-  const std::size_t folder_name_length = kVideoPathLength - h.VideoDir().size() - name.size() - 1;
-  ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
-  const std::string deep_dir = h.VideoDir() + std::string(folder_name_length, 'd') + "\\";
-  h.MakeDir(deep_dir);
-  const std::string video = h.AddVideo(deep_dir.substr(h.VideoDir().size()) + name);
-  ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
-  const Words dirs = {h.ProgramDir(), deep_dir};
-  const Files before = FilesIn(dirs);
+  for (const char separator : {'\\', '/'}) {
+    const std::string why = std::string("the name after a '") + separator + "'";
+    Harness h;
+    const UsualTools tools(h);
+    constexpr std::size_t kVideoPathLength = 255;
+    const std::string name = "v.mkv";
+    const std::size_t folder_name_length = kVideoPathLength - h.VideoDir().size() - name.size() - 1;
+    ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
+    const std::string folder_name(folder_name_length, 'd');
+    const std::string deep_dir = h.VideoDir() + folder_name + "\\";
+    h.MakeDir(deep_dir);
+    h.AddVideo(folder_name + "\\" + name);
+    const std::string video = h.VideoDir() + folder_name + separator + name;
+    ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
+    const Words dirs = {h.ProgramDir(), deep_dir};
+    const Files before = FilesIn(dirs);
 
-  const ProgramRun run = h.Run({video});
-  EXPECT_TRUE(EndedWithBeeps(run, 0));
-  EXPECT_TRUE(SaidWhy(run, {}));
-  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
-  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
-  Files written = FirstStartFiles(h);
-  written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
-  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)))
-      << "the script, and no temporary file";
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
+    EXPECT_TRUE(SaidWhy(run, {})) << why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << why;
+    Files written = FirstStartFiles(h);
+    written[deep_dir + name + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+    EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)))
+        << why << ": the script, and no temporary file";
+  }
 }
 
 // A script the user marked hidden and system stays so when it is replaced;
