@@ -32,7 +32,9 @@ struct PathSyntax {
   std::string_view temporary_prefix;
   // Bytes after which a path's file name begins: its separators and, on
   // Windows, a drive's colon ("C:clip.avs" lies in "C:"). The one rule for
-  // the folder a temporary file goes to and for the name it replaces.
+  // the folder a temporary file goes to and for the name it replaces. A
+  // colon among them is a drive's; any other colon in a path then names a
+  // stream of a file ("clip.mkv:x").
   std::string_view folder_ends;
   // Whether a relative folder of the program search path counts, made full
   // against the current directory, as POSIX shells take it. Windows skips

@@ -457,6 +457,30 @@ TEST(EndToEndWindowsHostile, AScriptPathAtTheLimitOfAnsiCallsIsWritten) {
   }
 }
 
+// Windows reads "clip.mkv:x" as the stream x of clip.mkv: its script
+// "clip.mkv:x.avs" would be written into the user's video. Such a path is
+// refused. (Wine has no streams and makes a file of that name instead, which
+// the row uses to show that the path is refused, not merely missing.)
+TEST(EndToEndWindowsHostile, AVideoPathNamingAStreamIsRefused) {
+  Harness h;
+  const UsualTools tools(h);
+  h.AddVideo("clip.mkv");
+  const std::string video = h.AddVideo("clip.mkv:x");
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_TRUE(SaidWhy(
+      run, {Reason(video,
+                   "cannot use the path: a colon after the drive names a stream of a file, not a "
+                   "file")}));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), before));
+}
+
 // A script the user marked hidden and system stays so when it is replaced;
 // one marked read-only is not replaced at all.
 TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
