@@ -605,6 +605,60 @@ TEST(EndToEndWindowsHostile, ANameReachedThroughItsShortNameKeepsItsType) {
                                       {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
 }
 
+std::string Utf8Of(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+// A name the code page cannot spell, of a file that is not there (so that
+// it has no short name either), is refused. Its line names it as the user
+// gave it, not by the code page's look-alike, which here names another,
+// existing file: "F\u0151.mkv" is no "Fo.mkv", and under code page 932
+// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The wide debug output and the
+// log, in UTF-8, name it exactly.
+TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
+  struct Case {
+    const char* why;
+    std::wstring name;
+    std::string look_alike;  // the other file, in the video folder
+    UINT code_page;          // 0: any
+  } cases[] = {
+      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", 0},
+      {"yen signs, which code page 932 spells as backslashes", L"a\u00A5..\u00A5b.mkv", "b.mkv",
+       932},
+  };
+  bool ran = false;
+  for (const Case& c : cases) {
+    if (c.code_page != 0 && GetACP() != c.code_page) continue;
+    ran = true;
+    Harness h;
+    const UsualTools tools(h);
+    h.AddVideo(c.look_alike);
+    const std::wstring video = WideOf(h.VideoDir()) + c.name;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.RunWide({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    const std::string reason = ProgramName() + ": " + Utf8Of(video) +
+                               ": cannot use the path: its name cannot be spelled in the code page";
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(run.reasons_utf8, Words{reason}) << c.why << ": the debug output";
+    }
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value()) << c.why;
+    EXPECT_NE(log->find("] " + reason + "\n"), std::string::npos) << c.why << ": the log\n" << *log;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs), before)) << c.why;
+  }
+  if (!ran) GTEST_SKIP() << "every case needs another code page";
+}
+
 // text as Wine's trace writes it between quotes: backslashes doubled.
 std::string Traced(const std::string& text) {
   std::string escaped;

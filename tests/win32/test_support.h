@@ -156,10 +156,12 @@ class RelayTrace {
   std::optional<std::string> previous_filter_;
 };
 
-// The lines that programs this process starts write with OutputDebugStringA.
-// Windows hands them only to a debugger, and a debugger changes how the
-// program crashes. Under Wine, the debugstr trace (WINEDEBUG=warn+debugstr)
-// records each line in the same file as BeepTrace, escaped, and cut after
+// The lines that programs this process starts write with OutputDebugStringA
+// or OutputDebugStringW. Windows hands them only to a debugger, and a
+// debugger changes how the program crashes. Under Wine, the debugstr trace
+// (WINEDEBUG=warn+debugstr) records each ANSI line in the same file as
+// BeepTrace, and the relay trace each wide one (the prefix's filter takes
+// OutputDebugStringW in, see cmake/wine-run.sh), escaped, and cut after
 // about 290 bytes of escaped text.
 class DebugOutputTrace {
  public:
@@ -173,7 +175,10 @@ class DebugOutputTrace {
   DebugOutputTrace& operator=(const DebugOutputTrace&) = delete;
 
   struct Line {
-    std::string bytes;  // as the program wrote them, without the final null
+    // As the program wrote them, without the final null; a wide line in the
+    // ANSI code page, with "?" for what it cannot spell.
+    std::string bytes;
+    std::string utf8;   // the same line in UTF-8, a wide one exactly
     bool whole = true;  // false: the trace cut the line, bytes are its start
   };
   // The lines of that process since the mark, in order; none where they
