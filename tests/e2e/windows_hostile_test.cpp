@@ -659,6 +659,48 @@ TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
   if (!ran) GTEST_SKIP() << "every case needs another code page";
 }
 
+// A debug-output viewer shows at most 4 KiB of a line (its buffer holds
+// 4096 bytes with the process id and the final null) and cuts the rest,
+// what failed and why with it. A longer reason line is shortened in the
+// middle of its path instead; the log keeps it whole. The viewer is
+// system-wide, so the row runs as a test of its own, alone
+// (vidbinder_e2e_tests.debug_output_viewer).
+TEST(EndToEndWindowsHostile, AReasonLineTooLongForADebugOutputViewerKeepsWhatFailed) {
+  if (std::getenv("VIDBINDER_E2E_DEBUG_OUTPUT_VIEWER") == nullptr)
+    GTEST_SKIP() << "runs alone, as vidbinder_e2e_tests.debug_output_viewer";
+  Harness h;
+  const UsualTools tools(h);
+  std::string video = "\\\\?\\" + h.VideoDir();
+  for (int i = 0; i < 25; ++i) video += std::string(200, 'd') + "\\";
+  video += "clip.mkv";
+  const std::string what = ": no such file or folder";
+  const win32_test::DebugOutputViewer viewer;
+  ASSERT_TRUE(viewer.owns()) << "another debug-output viewer runs";
+
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
+  const std::string reason = Reason(video, what.substr(2));
+  ASSERT_GT(reason.size(), std::size_t{4091});
+  const std::optional<std::string> log = h.ReadFile(h.LogPath());
+  ASSERT_TRUE(log.has_value());
+  EXPECT_NE(log->find("] " + reason + "\n"), std::string::npos) << "the log holds it whole";
+  Words shown;
+  for (const std::string& line : viewer.Lines())
+    if (line.rfind(ProgramName() + ": \\\\?\\", 0) == 0) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string& line = shown[0];
+  EXPECT_LE(line.size(), std::size_t{4091});
+  EXPECT_GT(line.size(), std::size_t{4000}) << "as much as fits";
+  const std::string start = ProgramName() + ": " + video.substr(0, 1000);
+  const std::string end = video.substr(video.size() - 1000) + what;
+  EXPECT_EQ(line.compare(0, start.size(), start), 0) << line.substr(0, 200);
+  ASSERT_GE(line.size(), end.size());
+  EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0)
+      << line.substr(line.size() - 200);
+}
+
 // text as Wine's trace writes it between quotes: backslashes doubled.
 std::string Traced(const std::string& text) {
   std::string escaped;
@@ -737,9 +779,9 @@ TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
   ADD_FAILURE() << "no MoveFileExA to " << parameter_file << " traced";
 }
 
-// Every beep leaves one line in the debug output: the program's name, the
-// video, what failed and, where the system has words for it, the system's
-// reason. Checked here for what fails in the program folder; the rows
+// Every beep leaves one line in the debug output and the log: the program's
+// name, the video, what failed and, where the system has words for it, the
+// system's reason. Checked here for what fails in the program folder; the rows
 // above check the lines of a read-only script, of a wrapper not found for
 // a script and of a command script refused, and the shared entry table
 // that of a script that cannot be written.
@@ -785,6 +827,15 @@ TEST(EndToEndWindowsHostile, EveryBeepSaysWhyInTheDebugOutput) {
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
     EXPECT_TRUE(SaidWhy(run, {reason})) << c.why;
+    // The log holds the line whole: the system's words in it leave no place
+    // for a name unfilled ("Bad EXE format for %1").
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value()) << c.why;
+    const std::size_t line = log->find("] " + reason);
+    ASSERT_NE(line, std::string::npos) << c.why << "\n" << *log;
+    EXPECT_EQ(log->substr(line, log->find('\n', line) - line).find('%'), std::string::npos)
+        << c.why << "\n"
+        << *log;
     // The broken indexer is no stand-in: it records nothing.
     if (c.arrange == Arrange::kCrashingIndexer) {
       EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;

@@ -645,4 +645,59 @@ ChildRun RunWideAsChildCountingBeeps(const std::string& role, const std::wstring
   return run;
 }
 
+DebugOutputViewer::DebugOutputViewer() {
+  InitializeCriticalSection(&lock_);
+  constexpr DWORD kBufferSize = 4096;
+  mutex_ = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
+  buffer_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  const bool first = buffer_ready_ && GetLastError() != ERROR_ALREADY_EXISTS;
+  data_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBufferSize,
+                                L"DBWIN_BUFFER");
+  if (!first || !mutex_ || !data_ready_ || !mapping_) return;
+  view_ = static_cast<const char*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, kBufferSize));
+  if (!view_) return;
+  thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+  if (!thread_) {
+    UnmapViewOfFile(view_);
+    view_ = nullptr;
+  }
+}
+
+DWORD WINAPI DebugOutputViewer::Serve(void* argument) {
+  auto* viewer = static_cast<DebugOutputViewer*>(argument);
+  while (!viewer->stop_) {
+    SetEvent(viewer->buffer_ready_);
+    if (WaitForSingleObject(viewer->data_ready_, 50) != WAIT_OBJECT_0) continue;
+    DWORD process_id = 0;
+    std::memcpy(&process_id, viewer->view_, sizeof process_id);
+    const char* text = viewer->view_ + sizeof process_id;
+    std::string line(text, strnlen(text, 4096 - sizeof process_id));
+    EnterCriticalSection(&viewer->lock_);
+    viewer->lines_.emplace_back(process_id, std::move(line));
+    LeaveCriticalSection(&viewer->lock_);
+  }
+  return 0;
+}
+
+DebugOutputViewer::~DebugOutputViewer() {
+  if (thread_) {
+    stop_ = true;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  if (view_) UnmapViewOfFile(view_);
+  for (const HANDLE handle : {mapping_, data_ready_, buffer_ready_, mutex_})
+    if (handle) CloseHandle(handle);
+  DeleteCriticalSection(&lock_);
+}
+
+std::vector<std::string> DebugOutputViewer::Lines() const {
+  std::vector<std::string> lines;
+  EnterCriticalSection(&lock_);
+  for (const auto& [process, line] : lines_) lines.push_back(line);
+  LeaveCriticalSection(&lock_);
+  return lines;
+}
+
 }  // namespace win32_test

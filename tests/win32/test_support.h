@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -189,6 +190,36 @@ class DebugOutputTrace {
   std::string path_;  // the trace file; empty where there is none
   ULONGLONG mark_ = 0;
   std::optional<std::string> previous_setting_;
+};
+
+// A debug-output viewer, as DebugView is one: while the object lives, it
+// owns the system-wide buffer (DBWIN_BUFFER) through which every program's
+// OutputDebugString reaches a viewer when no debugger runs it, one line of
+// at most 4 KiB at a time, in the ANSI code page, and keeps each line. Wine
+// serves such a viewer as Windows does. Only one viewer can own the buffer,
+// and a program that writes while one goes away waits for it a while: a
+// test that makes one runs alone.
+class DebugOutputViewer {
+ public:
+  DebugOutputViewer();
+  ~DebugOutputViewer();
+  DebugOutputViewer(const DebugOutputViewer&) = delete;
+  DebugOutputViewer& operator=(const DebugOutputViewer&) = delete;
+
+  // Whether it owns the buffer (no other viewer ran).
+  bool owns() const { return view_ != nullptr; }
+  // The lines that every program wrote so far, in order.
+  std::vector<std::string> Lines() const;
+
+ private:
+  static DWORD WINAPI Serve(void* viewer);
+
+  HANDLE mutex_ = nullptr, buffer_ready_ = nullptr, data_ready_ = nullptr, mapping_ = nullptr;
+  const char* view_ = nullptr;
+  HANDLE thread_ = nullptr;
+  std::atomic<bool> stop_{false};
+  mutable CRITICAL_SECTION lock_;
+  std::vector<std::pair<DWORD, std::string>> lines_;
 };
 
 // A message box as a user sees it on the desktop.
