@@ -72,7 +72,7 @@ bool IsStartableFile(const std::string& path);
 // The folders the system searches for a program named without one, in
 // order: PATH, or, where PATH is unset or empty, the system's default path
 // (POSIX confstr; Windows none). As written on POSIX; on Windows unquoted,
-// as the shell reads them ("C:\\a;b" in quotes is one folder). Entries may
+// as the shell reads them ("C:\a;b" in quotes is one folder). Entries may
 // be relative or empty.
 std::vector<std::string> ProgramSearchPath();
 

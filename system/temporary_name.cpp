@@ -7,7 +7,7 @@
 
 std::string TemporaryFileName(std::string_view target, const TextRules& rules) {
   // The name after the folder the temporary file goes to, by the same
-  // rule: "C:\\v\\d/clip.avs" replaces "clip.avs".
+  // rule: "C:\v\d/clip.avs" replaces "clip.avs".
   const LeadBytes no_lead_bytes;
   const std::string_view name = target.substr(
       FolderLength(target, rules.paths.folder_ends,

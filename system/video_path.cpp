@@ -12,8 +12,8 @@ bool CarriedAsItIs(std::string_view path) {
   return true;
 }
 
-// Whether path names a stream of a file ("C:\\v\\clip.mkv:x"), where a
-// colon is a drive's only: "C:\\v", "C:v", "\\\\?\\C:\\v". The script
+// Whether path names a stream of a file ("C:\v\clip.mkv:x"), where a
+// colon is a drive's only: "C:\v", "C:v", "\\?\C:\v". The script
 // would be written into the video itself.
 bool NamesAStream(std::string_view path, const PathSyntax& syntax) {
   if (syntax.folder_ends.find(':') == std::string_view::npos) return false;
