@@ -8,9 +8,9 @@
 # WINE_RUN_STDERR while it runs. The prefix limits Wine's relay trace to
 # MessageBeep and OutputDebugStringW, so a test that starts a program with
 # WINEDEBUG=+relay finds each of its beeps as a line "Call
-# user32.MessageBeep" in that file, and each wide debug line (Wine
-# writes the trace of a whole program tree to the standard error of the
-# process that started it). Those trace lines, led by the ids of process and
+# user32.MessageBeep" in that file, and each of its wide debug lines as a
+# call of OutputDebugStringW (Wine writes the trace of a whole program tree
+# to the standard error of the process that started it). Those trace lines, led by the ids of process and
 # thread (+pid), are not passed on.
 #
 # A session is a wineserver with Wine's background services and, where Xvfb
