@@ -1,10 +1,12 @@
 // End to end on Windows: what only Windows puts in the program's way. A
 // wrapper of the right name in the folder the program was started in, or
-// registered with the shell; a command script as the wrapper and a '%' in
-// the video's path; a script path at the length limit of ANSI calls;
-// scripts with attributes; a name that the code page spells as a quote;
-// the parameter file's bytes on the disk before its name; and the line
-// that each beep leaves in the debug output.
+// registered with the shell, or found through a relative registration or
+// PATH folder; a command script or a shortcut as the wrapper and a '%' or
+// '!' in a path; a script path at the length limit of ANSI calls; a path
+// that names a stream; scripts with attributes; names that the code page
+// spells as a quote or as another file; the parameter file's bytes on the
+// disk before its name; and the line that each beep leaves in the debug
+// output and the log.
 #include <windows.h>
 
 #include <objbase.h>
