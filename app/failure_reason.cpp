@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/text_rules.h"
+
 namespace {
 
 // How the indexer ended: "ended with exit code -1073741819 (0xC0000005)",
@@ -16,8 +18,9 @@ std::string HowItEnded(const platform::ProgramEnd& end) {
 
 }  // namespace
 
-std::string FailureBecause(const std::string& what, const SystemError& error) {
-  const std::string reason = platform::DescribeSystemError(error);
+std::string FailureBecause(const std::string& what, const SystemError& error,
+                           std::string_view subject) {
+  const std::string reason = platform::DescribeSystemError(error, subject);
   return reason.empty() ? what : what + ": " + reason;
 }
 
@@ -30,6 +33,7 @@ std::string FailureLine(std::string_view program, std::string_view subject, std:
 std::string FailureReason(std::string_view program, std::string_view video,
                           const JobOutcome& outcome) {
   using Kind = JobOutcome::Kind;
+  const std::string path = platform::ExactSpellingOf(outcome.path);
   std::string what;
   switch (outcome.kind) {
     case Kind::kDone:
@@ -37,26 +41,26 @@ std::string FailureReason(std::string_view program, std::string_view video,
       what = "done";
       break;
     case Kind::kIndexerRefused:
-      what = "the indexer line of " + outcome.path + " names a folder or a path, not a file " +
-             "beside the program: " + outcome.name;
+      what = "the indexer line of " + path + " names a folder or a path, not a file " +
+             "beside the program: " + platform::ExactSpellingOf(outcome.name);
       break;
     case Kind::kIndexerMissing:
-      what = FailureBecause("no indexer " + outcome.path, outcome.error);
+      what = FailureBecause("no indexer " + path, outcome.error, path);
       break;
     case Kind::kSampleNotWritten:
     case Kind::kScriptNotWritten:
-      what = FailureBecause("cannot write " + outcome.path, outcome.error);
+      what = FailureBecause("cannot write " + path, outcome.error, path);
       break;
     case Kind::kWrapperMissing:
-      what = FailureBecause("no AVI wrapper " + outcome.path, outcome.error);
+      what = FailureBecause("no AVI wrapper " + path, outcome.error, path);
       break;
     case Kind::kIndexerNotStarted:
     case Kind::kWrapperNotStarted:
     case Kind::kWrapperRefused:
-      what = FailureBecause("cannot start " + outcome.path, outcome.error);
+      what = FailureBecause("cannot start " + path, outcome.error, path);
       break;
     case Kind::kIndexerFailed:
-      what = outcome.path + " " + HowItEnded(outcome.indexer_end);
+      what = path + " " + HowItEnded(outcome.indexer_end);
       break;
   }
   return FailureLine(program, video, what);

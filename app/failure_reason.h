@@ -5,6 +5,12 @@
 
 #include "job/process_video.h"
 
+// The lines that say why the program beeped, spelled as
+// platform::ExactSpellingOf spells text, so that every name in them is the
+// name of the very file (Windows: UTF-8, whatever the code page holds): the
+// texts given here are spelled so, and the paths of an outcome are spelled
+// so by these functions.
+
 // The one line that says why a video made the program beep, for whoever
 // looks: "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission
 // denied". program is the program's name, video the video as given.
@@ -16,5 +22,7 @@ std::string FailureReason(std::string_view program, std::string_view video,
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what);
 
 // what, with the system's words for error after it where there are any:
-// "cannot write /v/a.avs: Permission denied".
-std::string FailureBecause(const std::string& what, const SystemError& error);
+// "cannot write /v/a.avs: Permission denied"; subject (the file concerned)
+// fills the system's words where they leave a place for one.
+std::string FailureBecause(const std::string& what, const SystemError& error,
+                           std::string_view subject = {});

@@ -18,17 +18,27 @@ constexpr char kNoticeCaption[] = "Vidbinder Information";
 constexpr char kNoticeText[] = "Videodatei als Parameter erforderlich.";
 
 // The program's name in the lines it leaves for whoever looks: its file's
-// name without the extension.
+// name without the extension, spelled as the lines are.
 std::string ProgramName(const ProgramLocation& program, const TextRules& rules) {
   const std::string name = WithoutExtension(program.file_name, rules.paths, rules.lead_bytes);
-  return name.empty() ? std::string("vidbinder") : name;
+  return name.empty() ? std::string("vidbinder") : platform::ExactSpellingOf(name);
+}
+
+// How a video is named in the lines: where the code page spells its name
+// exactly, by the full path the program works on; where it does not (a
+// short name stands in, or no spelling names the file), as the user gave it,
+// since the code page's look-alike may name another file ("Fo.mkv" for
+// "F\u0151.mkv").
+std::string SubjectOf(const Argument& argument, const std::string& path) {
+  const std::string exact_path = platform::ExactSpellingOf(path);
+  return platform::ExactSpellingOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
 }
 
 std::string WhatFailed(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return std::string("failed: ") + e.what();
+    return "failed: " + platform::ExactSpellingOf(e.what());
   } catch (...) {
     return "failed";
   }
@@ -71,22 +81,22 @@ class Run {
   // One argument: a video, or a folder that stands for the videos directly
   // in it. One video's failure does not stop the next.
   void Take(const Argument& argument) {
-    std::string subject = argument.bytes;
+    std::string subject = argument.exact;
     try {
       std::string_view refusal;
       const std::optional<std::string> path =
           VideoPathOf(argument, startup_, system_.text.paths, &refusal);
       if (!path) return Fail(subject, "cannot use the path: " + std::string(refusal));
-      subject = *path;
+      subject = SubjectOf(argument, *path);
       switch (system_.files.KindOf(*path)) {
         case PathKind::kMissing:
           return Fail(subject, "no such file or folder");
         case PathKind::kOther:
           return Fail(subject, "neither a file nor a folder");
         case PathKind::kFolder:
-          return TakeFolder(*path);
+          return TakeFolder(*path, subject);
         case PathKind::kFile:
-          return Process(*path, TypeOf(argument, system_.text));
+          return Process(*path, subject, TypeOf(argument, system_.text));
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
@@ -99,12 +109,12 @@ class Run {
     system_.ui.SignalFailure(FailureLine(name_, subject, what));
   }
 
-  // The video files directly in folder, in the byte order of their names,
-  // each as if it had been given alone.
-  void TakeFolder(const std::string& folder) {
+  // The video files directly in folder (named subject in the lines), in the
+  // byte order of their names, each as if it had been given alone.
+  void TakeFolder(const std::string& folder, const std::string& subject) {
     SystemError error;
     std::optional<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder, &error);
-    if (!entries) return Fail(folder, FailureBecause("cannot list the folder", error));
+    if (!entries) return Fail(subject, FailureBecause("cannot list the folder", error, subject));
     std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
       return a.name.bytes < b.name.bytes;
     });
@@ -119,13 +129,13 @@ class Run {
       if (!IsVideoType(type) && !settings_.HasOwnTemplate(type)) continue;
       any = true;
       entry.name.bytes = prefix + entry.name.bytes;
-      entry.name.exact = prefix + entry.name.exact;
+      entry.name.exact = platform::ExactSpellingOf(prefix) + entry.name.exact;
       Take(entry.name);
     }
-    if (!any) Fail(folder, "no video in the folder");
+    if (!any) Fail(subject, "no video in the folder");
   }
 
-  void Process(const std::string& path, const std::string& type) {
+  void Process(const std::string& path, const std::string& subject, const std::string& type) {
     // A video is processed once per start, whatever names it was given by:
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
@@ -137,7 +147,7 @@ class Run {
       if (sample_failure_told_) return;
       sample_failure_told_ = true;
     }
-    system_.ui.SignalFailure(FailureReason(name_, path, outcome));
+    system_.ui.SignalFailure(FailureReason(name_, subject, outcome));
   }
 
   System& system_;
@@ -162,7 +172,7 @@ class LoggedFailures : public UserInterface {
   }
   void SignalFailure(const std::string& reason) override {
     try {
-      if (!reason.empty()) log_.Write(platform::Utf8Of(reason));
+      if (!reason.empty()) log_.Write(platform::Utf8OfExactSpelling(reason));
     } catch (...) {
       // The beep matters more than its line.
     }

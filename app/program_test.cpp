@@ -182,11 +182,18 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        [](FakeSystem& f) { f.files.unwritable.insert("C:\\Tools\\Vidbinder"); },
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: cannot write C:\\Tools\\Vidbinder: cannot be written"},
+      // A name the code page cannot spell is named as given (here in
+      // UTF-8), never by the look-alike that the code page offers for it.
       {"path refused",
        [](FakeSystem&) {},
-       {"C:\\v\\F?.mkv", false},
-       "Vidbinder: C:\\v\\F?.mkv: cannot use the path: its name cannot be spelled in the code "
-       "page"},
+       {"C:\\v\\F?.mkv", false, "C:\\v\\F\xC5\x91.mkv"},
+       "Vidbinder: C:\\v\\F\xC5\x91.mkv: cannot use the path: its name cannot be spelled in the "
+       "code page"},
+      {"a video reached through its short name",
+       [](FakeSystem& f) { f.files.unwritable.insert("C:\\v\\FCLIP~1.MKV.avs"); },
+       {"C:\\v\\FCLIP~1.MKV", true, "C:\\v\\F\xC5\x91 clip.mkv"},
+       "Vidbinder: C:\\v\\F\xC5\x91 clip.mkv: cannot write C:\\v\\FCLIP~1.MKV.avs: cannot be "
+       "written"},
       {"indexer not started",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";

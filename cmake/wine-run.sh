@@ -6,10 +6,11 @@
 #
 # The program's standard error goes to a file that is named to it in
 # WINE_RUN_STDERR while it runs. The prefix limits Wine's relay trace to
-# MessageBeep, so a test that starts a program with WINEDEBUG=+relay finds
-# each of its beeps as a line "Call user32.MessageBeep" in that file (Wine
-# writes the trace of a whole program tree to the standard error of the
-# process that started it). Those trace lines, led by the ids of process and
+# MessageBeep and OutputDebugStringW, so a test that starts a program with
+# WINEDEBUG=+relay finds each of its beeps as a line "Call
+# user32.MessageBeep" in that file, and each of its wide debug lines as a
+# call of OutputDebugStringW (Wine writes the trace of a whole program tree
+# to the standard error of the process that started it). Those trace lines, led by the ids of process and
 # thread (+pid), are not passed on.
 #
 # A session is a wineserver with Wine's background services and, where Xvfb
@@ -71,10 +72,13 @@ prepare() {
     fi
   fi
   # The relay filter, also in a prefix made before it was: set in the running
-  # session, whose server saves it to the prefix.
-  if [ ! -f "$WINEPREFIX/.relay-filter" ]; then
-    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBeep /f &&
-      touch "$WINEPREFIX/.relay-filter"
+  # session, whose server saves it to the prefix. OutputDebugStringW: Wine
+  # traces the wide debug output only as a relay call (its own trace of it
+  # has the ANSI code page's spelling).
+  if [ ! -f "$WINEPREFIX/.relay-filter-2" ]; then
+    wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
+      /d 'user32.MessageBeep;kernel32.OutputDebugStringW;KERNELBASE.OutputDebugStringW' /f &&
+      touch "$WINEPREFIX/.relay-filter-2"
   fi
 }
 

@@ -55,7 +55,7 @@ std::optional<Attributes> AttributesOf(const std::string& path) {
 // a double-byte character is never taken for one.
 std::size_t FolderLengthOf(const std::string& path) {
   static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  return FolderLength(path, "\\/:", lead_bytes);
+  return FolderLength(path, kWindowsPaths.folder_ends, lead_bytes);
 }
 
 // Marks an open file to be deleted when its last handle closes, or clears

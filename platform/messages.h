@@ -17,9 +17,11 @@ std::optional<bool> ShowMessageBox(const std::string& caption, const std::string
 // has none (POSIX). Safe to call from a crash handler.
 bool SystemBeep();
 
-// One line where a program without a window leaves word of what went
-// wrong: POSIX, standard error; Windows, the debug output
-// (OutputDebugStringA), which a debugger or a debug-output viewer shows.
+// One line, spelled as ExactSpellingOf spells text, where a program without
+// a window leaves word of what went wrong: POSIX, standard error; Windows,
+// the debug output (OutputDebugStringW, so that a debugger shows every name
+// exactly), which a debug-output viewer shows too, shortened in the middle
+// of its longest parts where it would be too long for one of its lines.
 void WriteDiagnostic(const std::string& line);
 
 }  // namespace platform

@@ -1,9 +1,21 @@
 // Message boxes, the default beep and the debug output on Windows.
 #include <windows.h>
 
+#include "platform/code_page_win32.h"
 #include "platform/messages.h"
+#include "text/short_line.h"
 
 namespace platform {
+namespace {
+
+// What one line of the debug output holds: a debug-output viewer reads the
+// text (spelled in the ANSI code page, at most as many bytes as in UTF-8)
+// from a buffer of 4 KiB that also holds the process id and the final null.
+// A longer text would be cut at its end, or split into lines, losing what
+// failed.
+constexpr std::size_t kDebugOutputLimit = 4096 - 4 - 1;
+
+}  // namespace
 
 std::optional<bool> ShowMessageBox(const std::string& caption, const std::string& text,
                                    bool question) {
@@ -18,6 +30,8 @@ bool SystemBeep() {
   return true;
 }
 
-void WriteDiagnostic(const std::string& line) { OutputDebugStringA(line.c_str()); }
+void WriteDiagnostic(const std::string& line) {
+  OutputDebugStringW(win32::WideFromUtf8(ShortenedLine(line, kDebugOutputLimit)).c_str());
+}
 
 }  // namespace platform

@@ -102,15 +102,15 @@ TEST(Win32Beeps, EachSystemBeepIsTheDefaultBeep) {
   }
 }
 
-// Lines with blanks, quotes, backslashes, control characters and bytes of
-// the code page beyond ASCII, and one far longer than Wine's trace keeps.
+// Lines with blanks, quotes, backslashes, control characters and
+// characters beyond ASCII, some beyond the code page, given in UTF-8 as the
+// program spells its lines; and one far longer than Wine's trace keeps.
 std::vector<std::string> DiagnosticLines() {
   return {
       "could not write C:\\v\\clip.mkv.avs: Access denied",
       "  two  blanks\tand a tab, \"quoted\", back\\\\slashes\\ ",
-      GetACP() == 932 ? "\x95\\\x82\xa0 end"
-                      : "Gr\xfc\xdf"
-                        "e \xe4\xf6\xfc\xff",
+      "Gr\xC3\xBC\xC3\x9F"
+      "e F\xC5\x91 \xE8\xA1\xA8\\\xE3\x81\x82 end",
       "line\r\nbreak",
       "",
       "\x01\x1f\x7f",
@@ -124,7 +124,9 @@ int WriteDiagnostics(const std::string&) {
 }
 const bool kDiagnosticsRole = win32_test::AddChildRole("diagnostics", WriteDiagnostics);
 
-TEST(Win32Diagnostics, EachLineGoesToTheDebugOutputByteForByte) {
+// Each line reaches the debug output whole and exact, as the wide call
+// takes it: no name turns into the code page's look-alike of it.
+TEST(Win32Diagnostics, EachLineGoesToTheDebugOutputExactly) {
   if (!win32_test::DebugOutputTrace::Available())
     GTEST_SKIP() << "debug output can be read only under Wine, started by cmake/wine-run.sh";
   const win32_test::DebugOutputTrace trace;
@@ -136,13 +138,13 @@ TEST(Win32Diagnostics, EachLineGoesToTheDebugOutputByteForByte) {
   const std::vector<std::string> expected = DiagnosticLines();
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i + 1 < expected.size(); ++i) {
-    EXPECT_EQ(lines[i].bytes, expected[i]) << i;
+    EXPECT_EQ(lines[i].utf8, expected[i]) << i;
     EXPECT_TRUE(lines[i].whole) << i;
   }
   // The trace keeps only the start of a long line, and says so.
   EXPECT_FALSE(lines.back().whole);
-  EXPECT_GT(lines.back().bytes.size(), 200u);
-  EXPECT_EQ(expected.back().rfind(lines.back().bytes, 0), 0u);
+  EXPECT_GT(lines.back().utf8.size(), 200u);
+  EXPECT_EQ(expected.back().rfind(lines.back().utf8, 0), 0u);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ if(WIN32)
     platform/terminal_win32.cpp
     platform/text_rules_win32.cpp
   )
-  set(platform_libraries user32 shell32 ole32 advapi32 bcrypt)
+  # Only DLLs the loader always takes from the system folder (KnownDLLs):
+  # one found beside the program would be loaded before main.
+  set(platform_libraries user32 shell32 ole32 advapi32)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Linux adds files without a name until they are complete, and knows the
   # file that holds the program's code.

@@ -56,19 +56,24 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
 bool StartDetached(const std::string& path, const ToolParameters& parameters,
                    const std::string& directory, SystemError* error);
 
-// Whether the system runs the file at path through an interpreter that
-// expands %NAME% in the parameters, inside quotes too (Windows: .bat and
-// .cmd files).
-bool ExpandsPercentNames(const std::string& path);
+// Whether the system, asked to start the file at path, may hand it to a
+// command interpreter, which expands %NAME% (and, with delayed expansion
+// on, !NAME!) in its whole command line, quoted or not, the file's own path
+// included. Windows: every file but a program (.exe, .com), since the shell
+// starts the rest through the program of their type: a .cmd or .bat
+// through cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX:
+// never, a program is executed directly.
+bool MayReachACommandInterpreter(const std::string& path);
 
 // Whether path names a file this process may start: POSIX, an ordinary file
 // with execute permission; Windows, an existing file that is no folder.
 bool IsStartableFile(const std::string& path);
 
 // The folders the system searches for a program named without one, in
-// order, as written: PATH, or, where PATH is unset or empty, the system's
-// default path (POSIX confstr; Windows none). Entries may be relative or
-// empty.
+// order: PATH, or, where PATH is unset or empty, the system's default path
+// (POSIX confstr; Windows none). As written on POSIX; on Windows unquoted,
+// as the shell reads them ("C:\a;b" in quotes is one folder). Entries may
+// be relative or empty.
 std::vector<std::string> ProgramSearchPath();
 
 // The path the system registers for the program of that name; "" where it

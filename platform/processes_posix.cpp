@@ -239,7 +239,7 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
                     setup, error) >= 0;
 }
 
-bool ExpandsPercentNames(const std::string&) { return false; }
+bool MayReachACommandInterpreter(const std::string&) { return false; }
 
 bool IsStartableFile(const std::string& path) {
   struct stat info;

@@ -186,16 +186,16 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
   return started;
 }
 
-bool ExpandsPercentNames(const std::string& path) {
-  // Windows drops trailing dots and blanks from a name: "run.cmd. " runs
-  // run.cmd.
+bool MayReachACommandInterpreter(const std::string& path) {
+  // Windows drops trailing dots and blanks from a name: "run.exe. " runs
+  // run.exe.
   std::size_t end = path.size();
   while (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
-  if (end < 4 || path[end - 4] != '.') return false;
+  if (end < 4 || path[end - 4] != '.') return true;
   // The last four bytes are ASCII: no second byte of a double-byte
   // character is a dot, so none of them belongs to a character before it.
   const std::string extension = AsciiLower(path.substr(end - 3, 3));
-  return extension == "bat" || extension == "cmd";
+  return extension != "exe" && extension != "com";
 }
 
 bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }
@@ -207,15 +207,26 @@ std::vector<std::string> ProgramSearchPath() {
   const std::wstring path = win32::WideEnvironmentVariable(L"PATH").value_or(std::wstring());
   std::vector<std::string> folders;
   if (path.empty()) return folders;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = std::min(path.find(L';', start), path.size());
-    if (std::optional<std::string> folder =
-            win32::AnsiPathOf(std::wstring_view(path).substr(start, end - start)))
-      folders.push_back(std::move(*folder));
-    if (end == path.size()) return folders;
-    start = end + 1;
+  // Quotes only group: a ';' inside them belongs to the folder, and they
+  // are no part of it.
+  std::wstring folder;
+  bool quoted = false;
+  auto take = [&] {
+    if (std::optional<std::string> spelled = win32::AnsiPathOf(folder))
+      folders.push_back(std::move(*spelled));
+    folder.clear();
+  };
+  for (const wchar_t c : path) {
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L';' && !quoted) {
+      take();
+    } else {
+      folder += c;
+    }
   }
+  take();
+  return folders;
 }
 
 std::string RegisteredProgram(const std::string& name) {

@@ -255,28 +255,24 @@ TEST_F(Win32Run, StartDetachedIsFalseForAProgramThatIsNotThere) {
   EXPECT_EQ(StandInRuns(dir_ + "wrapper.exe").size(), 1u);
 }
 
-TEST(Win32Programs, ExpandsPercentNamesForCommandScriptsOnly) {
+// Only a program is started directly; the shell hands every other file to
+// the program of its type, which for a command script or a shortcut to one
+// is cmd.exe.
+TEST(Win32Programs, AllButProgramsMayReachACommandInterpreter) {
   const struct {
     std::string path;
-    bool expands;
+    bool interpreted;
   } cases[] = {
-      {"C:\\t\\wrap.cmd", true},
-      {"C:\\t\\wrap.bat", true},
-      {"C:\\t\\WRAP.CMD", true},
-      {"C:\\t\\wrap.Bat", true},
+      {"C:\\t\\wrap.cmd", true},     {"C:\\t\\wrap.bat", true},     {"C:\\t\\WRAP.CMD", true},
       {"C:\\t\\wrap.cmd. ", true},  // Windows drops trailing dots and blanks
-      {"wrap.bat", true},
-      {".cmd", true},
-      {"C:\\t\\wrapper.exe", false},
-      {"C:\\t\\wrap.cmdx", false},
-      {"C:\\t\\wrap.cm", false},
-      {"C:\\t\\wrapcmd", false},
-      {"C:\\t.cmd\\wrapper.exe", false},
-      {"C:\\t\\wrap.com", false},
-      {"cmd", false},
-      {"", false},
+      {"C:\\t\\wrap.lnk", true},     {"C:\\t\\wrap.url", true},     {"C:\\t\\wrap.ps1", true},
+      {"C:\\t\\wrap.exe.lnk", true}, {"C:\\t\\wrap.cm", true},      {"C:\\t\\wrapexe", true},
+      {"C:\\t.exe\\wrap.cmd", true}, {"C:\\t\\wrapper", true},      {"", true},
+      {"C:\\t\\wrapper.exe", false}, {"C:\\t\\WRAPPER.EXE", false}, {"C:\\t\\wrapper.exe. ", false},
+      {"C:\\t\\wrap.com", false},    {"wrap.Com", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::ExpandsPercentNames(c.path), c.expands) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::MayReachACommandInterpreter(c.path), c.interpreted) << c.path;
 }
 
 TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {
@@ -296,7 +292,8 @@ TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {
   for (const auto& c : cases) EXPECT_EQ(platform::IsStartableFile(c.path), c.startable) << c.path;
 }
 
-TEST_F(Win32Run, ProgramSearchPathIsPathAsWritten) {
+// As the shell reads PATH: quotes group a folder and are no part of it.
+TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
   const std::wstring unspellable = WideFromAnsi(dir_) + L"F\u0151lder \u0416";
   ASSERT_TRUE(CreateDirectoryW(unspellable.c_str(), nullptr));
   WIN32_FIND_DATAW found;
@@ -310,7 +307,9 @@ TEST_F(Win32Run, ProgramSearchPathIsPathAsWritten) {
       {std::nullopt, {}},
       {L"", {}},
       {L"C:\\windows\\system32", {"C:\\windows\\system32"}},
-      {L"C:\\a;;relative;\"C:\\quoted\";", {"C:\\a", "", "relative", "\"C:\\quoted\"", ""}},
+      {L"C:\\a;;relative;\"C:\\quoted\";", {"C:\\a", "", "relative", "C:\\quoted", ""}},
+      {L"\"C:\\a;b\";C:\\c", {"C:\\a;b", "C:\\c"}},
+      {L"C:\\\"a\"b;\"C:\\open", {"C:\\ab", "C:\\open"}},
       {L";", {"", ""}},
       // A folder the code page cannot spell, by its short name; without
       // one it is left out rather than turned into a look-alike.

@@ -1,8 +1,12 @@
-// Random bytes on Windows: the system's preferred generator.
+// Random bytes on Windows: RtlGenRandom (SystemFunction036) of advapi32,
+// the system's generator. Not BCryptGenRandom: bcrypt.dll is no KnownDLL,
+// so the loader would look for it beside the program first, where anyone
+// who can leave a file could plant one that runs before main.
 #include <windows.h>
 
-#include <bcrypt.h>
+#include <ntsecapi.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/random.h"
@@ -10,9 +14,13 @@
 namespace platform {
 
 bool FillRandom(unsigned char* bytes, std::size_t count) {
-  if (count > ULONG_MAX) return false;
-  return BCRYPT_SUCCESS(
-      BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+  while (count > 0) {
+    const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(count, ULONG_MAX));
+    if (!RtlGenRandom(bytes, chunk)) return false;
+    bytes += chunk;
+    count -= chunk;
+  }
+  return true;
 }
 
 }  // namespace platform

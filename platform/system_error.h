@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,8 +18,12 @@ struct SystemError {
 // GetLastError()).
 SystemError LastSystemError();
 
-// The system's words for error (strerror, FormatMessageA), without a final
-// period or line break; the reason where there is no code; "" for neither.
-std::string DescribeSystemError(const SystemError& error);
+// The system's words for error (strerror, FormatMessageW), without a final
+// period or line break, spelled as ExactSpellingOf spells text (Windows:
+// UTF-8, whatever the user's language); the reason where there is no code;
+// "" for neither. Where the words leave a place for a name ("%1 is not a
+// valid Win32 application"), subject, the file concerned in the same
+// spelling, fills it, or else "the file".
+std::string DescribeSystemError(const SystemError& error, std::string_view subject = {});
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 
 SystemError LastSystemError() { return SystemError{errno, {}}; }
 
-std::string DescribeSystemError(const SystemError& error) {
+std::string DescribeSystemError(const SystemError& error, std::string_view) {
   if (error.code == 0) return error.reason;
   // strerror's text depends on LC_MESSAGES, which the program leaves at "C":
   // the same English words everywhere.

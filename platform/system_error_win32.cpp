@@ -3,29 +3,57 @@
 
 #include <string>
 
+#include "platform/code_page_win32.h"
 #include "platform/system_error.h"
 
 namespace platform {
+namespace {
+
+// words with each insert that FormatMessage left as it stood ("%1", up to
+// "%99", with a format such as "%1!s!" after it) replaced by subject.
+std::wstring Filled(const std::wstring& words, const std::wstring& subject) {
+  std::wstring filled;
+  for (std::size_t at = 0; at < words.size();) {
+    const bool digit = at + 1 < words.size() && words[at + 1] >= L'1' && words[at + 1] <= L'9';
+    if (words[at] != L'%' || !digit) {
+      filled += words[at++];
+      continue;
+    }
+    at += 2;
+    if (at < words.size() && words[at] >= L'0' && words[at] <= L'9') ++at;
+    if (at < words.size() && words[at] == L'!') {
+      const std::size_t end = words.find(L'!', at + 1);
+      if (end != std::wstring::npos) at = end + 1;
+    }
+    filled += subject;
+  }
+  return filled;
+}
+
+}  // namespace
 
 SystemError LastSystemError() { return {static_cast<long>(GetLastError()), {}}; }
 
-std::string DescribeSystemError(const SystemError& error) {
+std::string DescribeSystemError(const SystemError& error, std::string_view subject) {
   if (error.code == 0) return error.reason;
-  char* text = nullptr;
-  // The system's words in the user's language; inserts ("%1") stay as they
-  // are, since nothing is there to fill them.
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  // The system's words in the user's language, in UTF-16 so that no
+  // character of them is lost to the code page. Its inserts ("%1") have
+  // nothing to be filled from here: they are left as they are and filled
+  // below.
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string words(text != nullptr ? text : "", text != nullptr ? length : 0);
+      nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words(text != nullptr ? text : L"", text != nullptr ? length : 0);
   if (text != nullptr) LocalFree(text);
+  words = Filled(words, subject.empty() ? L"the file" : win32::WideFromUtf8(subject));
   // "The system cannot find the file specified.\r\n": the words go into a
   // sentence of the caller's.
-  while (!words.empty() && (words.back() == '.' || words.back() == ' ' || words.back() == '\r' ||
-                            words.back() == '\n'))
+  while (!words.empty() && (words.back() == L'.' || words.back() == L' ' || words.back() == L'\r' ||
+                            words.back() == L'\n'))
     words.pop_back();
   if (words.empty()) return "error " + std::to_string(static_cast<unsigned long>(error.code));
-  return words;
+  return win32::Utf8FromWide(words);
 }
 
 }  // namespace platform

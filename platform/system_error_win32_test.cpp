@@ -30,4 +30,21 @@ TEST(Win32SystemErrors, DescribedInTheSystemsWordsWithoutTheEndOfTheSentence) {
   for (const auto& c : cases) EXPECT_EQ(platform::DescribeSystemError(c.error), c.words);
 }
 
+// Words with a place for a name ("%1 is not a valid Win32 application")
+// never show it raw: the file concerned fills it, or "the file".
+TEST(Win32SystemErrors, WordsWithAPlaceForANameAreFilled) {
+  for (const long code : {ERROR_BAD_EXE_FORMAT, ERROR_INVALID_ORDINAL, ERROR_EXE_MARKED_INVALID}) {
+    const std::string filled = platform::DescribeSystemError({code, {}}, "C:\\t\\DGIndex.exe");
+    EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
+    EXPECT_NE(filled.find("C:\\t\\DGIndex.exe"), std::string::npos) << filled;
+    const std::string unnamed = platform::DescribeSystemError({code, {}});
+    EXPECT_EQ(unnamed.find('%'), std::string::npos) << unnamed;
+    EXPECT_NE(unnamed.find("the file"), std::string::npos) << unnamed;
+  }
+  // A name beyond the code page comes back as it was given, in UTF-8.
+  const std::string exact =
+      platform::DescribeSystemError({ERROR_BAD_EXE_FORMAT, {}}, "F\xC5\x91.exe");
+  EXPECT_NE(exact.find("F\xC5\x91.exe"), std::string::npos) << exact;
+}
+
 }  // namespace

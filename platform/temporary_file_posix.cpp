@@ -25,7 +25,9 @@ void Report(SystemError* error, SystemError what) {
 }
 
 // The folder part of path, up to and including its last "/"; "" for none.
-std::string FolderOf(const std::string& path) { return path.substr(0, FolderLength(path, "/")); }
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, FolderLength(path, kPosixPaths.folder_ends));
+}
 
 // The signals whose default action ends the program, and which a handler
 // can catch: all of them but the crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,

@@ -22,4 +22,13 @@ TextRules SystemTextRules();
 // "\xNN" (two lowercase hex digits).
 std::string Utf8Of(std::string_view text);
 
+// text of the system's code page spelled as Argument::exact spells names,
+// so that it joins them in one line: Windows, UTF-8 (as Utf8Of); POSIX, the
+// bytes as they are.
+std::string ExactSpellingOf(std::string_view text);
+
+// An exact spelling (as ExactSpellingOf gives) in UTF-8, for a log:
+// Windows, as it is; POSIX, as Utf8Of spells bytes.
+std::string Utf8OfExactSpelling(std::string_view exact);
+
 }  // namespace platform

@@ -64,4 +64,8 @@ std::string Utf8Of(std::string_view text) {
   return utf8;
 }
 
+std::string ExactSpellingOf(std::string_view text) { return std::string(text); }
+
+std::string Utf8OfExactSpelling(std::string_view exact) { return Utf8Of(exact); }
+
 }  // namespace platform

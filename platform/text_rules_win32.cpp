@@ -45,4 +45,8 @@ TextRules SystemTextRules() {
 
 std::string Utf8Of(std::string_view text) { return win32::Utf8FromWide(win32::WideFromAnsi(text)); }
 
+std::string ExactSpellingOf(std::string_view text) { return Utf8Of(text); }
+
+std::string Utf8OfExactSpelling(std::string_view exact) { return std::string(exact); }
+
 }  // namespace platform

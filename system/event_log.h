@@ -16,7 +16,8 @@ class EventLog {
   virtual ~EventLog() = default;
 
   // One event, in UTF-8 and without a line break (platform::Utf8Of spells
-  // a path or a reason of the system's code page so). Returns at once and
+  // a path of the system's code page so, platform::Utf8OfExactSpelling a
+  // reason line). Returns at once and
   // never fails: a log that cannot be written is left unwritten.
   virtual void Write(std::string_view utf8_line) = 0;
 };

@@ -17,9 +17,13 @@ ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& progr
     if (error) *error = {0, "no such program beside the program or on the search path"};
     return StartResult::kNotFound;
   }
-  if (platform::ExpandsPercentNames(*path) &&
-      FilledParameterText(parameters).find('%') != std::string::npos) {
-    if (error) *error = {0, "a command script would expand the % in its parameters"};
+  // A command interpreter reads the whole line, the program's own path
+  // included, and neither a "%" nor a "!" can be escaped for it inside
+  // quotes.
+  if (platform::MayReachACommandInterpreter(*path) &&
+      (*path + FilledParameterText(parameters)).find_first_of("%!") != std::string::npos) {
+    if (error)
+      *error = {0, "a command interpreter would expand the % or ! in its path or parameters"};
     return StartResult::kRefused;
   }
   return platform::StartDetached(*path, parameters, directory, error) ? StartResult::kStarted

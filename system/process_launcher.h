@@ -32,10 +32,11 @@ class ProcessLauncher {
   // does not wait. program is a full path, a path relative to directory, or
   // a bare name looked for in directory first, then where the system
   // registers programs and on its search path, never in the current
-  // directory. A program that the system would run through an interpreter
-  // that expands %NAME% (a Windows command script) is refused parameters
-  // holding a "%": they cannot be escaped for it. *error says why it was not
-  // started.
+  // directory. A program that the system may start through a command
+  // interpreter (on Windows anything but an .exe or a .com: a command
+  // script, a shortcut) is refused where its path or its parameters hold a
+  // "%" or a "!": the interpreter would expand them, and they cannot be
+  // escaped for it. *error says why it was not started.
   virtual StartResult Start(const std::string& program, const ToolParameters& parameters,
                             const std::string& directory, SystemError* error = nullptr) = 0;
 };

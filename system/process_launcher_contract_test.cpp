@@ -136,16 +136,36 @@ TEST_P(ProcessLauncherContract, APathIsTakenAsItStandsOrInsideTheProgramsFolder)
   EXPECT_EQ(world_->RunsOf(full, 1).size(), 1u);
 }
 
-// A command script's interpreter expands %NAME% even inside quotes, so no
-// parameter holding a "%" can reach it as it is.
-TEST_P(ProcessLauncherContract, ACommandScriptIsRefusedAPercentSign) {
+// A command interpreter expands %NAME% and !NAME! in its whole line, even
+// inside quotes, so neither can reach it as it is: not in the parameters,
+// not in the script's own path. A program is started directly and gets
+// them as they are.
+TEST_P(ProcessLauncherContract, ACommandScriptIsRefusedAPercentOrExclamationMark) {
   const std::string program = world_->Folder("program");
+  const std::string odd = world_->Folder("t%X%");
   const std::string script = world_->AddCommandScript(program, "wrap.cmd");
   if (script.empty()) GTEST_SKIP() << "no command scripts on this system";
-  SystemError error;
-  EXPECT_EQ(launcher_.Start("wrap.cmd", {"-i \"C:\\v\\a%WINDIR%b.mkv.avs\"", ""}, program, &error),
-            StartResult::kRefused);
-  EXPECT_FALSE(error.code == 0 && error.reason.empty());
+  world_->AddCommandScript(odd, "wrap.cmd");
+  const std::string wrapper = world_->AddProgram(program, "wrap.exe");
+  const struct {
+    std::string name;
+    std::string parameters;
+    StartResult result;
+  } cases[] = {
+      {"wrap.cmd", "-i \"C:\\v\\a%WINDIR%b.mkv.avs\"", StartResult::kRefused},
+      {"wrap.cmd", "-i \"C:\\v\\a!WINDIR!b.mkv.avs\"", StartResult::kRefused},
+      {odd + "wrap.cmd", "-i \"C:\\v\\ab.mkv.avs\"", StartResult::kRefused},
+      {"wrap.exe", "-i \"C:\\v\\a%WINDIR%!b!.mkv.avs\"", StartResult::kStarted},
+  };
+  for (const auto& c : cases) {
+    SystemError error;
+    EXPECT_EQ(launcher_.Start(c.name, {c.parameters, ""}, program, &error), c.result)
+        << c.name << " " << c.parameters;
+    if (c.result == StartResult::kRefused) {
+      EXPECT_FALSE(error.code == 0 && error.reason.empty()) << c.name;
+    }
+  }
+  EXPECT_EQ(world_->RunsOf(wrapper, 1).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

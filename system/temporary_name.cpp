@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "platform/random.h"
-#include "text/program_location.h"
+#include "text/text_ops.h"
 
 std::string TemporaryFileName(std::string_view target, const TextRules& rules) {
-  const std::string name = LocateProgram(target, rules.paths, rules.lead_bytes).file_name;
+  // The name after the folder the temporary file goes to, by the same
+  // rule: "C:\v\d/clip.avs" replaces "clip.avs".
+  const LeadBytes no_lead_bytes;
+  const std::string_view name = target.substr(
+      FolderLength(target, rules.paths.folder_ends,
+                   rules.paths.separator_may_end_a_character ? rules.lead_bytes : no_lead_bytes));
   std::size_t characters = 0;
   for (std::size_t i = 0; i < name.size(); i += rules.lead_bytes.CharLength(name, i)) ++characters;
   const std::size_t length = std::clamp<std::size_t>(characters, 5, 12);

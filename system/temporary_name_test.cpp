@@ -25,6 +25,10 @@ TEST(TemporaryFileName, AsLongAsTheTargetsNameWithinBoundsAndUnpredictable) {
       {"C:\\v\\a", WindowsLikeRules(), 5, '~'},
       {"C:\\v\\clip.avs", WindowsLikeRules(), 8, '~'},
       {"C:\\v\\a very long name of a clip.mkv.avs", WindowsLikeRules(), 12, '~'},
+      // The name after the last "\\", "/" or drive colon, where the file
+      // goes: no longer than the name it replaces there.
+      {"C:\\v\\sub/clip.avs", WindowsLikeRules(), 8, '~'},
+      {"C:clip.avs", WindowsLikeRules(), 8, '~'},
       {"/v/clip.mkv.avs", posix, 12, '.'},
       {"/v/ab.avs", posix, 6, '.'},
       // Two characters of two bytes each, then ".avs": six characters.

@@ -29,14 +29,19 @@ std::optional<std::string> IfThere(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
+  // A relative registration would name a file in the current directory.
   const std::string registered = platform::RegisteredProgram(name);
-  if (!registered.empty() && platform::IsStartableFile(registered)) return registered;
+  if (platform::IsFullPath(registered) && platform::IsStartableFile(registered)) return registered;
   for (const std::string& folder : platform::ProgramSearchPath()) {
     if (folder.empty()) continue;
-    // A relative folder is checked and run by the same full path, not
-    // relative to whatever directory the program is started in.
+    // A relative folder, where it counts, is checked and run by the same
+    // full path, not relative to whatever directory the program is started
+    // in.
     std::optional<std::string> full = folder;
-    if (!platform::IsFullPath(folder)) full = platform::FullPathOf(folder);
+    if (!platform::IsFullPath(folder)) {
+      if (!syntax.relative_search_folders_count) continue;
+      full = platform::FullPathOf(folder);
+    }
     if (!full) continue;
     if (std::optional<std::string> found = IfStartable(Joined(*full, name, syntax))) return found;
   }

@@ -10,10 +10,11 @@
 //
 // A name with a separator is a path: a full one as it stands, a relative
 // one inside directory (where the program will run). A bare name is looked
-// for in directory, then where the system registers programs, then in the
-// folders of the search path in order, each made full against the current
-// directory first (an empty one is skipped); never in the current directory
-// by itself. A file at the path or in directory is the program meant,
+// for in directory, then where the system registers programs (a full path
+// only), then in the folders of the search path in order (an empty one is
+// skipped; a relative one is made full against the current directory where
+// syntax lets it count, and skipped elsewhere); never in the current
+// directory by itself. A file at the path or in directory is the program meant,
 // whether or not it can be started; on the search path only one that can
 // is. nullopt when there is none.
 std::optional<std::string> FindProgram(const std::string& name, const std::string& directory,

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/processes.h"
 #include "platform/terminal.h"
+#include "platform/text_rules.h"
 #include "system/desktop_display.h"
 #include "system/real_system.h"
 #include "system/tool_lookup.h"
@@ -120,7 +121,7 @@ Answer WithKdialog(const Message& m) {
 // The last way: no one could be asked, so say what was not asked; a
 // question counts as No.
 Answer OnStandardError(const Message& m) {
-  platform::WriteDiagnostic(m.caption + ": " + WithLineFeeds(m.text));
+  platform::WriteDiagnostic(platform::ExactSpellingOf(m.caption + ": " + WithLineFeeds(m.text)));
   return m.question ? Answer::kNo : Answer::kYes;
 }
 

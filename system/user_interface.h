@@ -15,7 +15,8 @@ class UserInterface {
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
   // The one signal of a failure: the system's default beep, which returns
-  // at once. reason, one line, says what failed for whoever looks; it is
-  // never shown in a window of its own.
+  // at once. reason, one line spelled as platform::ExactSpellingOf spells
+  // text (so that it names every file exactly), says what failed for
+  // whoever looks; it is never shown in a window of its own.
   virtual void SignalFailure(const std::string& reason) = 0;
 };

@@ -12,6 +12,26 @@ bool CarriedAsItIs(std::string_view path) {
   return true;
 }
 
+// Whether path names a stream of a file ("C:\v\clip.mkv:x"), where a
+// colon is a drive's only: "C:\v", "C:v", "\\?\C:\v". The script
+// would be written into the video itself.
+bool NamesAStream(std::string_view path, const PathSyntax& syntax) {
+  if (syntax.folder_ends.find(':') == std::string_view::npos) return false;
+  auto letter = [&](std::size_t at) {
+    const char c = at < path.size() ? path[at] : '\0';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  std::size_t drive = 1;
+  if (path.size() >= 4 && syntax.separators.find(path[0]) != std::string_view::npos &&
+      syntax.separators.find(path[1]) != std::string_view::npos &&
+      (path[2] == '?' || path[2] == '.') &&
+      syntax.separators.find(path[3]) != std::string_view::npos)
+    drive = 5;
+  for (std::size_t at = path.find(':'); at != std::string_view::npos; at = path.find(':', at + 1))
+    if (at != drive || !letter(drive - 1)) return true;
+  return false;
+}
+
 std::optional<std::string> Refuse(std::string_view* refusal, std::string_view why) {
   if (refusal) *refusal = why;
   return std::nullopt;
@@ -31,5 +51,7 @@ std::optional<std::string> VideoPathOf(const Argument& argument, Startup& startu
   // DEL is an ordinary byte of a Windows file name.
   if (syntax.arguments_may_hold_quotes_and_control_bytes && !CarriedAsItIs(*path))
     return Refuse(refusal, "it holds a double quote or a control character");
+  if (NamesAStream(*path, syntax))
+    return Refuse(refusal, "a colon after the drive names a stream of a file, not a file");
   return path;
 }

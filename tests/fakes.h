@@ -166,7 +166,7 @@ class RecordingLauncher : public ProcessLauncher {
   std::map<std::string, std::string> registered;  // bare name -> path the system keeps
   std::vector<std::string> search_path;           // folders, each ending in "\\"
   bool start_succeeds = true;                     // the system starts what was found
-  bool command_scripts_expand_percent = true;     // .bat and .cmd, as on Windows
+  bool command_scripts_expand_percent = true;     // all but .exe and .com, as on Windows
   std::vector<Ran> ran;
   std::vector<Started> started;
 
@@ -189,8 +189,9 @@ class RecordingLauncher : public ProcessLauncher {
       if (error) *error = {0, "cannot be started"};
       return StartResult::kNotStarted;
     }
-    if (command_scripts_expand_percent && parameters.find('%') != std::string::npos &&
-        (EndsWith(*path, ".cmd") || EndsWith(*path, ".bat"))) {
+    if (command_scripts_expand_percent &&
+        (*path + parameters).find_first_of("%!") != std::string::npos && !EndsWith(*path, ".exe") &&
+        !EndsWith(*path, ".com")) {
       if (error) *error = {0, "refused"};
       return StartResult::kRefused;
     }

@@ -30,10 +30,21 @@ struct PathSyntax {
   // Leads the name of a temporary file the program writes: a hidden name on
   // POSIX; on Windows a name no tool takes for its own work.
   std::string_view temporary_prefix;
+  // Bytes after which a path's file name begins: its separators and, on
+  // Windows, a drive's colon ("C:clip.avs" lies in "C:"). The one rule for
+  // the folder a temporary file goes to and for the name it replaces. A
+  // colon among them is a drive's; any other colon in a path then names a
+  // stream of a file ("clip.mkv:x").
+  std::string_view folder_ends;
+  // Whether a relative folder of the program search path counts, made full
+  // against the current directory, as POSIX shells take it. Windows skips
+  // it (and a relative registration of a program): either would find a
+  // program beside the video the program was started on.
+  bool relative_search_folders_count;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, "", "~"};
-inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample", "."};
+inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, "", "~", "\\/:", false};
+inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample", ".", "/", true};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;

@@ -92,8 +92,12 @@ struct ProgramRun {
   std::vector<Box> boxes;  // in the order shown
   int beeps = 0;           // counted only where BeepsObservable()
   // The lines that said why it beeped, where ReasonsObservable(): POSIX,
-  // its standard error; Windows, its debug output.
+  // its standard error; Windows, its debug output (in the ANSI code page,
+  // "?" for what that cannot spell).
   std::vector<std::string> reasons;
+  // Windows: the same lines in UTF-8, as the wide debug output gives them,
+  // every name exact. POSIX: none.
+  std::vector<std::string> reasons_utf8;
   int signal = 0;  // the signal that ended it, where one did (POSIX)
   // How many bytes it read from files and pipes, where the system counts
   // them for the harness (Linux); else -1.

@@ -192,8 +192,11 @@ ProgramRun Observe(const Start& start, bool answer_yes) {
   run.beeps = trace.BeepsOf(process.dwProcessId);
   // A line the trace cut is kept as far as it goes: its start still says
   // what failed.
-  for (const win32_test::DebugOutputTrace::Line& reason : debug_output.LinesOf(process.dwProcessId))
+  for (const win32_test::DebugOutputTrace::Line& reason :
+       debug_output.LinesOf(process.dwProcessId)) {
     run.reasons.push_back(reason.bytes);
+    run.reasons_utf8.push_back(reason.utf8);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return run;

@@ -1,11 +1,16 @@
 // End to end on Windows: what only Windows puts in the program's way. A
 // wrapper of the right name in the folder the program was started in, or
-// registered with the shell; a command script as the wrapper and a '%' in
-// the video's path; a script path at the length limit of ANSI calls;
-// scripts with attributes; a name that the code page spells as a quote;
-// the parameter file's bytes on the disk before its name; and the line
-// that each beep leaves in the debug output.
+// registered with the shell, or found through a relative registration or
+// PATH folder; a command script or a shortcut as the wrapper and a '%' or
+// '!' in a path; a script path at the length limit of ANSI calls; a path
+// that names a stream; scripts with attributes; names that the code page
+// spells as a quote or as another file; the parameter file's bytes on the
+// disk before its name; and the line that each beep leaves in the debug
+// output and the log.
 #include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -211,25 +216,183 @@ TEST(EndToEndWindowsHostile, AWrapperRegisteredWithTheShellIsStarted) {
                                       {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
 }
 
-// The command interpreter expands %NAME% in a command script's parameters,
-// so a video's path with a '%' would reach the wrapper as another path.
-TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign) {
+// This process's PATH (and so the program's) with folder put first, while
+// the object lives.
+class SearchPathFirst {
+ public:
+  explicit SearchPathFirst(const std::string& folder) {
+    char old[32 * 1024];
+    const DWORD length = GetEnvironmentVariableA("PATH", old, sizeof old);
+    if (length > 0 && length < sizeof old) old_ = std::string(old, length);
+    SetEnvironmentVariableA("PATH", (folder + ";" + old_.value_or("")).c_str());
+  }
+  ~SearchPathFirst() { SetEnvironmentVariableA("PATH", old_ ? old_->c_str() : nullptr); }
+  SearchPathFirst(const SearchPathFirst&) = delete;
+  SearchPathFirst& operator=(const SearchPathFirst&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A relative registration under App Paths, or a relative folder on PATH,
+// would be found against the current directory, the video's folder, where
+// anyone who can leave a file beside a video could have it run: both are
+// passed over. A folder on PATH in quotes is the folder inside them, as the
+// shell reads it. Each case has a wrapper name of its own: the registry is
+// shared by the tests that run at the same time.
+TEST(EndToEndWindowsHostile, RelativeRegistrationsAndSearchFoldersNeverFindTheStartFolder) {
+  enum class Where { kRegistered, kOnPath };
   struct Case {
     const char* why;
-    std::string name;  // in the video folder
+    Where where;
+    std::string entry;  // "<elsewhere>" stands for the folder elsewhere
+    bool started;       // the wrapper elsewhere; the one beside the video never
+  } cases[] = {
+      {"registered as a bare name", Where::kRegistered, "vidbinder-relative-1.exe", false},
+      {"registered as .\\name", Where::kRegistered, ".\\vidbinder-relative-2.exe", false},
+      {"the folder . on PATH", Where::kOnPath, ".", false},
+      {"a quoted folder on PATH", Where::kOnPath, "\"<elsewhere>\"", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    ++number;
+    Harness h;
+    const std::string wrapper_name = "vidbinder-relative-" + std::to_string(number) + ".exe";
+    const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string decoy = h.VideoDir() + wrapper_name;
+    const std::string wrapper = elsewhere + wrapper_name;
+    h.AddTool(indexer);
+    h.AddTool(decoy);
+    h.AddTool(wrapper);
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "makeAVIS=" + wrapper_name + "\r\nAVCSource(\"%1.dga\")\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+    std::string entry = c.entry;
+    const std::size_t placeholder = entry.find("<elsewhere>");
+    if (placeholder != std::string::npos)
+      entry.replace(placeholder, 11, elsewhere.substr(0, elsewhere.size() - 1));
+    std::optional<AppPathsEntry> registration;
+    std::optional<SearchPathFirst> path;
+    if (c.where == Where::kRegistered) {
+      registration.emplace(wrapper_name, entry);
+      ASSERT_TRUE(registration->made()) << c.why;
+    } else {
+      path.emplace(entry);
+    }
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    path.reset();
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(wrapper),
+              c.started ? Runs({{WrapperArguments(video), h.ProgramDir()}}) : Runs{})
+        << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "AVCSource(\"" + video + ".dga\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+  }
+}
+
+std::wstring WideOf(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// A shortcut (.lnk) to the file at target, made through the shell's own
+// object; false where the shell cannot make one.
+bool MakeShortcut(const std::string& link, const std::string& target) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool made = false;
+  IShellLinkW* shortcut = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shortcut)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shortcut->SetPath(WideOf(target).c_str())) &&
+        SUCCEEDED(shortcut->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      made = SUCCEEDED(file->Save(WideOf(link).c_str(), TRUE));
+      file->Release();
+    }
+    shortcut->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return made;
+}
+
+// An environment variable of this process (and so of the program started
+// from it), set while the object lives.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    SetEnvironmentVariableA(name, value);
+  }
+  ~EnvironmentSetting() { SetEnvironmentVariableA(name_, nullptr); }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// The shell starts every wrapper that is not a program (.exe, .com) through
+// the program of its type, a command script or a shortcut to one through
+// cmd.exe, which expands %NAME% (and, with delayed expansion on, !NAME!) in
+// its whole line, inside quotes too: a '%' or a '!' in the video's path, or
+// in the wrapper's own, would reach the wrapper as another path, or run
+// another script. Such a start is refused with one beep.
+TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercentOrExclamationMark) {
+  constexpr char kVariable[] = "VIDBINDER_E2E_X";
+  const EnvironmentSetting variable(kVariable, "decoy");
+  struct Case {
+    const char* why;
+    std::string program_folder;
+    std::string wrapper;  // in the program folder
+    std::string name;     // of the video
     bool refused;
   } cases[] = {
-      {"a '%' in the path: refused with one beep", "a%WINDIR%b.mkv", true},
-      {"no '%': started", "ab.mkv", false},
+      {"a '%' in the path: refused", "program", "wrap.cmd", "a%WINDIR%b.mkv", true},
+      {"a '!' in the path: refused", "program", "wrap.cmd", "a!WINDIR!b.mkv", true},
+      {"a shortcut to the script, a '%' in the path: refused", "program", "wrap.lnk",
+       "a%WINDIR%b.mkv", true},
+      {"a '%' in the program folder's name: refused", std::string("t%") + kVariable + "%",
+       "wrap.cmd", "ab.mkv", true},
+      {"no '%', no '!': started", "program", "wrap.cmd", "ab.mkv", false},
+      {"a program gets the '%' and the '!' as they are", "program", "wrap.exe", "a%WINDIR%!b!.mkv",
+       false},
   };
   for (const Case& c : cases) {
-    Harness h;
+    Harness h(c.program_folder);
     const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
-    const std::string behind = Elsewhere(h) + "wrapper.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string behind = elsewhere + "wrapper.exe";
+    // Where cmd.exe would look for the script of a program folder t%X%.
+    const std::string decoy = elsewhere + "decoy.exe";
+    const std::string decoy_dir = elsewhere.substr(0, elsewhere.size() - 10) + "tdecoy\\";
     h.AddTool(indexer);
     h.AddTool(behind);
-    h.WriteFile(h.ProgramDir() + "wrap.cmd", "@\"" + behind + "\" %*\r\n");
-    h.WriteFile(h.SettingsBase() + ".txt", "makeAVIS=wrap.cmd\r\nDirectShowSource(\"%1\")\r\n");
+    h.AddTool(decoy);
+    h.MakeDir(decoy_dir);
+    h.WriteFile(decoy_dir + "wrap.cmd", "@\"" + decoy + "\" %*\r\n");
+    const std::string script = h.ProgramDir() + "wrap.cmd";
+    h.WriteFile(script, "@\"" + behind + "\" %*\r\n");
+    std::string wrapper = c.wrapper;
+    if (c.wrapper == "wrap.lnk") {
+      ASSERT_TRUE(MakeShortcut(h.ProgramDir() + c.wrapper, script)) << c.why;
+    } else if (c.wrapper == "wrap.exe") {
+      h.AddTool(h.ProgramDir() + c.wrapper);
+      wrapper = h.ProgramDir() + c.wrapper;
+    }
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "makeAVIS=" + c.wrapper + "\r\nDirectShowSource(\"%1\")\r\n");
     const std::string video = h.AddVideo(c.name);
     const Words dirs = {h.ProgramDir(), h.VideoDir()};
     const Files before = FilesIn(dirs);
@@ -241,18 +404,19 @@ TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign
                           With(before, {{video + ".avs", "DirectShowSource(\"" + video + "\")\r\n"},
                                         {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
         << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    const Runs wrapped = {{WrapperArguments(video), h.ProgramDir()}};
     if (c.refused) {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-      EXPECT_TRUE(
-          SaidWhy(run, {Reason(video,
-                               "cannot start wrap.cmd: a command script would expand the % in its "
-                               "parameters")}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + c.wrapper +
+                                                  ": a command interpreter would expand the % "
+                                                  "or ! in its path or parameters")}))
           << c.why;
       EXPECT_EQ(h.RunsOf(behind), Runs{}) << c.why;
     } else {
       EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
       EXPECT_TRUE(SaidWhy(run, {})) << c.why;
-      EXPECT_EQ(h.RunsOf(behind), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper == c.wrapper ? behind : wrapper), wrapped) << c.why;
     }
   }
 }
@@ -263,30 +427,60 @@ TEST(EndToEndWindowsHostile, ACommandScriptWrapperIsRefusedAPathWithAPercentSign
 // name longer than the script's short name would not fit. Wine draws the
 // line at the same place (measured: CreateFileA opens a path of 260
 // characters and refuses 261 with ERROR_FILENAME_EXCED_RANGE), so the row
-// bites here as it would on Windows.
+// bites here as it would on Windows. A forward slash before the name
+// separates it as a backslash does.
 TEST(EndToEndWindowsHostile, AScriptPathAtTheLimitOfAnsiCallsIsWritten) {
+  for (const char separator : {'\\', '/'}) {
+    const std::string why = std::string("the name after a '") + separator + "'";
+    Harness h;
+    const UsualTools tools(h);
+    constexpr std::size_t kVideoPathLength = 255;
+    const std::string name = "v.mkv";
+    const std::size_t folder_name_length = kVideoPathLength - h.VideoDir().size() - name.size() - 1;
+    ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
+    const std::string folder_name(folder_name_length, 'd');
+    const std::string deep_dir = h.VideoDir() + folder_name + "\\";
+    h.MakeDir(deep_dir);
+    h.AddVideo(folder_name + "\\" + name);
+    const std::string video = h.VideoDir() + folder_name + separator + name;
+    ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
+    const Words dirs = {h.ProgramDir(), deep_dir};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
+    EXPECT_TRUE(SaidWhy(run, {})) << why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << why;
+    Files written = FirstStartFiles(h);
+    written[deep_dir + name + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+    EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)))
+        << why << ": the script, and no temporary file";
+  }
+}
+
+// Windows reads "clip.mkv:x" as the stream x of clip.mkv: its script
+// "clip.mkv:x.avs" would be written into the user's video. Such a path is
+// refused. (Wine has no streams and makes a file of that name instead, which
+// the row uses to show that the path is refused, not merely missing.)
+TEST(EndToEndWindowsHostile, AVideoPathNamingAStreamIsRefused) {
   Harness h;
   const UsualTools tools(h);
-  constexpr std::size_t kVideoPathLength = 255;
-  const std::string name = "v.mkv";
-  const std::size_t folder_name_length = kVideoPathLength - h.VideoDir().size() - name.size() - 1;
-  ASSERT_LT(folder_name_length, 256u) << "one folder level holds it";
-  const std::string deep_dir = h.VideoDir() + std::string(folder_name_length, 'd') + "\\";
-  h.MakeDir(deep_dir);
-  const std::string video = h.AddVideo(deep_dir.substr(h.VideoDir().size()) + name);
-  ASSERT_EQ((video + ".avs").size(), std::size_t{MAX_PATH - 1});
-  const Words dirs = {h.ProgramDir(), deep_dir};
+  h.AddVideo("clip.mkv");
+  const std::string video = h.AddVideo("clip.mkv:x");
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
   const Files before = FilesIn(dirs);
 
   const ProgramRun run = h.Run({video});
-  EXPECT_TRUE(EndedWithBeeps(run, 0));
-  EXPECT_TRUE(SaidWhy(run, {}));
-  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
-  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
-  Files written = FirstStartFiles(h);
-  written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
-  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)))
-      << "the script, and no temporary file";
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(run.boxes, std::vector<Box>{});
+  EXPECT_TRUE(SaidWhy(
+      run, {Reason(video,
+                   "cannot use the path: a colon after the drive names a stream of a file, not a "
+                   "file")}));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), before));
 }
 
 // A script the user marked hidden and system stays so when it is replaced;
@@ -334,14 +528,6 @@ TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
       EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, FirstStartFiles(h)))) << c.why;
     }
   }
-}
-
-std::wstring WideOf(const std::string& ansi) {
-  std::wstring wide(ansi.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  return wide;
 }
 
 // The short (8.3) name the system keeps for the file at path, where it is
@@ -419,6 +605,102 @@ TEST(EndToEndWindowsHostile, ANameReachedThroughItsShortNameKeepsItsType) {
   EXPECT_TRUE(SameFiles(FilesIn(dirs),
                         With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
                                       {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
+}
+
+std::string Utf8Of(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+// A name the code page cannot spell, of a file that is not there (so that
+// it has no short name either), is refused. Its line names it as the user
+// gave it, not by the code page's look-alike, which here names another,
+// existing file: "F\u0151.mkv" is no "Fo.mkv", and under code page 932
+// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The wide debug output and the
+// log, in UTF-8, name it exactly.
+TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
+  struct Case {
+    const char* why;
+    std::wstring name;
+    std::string look_alike;  // the other file, in the video folder
+    UINT code_page;          // 0: any
+  } cases[] = {
+      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", 0},
+      {"yen signs, which code page 932 spells as backslashes", L"a\u00A5..\u00A5b.mkv", "b.mkv",
+       932},
+  };
+  bool ran = false;
+  for (const Case& c : cases) {
+    if (c.code_page != 0 && GetACP() != c.code_page) continue;
+    ran = true;
+    Harness h;
+    const UsualTools tools(h);
+    h.AddVideo(c.look_alike);
+    const std::wstring video = WideOf(h.VideoDir()) + c.name;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.RunWide({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    const std::string reason = ProgramName() + ": " + Utf8Of(video) +
+                               ": cannot use the path: its name cannot be spelled in the code page";
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(run.reasons_utf8, Words{reason}) << c.why << ": the debug output";
+    }
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value()) << c.why;
+    EXPECT_NE(log->find("] " + reason + "\n"), std::string::npos) << c.why << ": the log\n" << *log;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs), before)) << c.why;
+  }
+  if (!ran) GTEST_SKIP() << "every case needs another code page";
+}
+
+// A debug-output viewer shows at most 4 KiB of a line (its buffer holds
+// 4096 bytes with the process id and the final null) and cuts the rest,
+// what failed and why with it. A longer reason line is shortened in the
+// middle of its path instead; the log keeps it whole. The viewer is
+// system-wide, so the row runs as a test of its own, alone
+// (vidbinder_e2e_tests.debug_output_viewer).
+TEST(EndToEndWindowsHostile, AReasonLineTooLongForADebugOutputViewerKeepsWhatFailed) {
+  if (std::getenv("VIDBINDER_E2E_DEBUG_OUTPUT_VIEWER") == nullptr)
+    GTEST_SKIP() << "runs alone, as vidbinder_e2e_tests.debug_output_viewer";
+  Harness h;
+  const UsualTools tools(h);
+  std::string video = "\\\\?\\" + h.VideoDir();
+  for (int i = 0; i < 25; ++i) video += std::string(200, 'd') + "\\";
+  video += "clip.mkv";
+  const std::string what = ": no such file or folder";
+  const win32_test::DebugOutputViewer viewer;
+  ASSERT_TRUE(viewer.owns()) << "another debug-output viewer runs";
+
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
+  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
+  const std::string reason = Reason(video, what.substr(2));
+  ASSERT_GT(reason.size(), std::size_t{4091});
+  const std::optional<std::string> log = h.ReadFile(h.LogPath());
+  ASSERT_TRUE(log.has_value());
+  EXPECT_NE(log->find("] " + reason + "\n"), std::string::npos) << "the log holds it whole";
+  Words shown;
+  for (const std::string& line : viewer.Lines())
+    if (line.rfind(ProgramName() + ": \\\\?\\", 0) == 0) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 1u);
+  const std::string& line = shown[0];
+  EXPECT_LE(line.size(), std::size_t{4091});
+  EXPECT_GT(line.size(), std::size_t{4000}) << "as much as fits";
+  const std::string start = ProgramName() + ": " + video.substr(0, 1000);
+  const std::string end = video.substr(video.size() - 1000) + what;
+  EXPECT_EQ(line.compare(0, start.size(), start), 0) << line.substr(0, 200);
+  ASSERT_GE(line.size(), end.size());
+  EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0)
+      << line.substr(line.size() - 200);
 }
 
 // text as Wine's trace writes it between quotes: backslashes doubled.
@@ -499,9 +781,9 @@ TEST(EndToEndWindowsHostile, TheParameterFileIsFlushedBeforeItTakesItsName) {
   ADD_FAILURE() << "no MoveFileExA to " << parameter_file << " traced";
 }
 
-// Every beep leaves one line in the debug output: the program's name, the
-// video, what failed and, where the system has words for it, the system's
-// reason. Checked here for what fails in the program folder; the rows
+// Every beep leaves one line in the debug output and the log: the program's
+// name, the video, what failed and, where the system has words for it, the
+// system's reason. Checked here for what fails in the program folder; the rows
 // above check the lines of a read-only script, of a wrapper not found for
 // a script and of a command script refused, and the shared entry table
 // that of a script that cannot be written.
@@ -547,6 +829,15 @@ TEST(EndToEndWindowsHostile, EveryBeepSaysWhyInTheDebugOutput) {
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
     EXPECT_TRUE(SaidWhy(run, {reason})) << c.why;
+    // The log holds the line whole: the system's words in it leave no place
+    // for a name unfilled ("Bad EXE format for %1").
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value()) << c.why;
+    const std::size_t line = log->find("] " + reason);
+    ASSERT_NE(line, std::string::npos) << c.why << "\n" << *log;
+    EXPECT_EQ(log->substr(line, log->find('\n', line) - line).find('%'), std::string::npos)
+        << c.why << "\n"
+        << *log;
     // The broken indexer is no stand-in: it records nothing.
     if (c.arrange == Arrange::kCrashingIndexer) {
       EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}})) << c.why;

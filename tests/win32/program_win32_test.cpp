@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
 #include "platform/code_page_win32.h"
 #include "tests/win32/test_support.h"
+#include "text/text_ops.h"
 
 #ifndef VIDBINDER_PROGRAM
 #error "VIDBINDER_PROGRAM must name the built Vidbinder.exe"
@@ -226,6 +233,77 @@ TEST_F(Win32Program, PassesItsErrorModeOnToTheTools) {
   ASSERT_EQ(StandInRuns(indexer_).size(), 1u);
   EXPECT_EQ(StandInRuns(indexer_)[0].error_mode, expected) << "the indexer";
   EXPECT_EQ(StandInRuns(wrapper_).at(0).error_mode, expected) << "the wrapper";
+}
+
+// The names of the DLLs that the executable at path imports, directly or
+// delay-loaded, as its PE import directories list them.
+std::vector<std::string> ImportedDlls(const std::string& path) {
+  const std::optional<std::string> image = win32_test::ReadFileBytes(path);
+  if (!image) return {};
+  const std::string& file = *image;
+  auto read32 = [&](std::size_t at) -> DWORD {
+    if (at + 4 > file.size()) throw std::out_of_range("beyond the file");
+    DWORD value;
+    std::memcpy(&value, file.data() + at, 4);
+    return value;
+  };
+  const DWORD headers = read32(offsetof(IMAGE_DOS_HEADER, e_lfanew));
+  if (read32(headers) != IMAGE_NT_SIGNATURE) throw std::runtime_error("no PE file");
+  IMAGE_NT_HEADERS64 nt;
+  if (headers + sizeof nt > file.size()) throw std::out_of_range("headers beyond the file");
+  std::memcpy(&nt, file.data() + headers, sizeof nt);
+  if (nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)
+    throw std::runtime_error("not a 64-bit image");
+  const std::size_t sections_at =
+      headers + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+  // A relative virtual address as an offset in the file.
+  auto offset_of = [&](DWORD rva) -> std::size_t {
+    for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+      IMAGE_SECTION_HEADER section;
+      const std::size_t at = sections_at + i * sizeof section;
+      if (at + sizeof section > file.size()) break;
+      std::memcpy(&section, file.data() + at, sizeof section);
+      if (rva >= section.VirtualAddress &&
+          rva < section.VirtualAddress + std::max(section.Misc.VirtualSize, section.SizeOfRawData))
+        return rva - section.VirtualAddress + section.PointerToRawData;
+    }
+    throw std::out_of_range("an address outside every section");
+  };
+  auto name_at = [&](DWORD rva) {
+    const std::size_t at = offset_of(rva);
+    return std::string(file.c_str() + at, strnlen(file.c_str() + at, file.size() - at));
+  };
+  std::vector<std::string> dlls;
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress != 0) {
+    // 20-byte descriptors, the name's address at 12, ended by one of zeros.
+    for (std::size_t at = offset_of(imports.VirtualAddress); read32(at + 12) != 0; at += 20)
+      dlls.push_back(name_at(read32(at + 12)));
+  }
+  const IMAGE_DATA_DIRECTORY& delayed =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+  if (delayed.VirtualAddress != 0) {
+    // 32-byte descriptors, the name's address at 4.
+    for (std::size_t at = offset_of(delayed.VirtualAddress); read32(at + 4) != 0; at += 32)
+      dlls.push_back(name_at(read32(at + 4)));
+  }
+  return dlls;
+}
+
+// A DLL the program imports is loaded before main runs, and the loader
+// looks for it beside the program first unless it is one it always takes
+// from the system folder (a KnownDLL, or ntdll): a bcrypt.dll left in a
+// download folder beside Vidbinder.exe would run as the program.
+TEST(Win32ProgramImports, OnlyDllsTheLoaderAlwaysTakesFromTheSystemFolder) {
+  const std::set<std::string> known = {
+      "advapi32.dll", "combase.dll", "comdlg32.dll", "gdi32.dll",    "imm32.dll",  "kernel32.dll",
+      "msvcrt.dll",   "ntdll.dll",   "ole32.dll",    "oleaut32.dll", "rpcrt4.dll", "sechost.dll",
+      "shell32.dll",  "shlwapi.dll", "user32.dll",   "ws2_32.dll"};
+  const std::vector<std::string> dlls = ImportedDlls(win32_test::HostPath(VIDBINDER_PROGRAM));
+  ASSERT_FALSE(dlls.empty()) << "no import directory read";
+  for (const std::string& dll : dlls)
+    EXPECT_EQ(known.count(AsciiLower(dll)), 1u) << dll << " could be planted beside the program";
 }
 
 }  // namespace

@@ -358,6 +358,64 @@ bool Unescape(std::string_view escaped, DebugOutputTrace::Line* line) {
   return true;
 }
 
+// A wide text as Wine's relay trace writes it after L" ("a\\\\b\\0151\""):
+// "\\XXXX" for each character outside printable ASCII. false when it is not
+// such a text; *whole false where the trace cut it ("..." after it).
+bool UnescapeWide(std::string_view escaped, std::wstring* text, bool* whole) {
+  std::size_t i = 0;
+  while (i < escaped.size() && escaped[i] != '"') {
+    wchar_t c = static_cast<unsigned char>(escaped[i++]);
+    if (c == L'\\') {
+      if (i == escaped.size()) return false;
+      const char next = escaped[i];
+      if (next == 'n' || next == 'r' || next == 't' || next == '"' || next == '\\') {
+        c = next == 'n'   ? L'\n'
+            : next == 'r' ? L'\r'
+            : next == 't' ? L'\t'
+                          : static_cast<wchar_t>(next);
+        ++i;
+      } else {
+        if (i + 4 > escaped.size()) return false;
+        c = static_cast<wchar_t>(std::stoi(std::string(escaped.substr(i, 4)), nullptr, 16));
+        i += 4;
+      }
+    }
+    *text += c;
+  }
+  if (i == escaped.size()) return false;
+  *whole = escaped.substr(i + 1, 3) != "...";
+  return true;
+}
+
+std::wstring WideOfAnsi(const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  std::wstring wide(bytes.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string Utf8OfWide(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+// wide in the ANSI code page, "?" for each character it cannot spell
+// exactly (never a look-alike, which would read as another name).
+std::string AnsiOfWide(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  std::string ansi(wide.size() * 2, '\0');
+  ansi.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr)));
+  return ansi;
+}
+
 }  // namespace
 
 int BeepTrace::BeepsOf(DWORD process_id) const {
@@ -385,13 +443,27 @@ DebugOutputTrace::~DebugOutputTrace() {
 std::vector<DebugOutputTrace::Line> DebugOutputTrace::LinesOf(DWORD process_id) const {
   std::vector<Line> lines;
   if (path_.empty()) return lines;
-  // "0a4c:0a50:warn:debugstr:OutputDebugStringA \"a b\\x95\"" per line.
-  constexpr std::string_view kLead = "warn:debugstr:OutputDebugStringA \"";
+  // "0a4c:0a50:warn:debugstr:OutputDebugStringA \"a b\\x95\"" per ANSI line,
+  // "0a4c:0a50:Call KERNEL32.OutputDebugStringW(140004018 L\"F\\0151\") ret=..."
+  // per wide one.
+  constexpr std::string_view kAnsiLead = "warn:debugstr:OutputDebugStringA \"";
   for (const std::string& traced : TraceLinesOf(path_, mark_, process_id)) {
     Line line;
-    if (traced.rfind(kLead, 0) == 0 &&
-        Unescape(std::string_view(traced).substr(kLead.size()), &line))
+    if (traced.rfind(kAnsiLead, 0) == 0) {
+      if (!Unescape(std::string_view(traced).substr(kAnsiLead.size()), &line)) continue;
+      line.utf8 = Utf8OfWide(WideOfAnsi(line.bytes));
       lines.push_back(std::move(line));
+      continue;
+    }
+    const bool wide_call = traced.rfind("Call KERNEL32.OutputDebugStringW(", 0) == 0 ||
+                           traced.rfind("Call KERNELBASE.OutputDebugStringW(", 0) == 0;
+    const std::size_t open = traced.find(" L\"");
+    if (!wide_call || open == std::string::npos) continue;
+    std::wstring wide;
+    if (!UnescapeWide(std::string_view(traced).substr(open + 3), &wide, &line.whole)) continue;
+    line.utf8 = Utf8OfWide(wide);
+    line.bytes = AnsiOfWide(wide);
+    lines.push_back(std::move(line));
   }
   return lines;
 }
@@ -571,6 +643,61 @@ ChildRun RunWideAsChildCountingBeeps(const std::string& role, const std::wstring
   SetEnvironmentVariableA(kChildRoleVariable, nullptr);
   if (process_id != 0) run.beeps = trace.BeepsOf(process_id);
   return run;
+}
+
+DebugOutputViewer::DebugOutputViewer() {
+  InitializeCriticalSection(&lock_);
+  constexpr DWORD kBufferSize = 4096;
+  mutex_ = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
+  buffer_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  const bool first = buffer_ready_ && GetLastError() != ERROR_ALREADY_EXISTS;
+  data_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBufferSize,
+                                L"DBWIN_BUFFER");
+  if (!first || !mutex_ || !data_ready_ || !mapping_) return;
+  view_ = static_cast<const char*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, kBufferSize));
+  if (!view_) return;
+  thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+  if (!thread_) {
+    UnmapViewOfFile(view_);
+    view_ = nullptr;
+  }
+}
+
+DWORD WINAPI DebugOutputViewer::Serve(void* argument) {
+  auto* viewer = static_cast<DebugOutputViewer*>(argument);
+  while (!viewer->stop_) {
+    SetEvent(viewer->buffer_ready_);
+    if (WaitForSingleObject(viewer->data_ready_, 50) != WAIT_OBJECT_0) continue;
+    DWORD process_id = 0;
+    std::memcpy(&process_id, viewer->view_, sizeof process_id);
+    const char* text = viewer->view_ + sizeof process_id;
+    std::string line(text, strnlen(text, 4096 - sizeof process_id));
+    EnterCriticalSection(&viewer->lock_);
+    viewer->lines_.emplace_back(process_id, std::move(line));
+    LeaveCriticalSection(&viewer->lock_);
+  }
+  return 0;
+}
+
+DebugOutputViewer::~DebugOutputViewer() {
+  if (thread_) {
+    stop_ = true;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  if (view_) UnmapViewOfFile(view_);
+  for (const HANDLE handle : {mapping_, data_ready_, buffer_ready_, mutex_})
+    if (handle) CloseHandle(handle);
+  DeleteCriticalSection(&lock_);
+}
+
+std::vector<std::string> DebugOutputViewer::Lines() const {
+  std::vector<std::string> lines;
+  EnterCriticalSection(&lock_);
+  for (const auto& [process, line] : lines_) lines.push_back(line);
+  LeaveCriticalSection(&lock_);
+  return lines;
 }
 
 }  // namespace win32_test

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -156,10 +157,12 @@ class RelayTrace {
   std::optional<std::string> previous_filter_;
 };
 
-// The lines that programs this process starts write with OutputDebugStringA.
-// Windows hands them only to a debugger, and a debugger changes how the
-// program crashes. Under Wine, the debugstr trace (WINEDEBUG=warn+debugstr)
-// records each line in the same file as BeepTrace, escaped, and cut after
+// The lines that programs this process starts write with OutputDebugStringA
+// or OutputDebugStringW. Windows hands them only to a debugger, and a
+// debugger changes how the program crashes. Under Wine, the debugstr trace
+// (WINEDEBUG=warn+debugstr) records each ANSI line in the same file as
+// BeepTrace, and the relay trace each wide one (the prefix's filter takes
+// OutputDebugStringW in, see cmake/wine-run.sh), escaped, and cut after
 // about 290 bytes of escaped text.
 class DebugOutputTrace {
  public:
@@ -173,7 +176,10 @@ class DebugOutputTrace {
   DebugOutputTrace& operator=(const DebugOutputTrace&) = delete;
 
   struct Line {
-    std::string bytes;  // as the program wrote them, without the final null
+    // As the program wrote them, without the final null; a wide line in the
+    // ANSI code page, with "?" for what it cannot spell.
+    std::string bytes;
+    std::string utf8;   // the same line in UTF-8, a wide one exactly
     bool whole = true;  // false: the trace cut the line, bytes are its start
   };
   // The lines of that process since the mark, in order; none where they
@@ -184,6 +190,36 @@ class DebugOutputTrace {
   std::string path_;  // the trace file; empty where there is none
   ULONGLONG mark_ = 0;
   std::optional<std::string> previous_setting_;
+};
+
+// A debug-output viewer, as DebugView is one: while the object lives, it
+// owns the system-wide buffer (DBWIN_BUFFER) through which every program's
+// OutputDebugString reaches a viewer when no debugger runs it, one line of
+// at most 4 KiB at a time, in the ANSI code page, and keeps each line. Wine
+// serves such a viewer as Windows does. Only one viewer can own the buffer,
+// and a program that writes while one goes away waits for it a while: a
+// test that makes one runs alone.
+class DebugOutputViewer {
+ public:
+  DebugOutputViewer();
+  ~DebugOutputViewer();
+  DebugOutputViewer(const DebugOutputViewer&) = delete;
+  DebugOutputViewer& operator=(const DebugOutputViewer&) = delete;
+
+  // Whether it owns the buffer (no other viewer ran).
+  bool owns() const { return view_ != nullptr; }
+  // The lines that every program wrote so far, in order.
+  std::vector<std::string> Lines() const;
+
+ private:
+  static DWORD WINAPI Serve(void* viewer);
+
+  HANDLE mutex_ = nullptr, buffer_ready_ = nullptr, data_ready_ = nullptr, mapping_ = nullptr;
+  const char* view_ = nullptr;
+  HANDLE thread_ = nullptr;
+  std::atomic<bool> stop_{false};
+  mutable CRITICAL_SECTION lock_;
+  std::vector<std::pair<DWORD, std::string>> lines_;
 };
 
 // A message box as a user sees it on the desktop.

@@ -1,0 +1,39 @@
+#include "system/video_path.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes.h"
+
+namespace {
+
+// Which video arguments are used, as what path, and which are refused.
+TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
+  struct Case {
+    const char* why;
+    Argument argument;
+    const PathSyntax& syntax;
+    std::optional<std::string> path;  // nullopt: refused
+  } cases[] = {
+      {"full", {"C:\\v\\clip.mkv"}, kWindowsPaths, "C:\\v\\clip.mkv"},
+      {"relative: made full", {"clip.mkv"}, kWindowsPaths, "C:\\v\\clip.mkv"},
+      {"a drive's own folder", {"C:clip.mkv"}, kWindowsPaths, "C:clip.mkv"},
+      {"a long path", {"\\\\?\\C:\\v\\clip.mkv"}, kWindowsPaths, "\\\\?\\C:\\v\\clip.mkv"},
+      {"a stream of the video", {"C:\\v\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
+      {"a stream, relative", {"clip.mkv:x"}, kWindowsPaths, std::nullopt},
+      {"a stream, its type named", {"C:\\v\\clip.mkv::$DATA"}, kWindowsPaths, std::nullopt},
+      {"a stream of a long path", {"\\\\?\\C:\\v\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
+      {"a stream on a share", {"\\\\server\\share\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
+      {"a colon after no drive letter", {"1:\\v\\clip.mkv"}, kWindowsPaths, std::nullopt},
+      {"not spelled in the code page", {"C:\\v\\Fo.mkv", false}, kWindowsPaths, std::nullopt},
+      {"a POSIX colon is a byte like others", {"/v/clip.mkv:x"}, kPosixPaths, "/v/clip.mkv:x"},
+      {"a POSIX quote", {"/v/a\"b.mkv"}, kPosixPaths, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FixedStartup startup;
+    std::string_view refusal;
+    EXPECT_EQ(VideoPathOf(c.argument, startup, c.syntax, &refusal), c.path) << c.why;
+    EXPECT_EQ(refusal.empty(), c.path.has_value()) << c.why;
+  }
+}
+
+}  // namespace
