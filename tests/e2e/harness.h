@@ -48,9 +48,13 @@ struct StartConditions {
   // program writes to standard error is in ProgramRun::reasons.
   bool without_terminal = false;
   // WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names a local socket that takes
-  // connections and closes each at once, so that a desktop tool finds a
-  // display but never hangs on it.
+  // connections and answers each request with a few bytes, as a display
+  // server does, so that the program finds a display; the stand-in desktop
+  // tools never open it.
   bool display_reachable = false;
+  // The same socket, but one that takes connections and never answers, as
+  // a stopped or wedged display server does.
+  bool display_silent = false;
   // A dynamic loader that starts the program ("loader program arguments"),
   // or "".
   std::string loader{};
@@ -72,7 +76,7 @@ struct StartConditions {
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
     return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed &&
-           environment.empty() && !without_terminal && !display_reachable && loader.empty() &&
+           environment.empty() && !without_terminal && !display_reachable && !display_silent && loader.empty() &&
            address_space_limit < 0 && !permission_calls_fail && !unnamed_files_fail &&
            !process_id_names_taken && signal_once_writing == 0;
   }

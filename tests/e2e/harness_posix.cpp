@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/posix/display_server.h"
 #include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 #include "tests/posix/scratch_folder.h"
@@ -151,44 +152,6 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& chan
   }
   return environment;
 }
-
-// A local socket that takes connections and closes each at once, for a
-// display that is there; removed with the object.
-class DisplaySocket {
- public:
-  explicit DisplaySocket(const std::string& path) : path_(path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 16) != 0)
-      throw std::runtime_error("cannot listen at " + path);
-    closer_ = std::thread([this] {
-      while (!stop_) {
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, 20) <= 0) continue;
-        const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) close(connection);
-      }
-    });
-  }
-  ~DisplaySocket() {
-    stop_ = true;
-    closer_.join();
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  DisplaySocket(const DisplaySocket&) = delete;
-  DisplaySocket& operator=(const DisplaySocket&) = delete;
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread closer_;
-};
 
 // One of the counts that Linux keeps of what the process pid has read and
 // written so far ("rchar:", "wchar:"); -1 when unknown.
@@ -571,10 +534,12 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
       deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
-  std::unique_ptr<DisplaySocket> display;
+  std::unique_ptr<posix_test::DisplayServer> display;
   std::vector<std::string> changes{"XDG_STATE_HOME=" + LogHome()};
-  if (conditions.display_reachable) {
-    display = std::make_unique<DisplaySocket>(root_ + "wayland-0");
+  if (conditions.display_reachable || conditions.display_silent) {
+    display = std::make_unique<posix_test::DisplayServer>(
+        root_ + "wayland-0", conditions.display_silent ? posix_test::DisplayReply::kSilent
+                                                       : posix_test::DisplayReply::kAnswers);
     changes.push_back("XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1));
     changes.push_back("WAYLAND_DISPLAY=wayland-0");
   }

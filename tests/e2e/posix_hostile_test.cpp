@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
+#include "tests/posix/display_server.h"
 #include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 
@@ -625,6 +628,95 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
     EXPECT_TRUE(SameTree(TreeOf(h), before)) << c.why;
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+  }
+}
+
+TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
+  // Started from a desktop without a terminal. A stopped or wedged display
+  // server still has connections queued for it; a real zenity would then
+  // wait in its handshake for ever, which the stand-ins here do too. The
+  // question, the beeps and the notice must go their other ways within a
+  // few seconds, and the batch go on. Each case gives the display's
+  // variables, with the server it needs kept until the end of the case.
+  struct Case {
+    const char* why;
+    std::function<Words(std::unique_ptr<posix_test::DisplayServer>&,
+                        std::unique_ptr<posix_test::FullQueuePort>&, StartConditions&)>
+        arrange;
+  } const cases[] = {
+      {"Wayland, silent",
+       [](auto&, auto&, StartConditions& conditions) {
+         conditions.display_silent = true;
+         return Words{"DISPLAY"};
+       }},
+      {"X over TCP, silent",
+       [](auto& server, auto&, StartConditions&) {
+         server = std::make_unique<posix_test::DisplayServer>(6100,
+                                                              posix_test::DisplayReply::kSilent);
+         return Words{"WAYLAND_DISPLAY", "DISPLAY=localhost:" + std::to_string(server->Port() - 6000)};
+       }},
+      {"X over TCP, its queue full",
+       [](auto&, auto& port, StartConditions&) {
+         port = std::make_unique<posix_test::FullQueuePort>();
+         return Words{"WAYLAND_DISPLAY", "DISPLAY=127.0.0.1:" + std::to_string(port->Port() - 6000)};
+       }},
+      // 6000 + 2147483647 overflowed an int: the sanitizer build ended.
+      {"a display number beyond the ports",
+       [](auto&, auto&, StartConditions&) {
+         return Words{"WAYLAND_DISPLAY", "DISPLAY=localhost:2147483647"};
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool with_videos : {true, false}) {
+      const std::string why = std::string(c.why) + (with_videos ? ", videos" : ", notice");
+      Harness h;
+      const UsualTools tools(h);
+      // The desktop's tools, first on PATH: each would wait for its display.
+      const std::string desktop = ParentOf(h.VideoDir()) + "desktop/";
+      const std::string records = ParentOf(h.VideoDir()) + "desktop records/";
+      h.MakeDir(desktop);
+      for (const std::string& name : kDesktopTools) {
+        h.MakeDir(records + name + "/");
+        posix_test::WriteRecordingTool(desktop + name, records + name + "/", "exit 0", "",
+                                       "60");
+      }
+      const std::string script = h.AddVideo("old.avs");
+      const std::string broken = h.AddVideo("broken.mkv");
+      h.MakeDir(broken + ".avs");  // the script cannot be written: a beep
+      const std::string video = h.AddVideo("clip.mkv");
+      std::unique_ptr<posix_test::DisplayServer> server;
+      std::unique_ptr<posix_test::FullQueuePort> full;
+      StartConditions conditions;
+      conditions.environment = c.arrange(server, full, conditions);
+      conditions.environment.push_back("PATH=" + desktop.substr(0, desktop.size() - 1) +
+                                       ":/usr/bin:/bin");
+      conditions.without_terminal = true;
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramRun run =
+          h.Run(with_videos ? Words{script, broken, video} : Words{}, false, conditions);
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_TRUE(run.ended) << why;
+      EXPECT_EQ(run.exit_code, 0) << why;
+      EXPECT_LT(took, std::chrono::seconds(8)) << why;
+      for (const std::string& name : kDesktopTools)
+        EXPECT_EQ(posix_test::RecordsIn(records + name + "/").size(), 0u) << why << ": " << name;
+      if (!with_videos) {
+        EXPECT_EQ(run.reasons, Words{kMissingVideoNotice.caption + ": " + kMissingVideoNotice.text})
+            << why;
+        continue;
+      }
+      // The question unasked is a No: the script is taken as a video. The
+      // broken video fails alone; the one after it is done.
+      EXPECT_EQ(ProgramLines(run).size(), 1u) << why;
+      EXPECT_EQ(h.RunsOf(tools.indexer),
+                Runs({{AvcIndexerArguments(script), h.VideoDir()},
+                      {AvcIndexerArguments(video), h.VideoDir()}}))
+          << why;
+      EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(script), h.ProgramDir()},
+                                               {WrapperArguments(video), h.ProgramDir()}}))
+          << why;
+      EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << why;
+    }
   }
 }
 
