@@ -21,14 +21,15 @@ std::string FailureBecause(const std::string& what, const SystemError& error) {
   return reason.empty() ? what : what + ": " + reason;
 }
 
-std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what) {
+std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
+                        C1Controls c1) {
   std::string line(program);
   if (!subject.empty()) line.append(": ").append(subject);
-  return line.append(": ").append(what);
+  return ControlsEscaped(line.append(": ").append(what), c1);
 }
 
 std::string FailureReason(std::string_view program, std::string_view video,
-                          const JobOutcome& outcome) {
+                          const JobOutcome& outcome, C1Controls c1) {
   using Kind = JobOutcome::Kind;
   std::string what;
   switch (outcome.kind) {
@@ -59,5 +60,5 @@ std::string FailureReason(std::string_view program, std::string_view video,
       what = outcome.path + " " + HowItEnded(outcome.indexer_end);
       break;
   }
-  return FailureLine(program, video, what);
+  return FailureLine(program, video, what, c1);
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -717,6 +718,77 @@ TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
           << why;
       EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << why;
     }
+  }
+}
+
+TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
+  // A name's control bytes are written out in the reason lines on standard
+  // error and in the log: a line break would forge a further "vidbinder:"
+  // line, ESC ]52 write the clipboard, ESC [2K erase a line, and a C1 CSI
+  // (U+009B in UTF-8, the byte 0x9B in ISO-8859) act as ESC [. The rest of
+  // the name stays as it is. A name with a C0 control or DEL is refused;
+  // one with a C1 control is a usable path, whose failure names it; an
+  // option is echoed in the usage error.
+  struct Case {
+    const char* locale;
+    std::string name;   // in the video folder; "-..." an option
+    bool refused;       // else a video whose script cannot be written
+    std::string shown;  // the name as the line shows it
+  } const cases[] = {
+      {"C.UTF-8", "a\nvidbinder: forged.mkv", true, "a\\nvidbinder: forged.mkv"},
+      {"C.UTF-8", "clip\x1b]52;c;eA==\x07.mkv", true, "clip\\x1b]52;c;eA==\\x07.mkv"},
+      {"C.UTF-8", "\x1b[2K\r\x7f.mkv", true, "\\x1b[2K\\r\\x7f.mkv"},
+      {"C.UTF-8", "F\xc3\xbc\xc2\x9b"
+                  "2K.mkv",
+       false, "F\xc3\xbc\\u009b2K.mkv"},
+      {"C.UTF-8", "lone\x9b"
+                  "2K.mkv",
+       false, "lone\\x9b2K.mkv"},
+      {"tr_TR.ISO-8859-9", "\xdc\x9b"
+                           "2K.mkv",
+       false, "\xdc\\x9b2K.mkv"},
+      {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
+       "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
+  };
+  for (const Case& c : cases) {
+    const std::string why = std::string(c.locale) + ": " + c.shown;
+    if (std::string(c.locale) != "C.UTF-8" && !LocaleBuilt(c.locale)) {
+      ADD_FAILURE() << NoLocale(c.locale);
+      continue;
+    }
+    Harness h;
+    const UsualTools tools(h);
+    const bool option = c.name[0] == '-';
+    const std::string video = option ? c.name : h.VideoDir() + c.name;
+    const std::string shown = option ? c.shown : h.VideoDir() + c.shown;
+    if (!option && !c.refused) {
+      h.WriteFile(video, kVideoBytes);
+      h.MakeDir(video + ".avs");
+    }
+    const ProgramRun run = h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(c.locale)}));
+    EXPECT_TRUE(run.ended) << why;
+    EXPECT_EQ(run.exit_code, option ? 2 : 0) << why;
+    const std::string prefix =
+        option ? "vidbinder: unknown option '" + shown + "'"
+               : "vidbinder: " + shown +
+                     (c.refused ? ": cannot use the path: " : ": cannot write " + shown + ".avs: ");
+    if (ProgramLines(run).size() != 1u) {
+      ADD_FAILURE() << why << ": not one line: " << ::testing::PrintToString(run.reasons);
+      continue;
+    }
+    if (option || c.refused) {
+      EXPECT_EQ(ProgramLines(run)[0].rfind(prefix, 0), 0u) << why << ": " << ProgramLines(run)[0];
+    } else {
+      EXPECT_TRUE(LineWithSystemReason(ProgramLines(run)[0], prefix)) << why;
+    }
+    for (const std::string& line : run.reasons)
+      EXPECT_EQ(line.find_first_of(std::string("\x1b\x7f\x9b\r", 4)), std::string::npos) << why;
+    if (option) continue;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << why;
+    // The log's line is the same line, in UTF-8.
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    EXPECT_EQ(log.find_first_of(std::string("\x1b\x7f\r", 3)), std::string::npos) << why;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << why << log;
   }
 }
 

@@ -85,7 +85,7 @@ TEST(PosixLog, NamesThatAreNotUtf8AreSpelledOutAndALineBreakEndsNoLine) {
   const Words prefixes = {
       "vidbinder: " + utf8 + ": cannot write " + utf8 + ".avs: ",
       "vidbinder: " + spelled + ": cannot write " + spelled + ".avs: ",
-      "vidbinder: " + h.VideoDir() + "a\\x0ab.mkv: cannot use the path: ",
+      "vidbinder: " + h.VideoDir() + "a\\nb.mkv: cannot use the path: ",
   };
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0], "started with 3 arguments");
