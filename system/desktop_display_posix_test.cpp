@@ -66,8 +66,8 @@ TEST(DesktopDisplay, OnlyAServerThatAnswersIsADisplay) {
       {"Wayland, answers",
        [&](auto& server, auto&) {
          server = std::make_unique<DisplayServer>(dir + "wayland-1", DisplayReply::kAnswers);
-         return std::vector<std::pair<const char*, std::string>>{
-             {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-1"}};
+         return std::vector<std::pair<const char*, std::string>>{{"XDG_RUNTIME_DIR", dir},
+                                                                 {"WAYLAND_DISPLAY", "wayland-1"}};
        },
        true},
       {"Wayland by full path, answers",
@@ -80,18 +80,19 @@ TEST(DesktopDisplay, OnlyAServerThatAnswersIsADisplay) {
       {"Wayland, silent",
        [&](auto& server, auto&) {
          server = std::make_unique<DisplayServer>(dir + "wayland-3", DisplayReply::kSilent);
-         return std::vector<std::pair<const char*, std::string>>{
-             {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-3"}};
+         return std::vector<std::pair<const char*, std::string>>{{"XDG_RUNTIME_DIR", dir},
+                                                                 {"WAYLAND_DISPLAY", "wayland-3"}};
        },
        false},
       {"Wayland, closes at once",
        [&](auto& server, auto&) {
          server = std::make_unique<DisplayServer>(dir + "wayland-4", DisplayReply::kClosesAtOnce);
-         return std::vector<std::pair<const char*, std::string>>{
-             {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-4"}};
+         return std::vector<std::pair<const char*, std::string>>{{"XDG_RUNTIME_DIR", dir},
+                                                                 {"WAYLAND_DISPLAY", "wayland-4"}};
        },
        false},
-      {"Wayland gone", [&](auto&, auto&) {
+      {"Wayland gone",
+       [&](auto&, auto&) {
          return std::vector<std::pair<const char*, std::string>>{
              {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-none"}};
        },

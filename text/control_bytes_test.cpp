@@ -32,8 +32,7 @@ TEST(ControlsEscaped, EveryControlOfTheCharacterSetIsWrittenOutTheRestStays) {
        "\xc5\x91\xe2\x82\xac\xf0\x9f\x8e\xac"},
       {"\x9b"
        "2K\xe9t\xe9",
-       C1Controls::kUtf8,
-       "\\x9b2K\xe9t\xe9"},
+       C1Controls::kUtf8, "\\x9b2K\xe9t\xe9"},
       {"\xe2\x82", C1Controls::kUtf8, "\xe2\\x82"},  // cut short: no character
       {"\xc2", C1Controls::kUtf8, "\xc2"},
       // ISO-8859 and ASCII: every byte 0x80-0x9F.

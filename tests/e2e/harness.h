@@ -69,6 +69,10 @@ struct StartConditions {
   // to 99, for the program's own process id: the names a program that names
   // its temporary files after its process id would choose.
   bool process_id_names_taken = false;
+  // The program's file replaced by a copy of itself once the system has
+  // started it, before the program runs (Linux: ptrace), as an update does
+  // while it starts; /proc then names its code's file "... (deleted)".
+  bool replaced_once_started = false;
   // A signal sent to the program once it has written a MiB (into a file it
   // writes), or 0.
   int signal_once_writing = 0;
@@ -76,9 +80,10 @@ struct StartConditions {
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
     return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed &&
-           environment.empty() && !without_terminal && !display_reachable && !display_silent && loader.empty() &&
-           address_space_limit < 0 && !permission_calls_fail && !unnamed_files_fail &&
-           !process_id_names_taken && signal_once_writing == 0;
+           environment.empty() && !without_terminal && !display_reachable && !display_silent &&
+           loader.empty() && address_space_limit < 0 && !permission_calls_fail &&
+           !unnamed_files_fail && !process_id_names_taken && signal_once_writing == 0 &&
+           !replaced_once_started;
   }
 };
 

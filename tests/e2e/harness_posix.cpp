@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -319,11 +320,30 @@ void TakeProcessIdNames() {
   if ((conditions.permission_calls_fail || conditions.unnamed_files_fail) &&
       !posix_test::FailCalls({conditions.permission_calls_fail, conditions.unnamed_files_fail}))
     _exit(125);
+  // Stopped once the system has started it, for the harness to replace its
+  // file.
+  if (conditions.replaced_once_started && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    _exit(124);
   if (deep_dir >= 0)
     execveat(deep_dir, file_name, argv, envp, 0);
   else
     execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Replaces the program at path by a copy of it while pid, which runs it, is
+// stopped at its start (after the exec, before its first instruction);
+// then lets it go on.
+void ReplaceOnceStarted(pid_t pid, const std::string& path) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFSTOPPED(status)) throw std::runtime_error("the program did not stop at its start");
+  const std::string copy = path + ".new";
+  fs::copy_file(path, copy);
+  fs::rename(copy, path);
+  if (ptrace(PTRACE_DETACH, pid, nullptr, nullptr) != 0)
+    throw std::runtime_error("cannot let the program go on");
 }
 
 // Starts the program at path in video_dir under the given conditions, its
@@ -362,6 +382,7 @@ pid_t StartProgram(const std::string& path, const std::string& video_dir,
     }
     close(holder[1]);
     *output = holder[0];
+    if (conditions.replaced_once_started) ReplaceOnceStarted(pid, path);
     return pid;
   }
   // Raw mode: output arrives byte for byte, nothing is echoed.
@@ -372,6 +393,7 @@ pid_t StartProgram(const std::string& path, const std::string& video_dir,
   if (pid == 0)
     BecomeProgram(argv.data(), envp.data(), file_name.c_str(), video_dir, conditions, deep_dir,
                   errors);
+  if (conditions.replaced_once_started) ReplaceOnceStarted(pid, path);
   return pid;
 }
 

@@ -652,14 +652,16 @@ TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
        }},
       {"X over TCP, silent",
        [](auto& server, auto&, StartConditions&) {
-         server = std::make_unique<posix_test::DisplayServer>(6100,
-                                                              posix_test::DisplayReply::kSilent);
-         return Words{"WAYLAND_DISPLAY", "DISPLAY=localhost:" + std::to_string(server->Port() - 6000)};
+         server =
+             std::make_unique<posix_test::DisplayServer>(6100, posix_test::DisplayReply::kSilent);
+         return Words{"WAYLAND_DISPLAY",
+                      "DISPLAY=localhost:" + std::to_string(server->Port() - 6000)};
        }},
       {"X over TCP, its queue full",
        [](auto&, auto& port, StartConditions&) {
          port = std::make_unique<posix_test::FullQueuePort>();
-         return Words{"WAYLAND_DISPLAY", "DISPLAY=127.0.0.1:" + std::to_string(port->Port() - 6000)};
+         return Words{"WAYLAND_DISPLAY",
+                      "DISPLAY=127.0.0.1:" + std::to_string(port->Port() - 6000)};
        }},
       // 6000 + 2147483647 overflowed an int: the sanitizer build ended.
       {"a display number beyond the ports",
@@ -678,8 +680,7 @@ TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
       h.MakeDir(desktop);
       for (const std::string& name : kDesktopTools) {
         h.MakeDir(records + name + "/");
-        posix_test::WriteRecordingTool(desktop + name, records + name + "/", "exit 0", "",
-                                       "60");
+        posix_test::WriteRecordingTool(desktop + name, records + name + "/", "exit 0", "", "60");
       }
       const std::string script = h.AddVideo("old.avs");
       const std::string broken = h.AddVideo("broken.mkv");
@@ -709,9 +710,8 @@ TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
       // The question unasked is a No: the script is taken as a video. The
       // broken video fails alone; the one after it is done.
       EXPECT_EQ(ProgramLines(run).size(), 1u) << why;
-      EXPECT_EQ(h.RunsOf(tools.indexer),
-                Runs({{AvcIndexerArguments(script), h.VideoDir()},
-                      {AvcIndexerArguments(video), h.VideoDir()}}))
+      EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(script), h.VideoDir()},
+                                               {AvcIndexerArguments(video), h.VideoDir()}}))
           << why;
       EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(script), h.ProgramDir()},
                                                {WrapperArguments(video), h.ProgramDir()}}))
@@ -738,14 +738,17 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
       {"C.UTF-8", "a\nvidbinder: forged.mkv", true, "a\\nvidbinder: forged.mkv"},
       {"C.UTF-8", "clip\x1b]52;c;eA==\x07.mkv", true, "clip\\x1b]52;c;eA==\\x07.mkv"},
       {"C.UTF-8", "\x1b[2K\r\x7f.mkv", true, "\\x1b[2K\\r\\x7f.mkv"},
-      {"C.UTF-8", "F\xc3\xbc\xc2\x9b"
-                  "2K.mkv",
+      {"C.UTF-8",
+       "F\xc3\xbc\xc2\x9b"
+       "2K.mkv",
        false, "F\xc3\xbc\\u009b2K.mkv"},
-      {"C.UTF-8", "lone\x9b"
-                  "2K.mkv",
+      {"C.UTF-8",
+       "lone\x9b"
+       "2K.mkv",
        false, "lone\\x9b2K.mkv"},
-      {"tr_TR.ISO-8859-9", "\xdc\x9b"
-                           "2K.mkv",
+      {"tr_TR.ISO-8859-9",
+       "\xdc\x9b"
+       "2K.mkv",
        false, "\xdc\\x9b2K.mkv"},
       {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
        "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
@@ -765,7 +768,8 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
       h.WriteFile(video, kVideoBytes);
       h.MakeDir(video + ".avs");
     }
-    const ProgramRun run = h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(c.locale)}));
+    const ProgramRun run =
+        h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(c.locale)}));
     EXPECT_TRUE(run.ended) << why;
     EXPECT_EQ(run.exit_code, option ? 2 : 0) << why;
     const std::string prefix =
@@ -789,6 +793,33 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
     EXPECT_EQ(log.find_first_of(std::string("\x1b\x7f\r", 3)), std::string::npos) << why;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << why << log;
+  }
+}
+
+TEST(PosixHostile, AProgramReplacedWhileItStartsKeepsTheNameItHad) {
+  // An update that replaces the program's file while it starts leaves the
+  // running code in a file without a name, which /proc names
+  // "vidbinder (deleted)": the settings are still the ones of the name it
+  // had, and no stray files take the longer name. A program whose file
+  // truly has that name keeps it.
+  struct Case {
+    const char* why;
+    std::string program_file;
+    bool replaced;
+  } const cases[] = {
+      {"replaced", "", true},
+      {"named so", "vidbinder (deleted)", false},
+      {"named so and replaced", "vidbinder (deleted)", true},
+  };
+  for (const Case& c : cases) {
+    Harness h("program", c.program_file);
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+    StartConditions conditions;
+    conditions.replaced_once_started = c.replaced;
+    const ProgramRun run = h.Run({video}, false, conditions);
+    ExpectQuietJob(h, tools, video, before, run, c.why);
   }
 }
 
