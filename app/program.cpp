@@ -90,7 +90,9 @@ class Run {
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
-      SignalFailure(system_.ui, [&] { return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls); });
+      SignalFailure(system_.ui, [&] {
+        return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls);
+      });
     }
   }
 
@@ -194,9 +196,8 @@ int RunStart(Startup& startup, System& system) {
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
-      system.ui.SignalFailure(
-          FailureLine("vidbinder", "", "cannot tell the folder of the program's own file",
-                      rules.c1_controls));
+      system.ui.SignalFailure(FailureLine(
+          "vidbinder", "", "cannot tell the folder of the program's own file", rules.c1_controls));
       return 0;
     }
     // Every argument in turn, each video with its own question, indexer
@@ -205,7 +206,8 @@ int RunStart(Startup& startup, System& system) {
     for (const Argument& argument : arguments) run.Take(argument);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    SignalFailure(system.ui, [&] { return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls);
+    SignalFailure(system.ui, [&] {
+      return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls);
     });
   }
   return 0;

@@ -114,7 +114,8 @@ ServerAnswer AskTcpPort(const std::string& host, int port, std::string_view requ
     return ServerAnswer::kNone;
   ServerAnswer answer = ServerAnswer::kNone;
   for (const addrinfo* a = found; a && answer == ServerAnswer::kNone; a = a->ai_next) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    const int fd =
+        socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
     answer = Ask(fd, a->ai_addr, a->ai_addrlen, request, deadline);
     close(fd);

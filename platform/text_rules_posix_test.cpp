@@ -56,10 +56,8 @@ TEST(SystemTextRules, TheLocalesCharacterSetSaysWhichBytesAreControls) {
     const char* locale;
     C1Controls c1;
   } const cases[] = {
-      {"C.UTF-8", C1Controls::kUtf8},
-      {"tr_TR.UTF-8", C1Controls::kUtf8},
-      {"tr_TR.ISO-8859-9", C1Controls::kBytes},
-      {"C", C1Controls::kBytes},
+      {"C.UTF-8", C1Controls::kUtf8},           {"tr_TR.UTF-8", C1Controls::kUtf8},
+      {"tr_TR.ISO-8859-9", C1Controls::kBytes}, {"C", C1Controls::kBytes},
       {"zh_CN.GBK", C1Controls::kNone},  // 0x81-0x9F begin characters there
   };
   for (const Case& c : cases) {
