@@ -1,21 +1,5 @@
 #include "app/failure_reason.h"
 
-#include <cstdio>
-
-namespace {
-
-// How the indexer ended: "ended with exit code -1073741819 (0xC0000005)",
-// "ended by signal 11".
-std::string HowItEnded(const platform::ProgramEnd& end) {
-  if (end.kind == platform::ProgramEnd::Kind::kKilled)
-    return "ended by signal " + std::to_string(end.code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
-  return "ended with exit code " + std::to_string(end.code) + " (" + hex + ")";
-}
-
-}  // namespace
-
 std::string FailureBecause(const std::string& what, const SystemError& error) {
   const std::string reason = platform::DescribeSystemError(error);
   return reason.empty() ? what : what + ": " + reason;
