@@ -107,13 +107,16 @@ const Words kDesktopTools = {"zenity", "kdialog", "canberra-gtk-play", "paplay",
 TEST(PosixHostile, WithoutASearchPathNoDesktopToolInTheCurrentDirectoryRuns) {
   // Without a terminal but with a display, the program looks for desktop
   // tools on PATH; an empty or missing PATH is the system's default path,
-  // never the current directory (here the video folder, which holds
-  // stand-ins of every such tool). Whatever the machine has installed there
-  // may run and fail; only the planted ones are watched.
+  // and an empty entry in it is skipped: never the current directory (here the video folder, which
+  // holds stand-ins of every such tool). Whatever the machine has installed there may run and fail;
+  // only the planted ones are watched.
   struct Case {
     const char* why;
     std::string path_change;
-  } cases[] = {{"PATH unset", "PATH"}, {"PATH empty", "PATH="}};
+  } cases[] = {{"PATH unset", "PATH"},
+               {"PATH empty", "PATH="},
+               // An empty entry is no folder, least of all the current one.
+               {"an empty entry in PATH", "PATH=/usr/bin:"}};
   for (const Case& c : cases) {
     for (const bool with_video : {false, true}) {
       const std::string why = std::string(c.why) + (with_video ? ", a failing video" : ", notice");
@@ -860,30 +863,44 @@ TEST(PosixHostile, BracketedIndexerParametersKeepAPathWhole) {
   }
 }
 
-TEST(PosixHostile, InATurkishLocaleNamesInSmallLettersStillMatch) {
-  // There "I" and "i" are no pair of capital and small letter (I goes with
-  // a dotless i); the names of the directive and of the parameter line are
-  // ASCII and match by ASCII rules.
-  for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
-    if (!LocaleBuilt(locale)) GTEST_SKIP() << NoLocale(locale);
+TEST(PosixHostile, TheUsersLocaleDecidesHowNamesMatchWithoutRegardToCase) {
+  // In Turkish "I" and "i" are no pair of capital and small letter (I goes
+  // with a dotless i); the names of the directive and of the parameter line
+  // are ASCII and match by ASCII rules. Other letters match as the user's
+  // locale pairs them: in UTF-8, "Ä" and "ä" are one letter, so the
+  // parameter line of an indexer named with it is found in small letters.
+  struct Case {
+    const char* locale;
+    std::string indexer;  // beside the program; the template names it unless it is the usual one
+    std::string parameter_line;
+  } const cases[] = {
+      {"tr_TR.UTF-8", "DGAVCIndex.exe", "dgavcindex_param=--input %1 --quiet"},
+      {"tr_TR.ISO-8859-9", "DGAVCIndex.exe", "dgavcindex_param=--input %1 --quiet"},
+      {"C.UTF-8", "\xC3\x84rger.exe", "\xC3\xA4rger_param=--input %1 --quiet"},
+  };
+  for (const Case& c : cases) {
+    const std::string locale = c.locale;
+    if (locale != "C.UTF-8" && !LocaleBuilt(c.locale)) GTEST_SKIP() << NoLocale(c.locale);
     Harness h;
     const UsualTools tools(h);
+    const std::string indexer = h.ProgramDir() + c.indexer;
+    if (indexer != tools.indexer) h.AddTool(indexer);
     const std::string named = h.ProgramDir() + "other wrapper";
     h.AddTool(named);
-    h.WriteFile(h.SettingsBase() + ".txt", "AVISource(\"%1\")\r\nmakeavis=" + named + "\r\n");
-    h.WriteFile(h.SettingsBase() + ".ini", "dgavcindex_param=--input %1 --quiet\r\n");
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "AVISource(\"%1\")\r\nmakeavis=" + named + "\r\n" +
+                    (indexer != tools.indexer ? "indexer=" + c.indexer + "\r\n" : ""));
+    h.WriteFile(h.SettingsBase() + ".ini", c.parameter_line + "\r\n");
     const std::string video = h.AddVideo("clip.mkv");
     const Tree before = TreeOf(h);
-    const ProgramRun run =
-        h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(locale)}));
+    const ProgramRun run = h.Run({video}, false, WithEnvironment({"LC_ALL=" + locale}));
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << locale;
     EXPECT_EQ(run.reasons, Words{}) << locale;
     EXPECT_TRUE(SameTree(
         TreeOf(h),
         Changed(before, {{video + ".avs", FileEntry("AVISource(\"" + video + "\")\r\n")}})))
         << locale;
-    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{{"--input", video, "--quiet"}, h.VideoDir()}}))
-        << locale;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{{"--input", video, "--quiet"}, h.VideoDir()}})) << locale;
     EXPECT_EQ(h.RunsOf(named), Runs({{WrapperArguments(video), h.ProgramDir()}})) << locale;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << locale;
   }
