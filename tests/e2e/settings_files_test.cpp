@@ -63,6 +63,14 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
        "DGIndex.exe",
        Padding(kMiB - 10) + "DGIndex_Param=mine %1\r\n",
        {}},
+      {"a file of exactly a MiB, the key its last line without a break",
+       "DGIndex.exe",
+       Padding(kMiB - 21) + "DGIndex_Param=mine %1",
+       {"mine", "%1"}},
+      {"the key line across the MiB's end, the MiB ending in its value",
+       "DGIndex.exe",
+       Padding(kMiB - 17) + "DGIndex_Param=mine %1\r\n",
+       {}},
   };
   for (const Case& c : cases) {
     Harness h;
