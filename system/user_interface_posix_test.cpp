@@ -1,8 +1,8 @@
 // Tests of the POSIX user interface in a desktop session without a terminal.
 // Each case runs in a child in a session of its own (so /dev/tty cannot be
 // opened), with a display that answers (a stand-in server at the socket
-// named in WAYLAND_DISPLAY) and PATH holding only stand-in dialog and sound tools
-// that log how they were called and end as told.
+// named in WAYLAND_DISPLAY) and PATH holding only stand-in dialog and sound
+// tools that log how they were called and end as told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>

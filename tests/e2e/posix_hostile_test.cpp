@@ -107,9 +107,10 @@ const Words kDesktopTools = {"zenity", "kdialog", "canberra-gtk-play", "paplay",
 TEST(PosixHostile, WithoutASearchPathNoDesktopToolInTheCurrentDirectoryRuns) {
   // Without a terminal but with a display, the program looks for desktop
   // tools on PATH; an empty or missing PATH is the system's default path,
-  // and an empty entry in it is skipped: never the current directory (here the video folder, which
-  // holds stand-ins of every such tool). Whatever the machine has installed there may run and fail;
-  // only the planted ones are watched.
+  // and an empty entry in it is skipped: never the current directory (here
+  // the video folder, which holds stand-ins of every such tool). Whatever
+  // the machine has installed there may run and fail; only the planted ones
+  // are watched.
   struct Case {
     const char* why;
     std::string path_change;
