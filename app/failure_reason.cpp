@@ -1,22 +1,6 @@
 #include "app/failure_reason.h"
 
-#include <cstdio>
-
 #include "platform/text_rules.h"
-
-namespace {
-
-// How the indexer ended: "ended with exit code -1073741819 (0xC0000005)",
-// "ended by signal 11".
-std::string HowItEnded(const platform::ProgramEnd& end) {
-  if (end.kind == platform::ProgramEnd::Kind::kKilled)
-    return "ended by signal " + std::to_string(end.code);
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
-  return "ended with exit code " + std::to_string(end.code) + " (" + hex + ")";
-}
-
-}  // namespace
 
 std::string FailureBecause(const std::string& what, const SystemError& error,
                            std::string_view subject) {
@@ -24,14 +8,15 @@ std::string FailureBecause(const std::string& what, const SystemError& error,
   return reason.empty() ? what : what + ": " + reason;
 }
 
-std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what) {
+std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
+                        C1Controls c1) {
   std::string line(program);
   if (!subject.empty()) line.append(": ").append(subject);
-  return line.append(": ").append(what);
+  return ControlsEscaped(line.append(": ").append(what), c1);
 }
 
 std::string FailureReason(std::string_view program, std::string_view video,
-                          const JobOutcome& outcome) {
+                          const JobOutcome& outcome, C1Controls c1) {
   using Kind = JobOutcome::Kind;
   const std::string path = platform::ExactSpellingOf(outcome.path);
   std::string what;
@@ -63,5 +48,5 @@ std::string FailureReason(std::string_view program, std::string_view video,
       what = path + " " + HowItEnded(outcome.indexer_end);
       break;
   }
-  return FailureLine(program, video, what);
+  return FailureLine(program, video, what, c1);
 }

@@ -41,14 +41,15 @@ int Answer(const Options& options) {
 
 int main(int argc, char** argv) {
   platform::PrepareProcess();
-  Options options = ParseOptions(platform::ProgramArguments(argc, argv));
-  if (options.action != Options::Action::kRun) return Answer(options);
-  platform::EndQuietlyOnCrash(BeepAfterCrash);
-  // The user's locale decides the case-insensitive comparison and the lead
-  // bytes of a double-byte character set, both matters of LC_CTYPE only;
-  // the other categories are not loaded, which saves start-up time.
+  // The user's locale decides the case-insensitive comparison, the lead
+  // bytes of a double-byte character set and which bytes are controls, all
+  // matters of LC_CTYPE only; the other categories are not loaded, which
+  // saves start-up time.
   std::setlocale(LC_CTYPE, "");
   const TextRules rules = platform::SystemTextRules();
+  Options options = ParseOptions(platform::ProgramArguments(argc, argv), rules.c1_controls);
+  if (options.action != Options::Action::kRun) return Answer(options);
+  platform::EndQuietlyOnCrash(BeepAfterCrash);
   RealStartup startup(std::move(options.videos));
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-Options ParseOptions(std::vector<Argument> arguments) {
+Options ParseOptions(std::vector<Argument> arguments, C1Controls c1) {
   Options options;
   bool options_ended = false;
   for (Argument& each : arguments) {
@@ -21,7 +21,7 @@ Options ParseOptions(std::vector<Argument> arguments) {
       options.action = Options::Action::kVersion;
     } else {
       options.action = Options::Action::kUsageError;
-      options.error = "unknown option '" + argument + "'";
+      options.error = "unknown option '" + ControlsEscaped(argument, c1) + "'";
     }
   }
   if (options.action != Options::Action::kRun) options.videos.clear();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "system/startup.h"
+#include "text/control_bytes.h"
 
 // What the POSIX program is asked to do by its arguments (empty ones
 // already left out). Before "--", an argument that starts with "-" is an
@@ -14,11 +15,13 @@
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string error;             // for kUsageError: what was wrong
+  std::string error;             // for kUsageError: what was wrong, one line
   std::vector<Argument> videos;  // for kRun, in the order given
 };
 
-Options ParseOptions(std::vector<Argument> arguments);
+// c1: the character set's controls beyond C0 and DEL, written out where an
+// option is echoed in the error.
+Options ParseOptions(std::vector<Argument> arguments, C1Controls c1);
 
 // The usage, for --help; program is the name the program was started by.
 std::string UsageText(const std::string& program);

@@ -25,10 +25,10 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
       {{"--", "-h", "--"}, Action::kRun, {"-h", "--"}},
       {{"a.mkv", "--", "--version"}, Action::kRun, {"a.mkv", "--version"}},
   };
-  const auto parsed = [](const Words& words) {
+  const auto parsed = [](const Words& words, C1Controls c1 = C1Controls::kUtf8) {
     std::vector<Argument> arguments;
     for (const std::string& word : words) arguments.push_back({word, true, word});
-    return ParseOptions(arguments);
+    return ParseOptions(arguments, c1);
   };
   for (const Case& c : cases) {
     const Options options = parsed(c.arguments);
@@ -38,6 +38,10 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
     EXPECT_EQ(videos, c.videos) << ::testing::PrintToString(c.arguments);
   }
   EXPECT_EQ(parsed({"--verison"}).error, "unknown option '--verison'");
+  // The error stays one line that no terminal acts on.
+  EXPECT_EQ(parsed({"-x\nvidbinder: forged\x1b[2K\xc2\x9b"}).error,
+            "unknown option '-x\\nvidbinder: forged\\x1b[2K\\u009b'");
+  EXPECT_EQ(parsed({"-\x9b\xe9"}, C1Controls::kBytes).error, "unknown option '-\\x9b\xe9'");
 }
 
 }  // namespace

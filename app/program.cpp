@@ -100,13 +100,15 @@ class Run {
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
-      SignalFailure(system_.ui, [&] { return FailureLine(name_, subject, WhatFailed(failure)); });
+      SignalFailure(system_.ui, [&] {
+        return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls);
+      });
     }
   }
 
  private:
   void Fail(const std::string& subject, const std::string& what) {
-    system_.ui.SignalFailure(FailureLine(name_, subject, what));
+    system_.ui.SignalFailure(FailureLine(name_, subject, what, system_.text.c1_controls));
   }
 
   // The video files directly in folder (named subject in the lines), in the
@@ -147,7 +149,7 @@ class Run {
       if (sample_failure_told_) return;
       sample_failure_told_ = true;
     }
-    system_.ui.SignalFailure(FailureReason(name_, subject, outcome));
+    system_.ui.SignalFailure(FailureReason(name_, subject, outcome, system_.text.c1_controls));
   }
 
   System& system_;
@@ -204,8 +206,8 @@ int RunStart(Startup& startup, System& system) {
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
-      system.ui.SignalFailure(
-          FailureLine("vidbinder", "", "cannot tell the folder of the program's own file"));
+      system.ui.SignalFailure(FailureLine(
+          "vidbinder", "", "cannot tell the folder of the program's own file", rules.c1_controls));
       return 0;
     }
     // Every argument in turn, each video with its own question, indexer
@@ -214,7 +216,9 @@ int RunStart(Startup& startup, System& system) {
     for (const Argument& argument : arguments) run.Take(argument);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    SignalFailure(system.ui, [&] { return FailureLine("vidbinder", "", WhatFailed(failure)); });
+    SignalFailure(system.ui, [&] {
+      return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls);
+    });
   }
   return 0;
 }

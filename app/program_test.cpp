@@ -156,14 +156,18 @@ TEST(RunProgram, EachStartAndEachBeepsReasonLeaveTheirLineInTheLog) {
   AddVideos(failing, startup.arguments);
   RunProgram(startup, failing.system);
   ASSERT_EQ(failing.ui.failures.size(), 1u);
-  EXPECT_EQ(failing.log.lines,
-            (std::vector<std::string>{"started with 2 arguments", failing.ui.failures[0]}));
+  const std::vector<std::string> steps = {
+      "script written: C:\\v\\a.mpg.avs",
+      "AVI wrapper started: makeAVIS.exe -i \"C:\\v\\a.mpg.avs\" -v \"C:\\v\\a.mpg.avi\""};
+  EXPECT_EQ(failing.log.lines, (std::vector<std::string>{"started with 2 arguments", steps[0],
+                                                         steps[1], failing.ui.failures[0]}));
 
   startup.arguments = {{"C:\\v\\a.mpg"}};
   FakeSystem one;
   AddVideos(one, startup.arguments);
   RunProgram(startup, one.system);
-  EXPECT_EQ(one.log.lines, std::vector<std::string>{"started with 1 argument"});
+  EXPECT_EQ(one.log.lines,
+            (std::vector<std::string>{"started with 1 argument", steps[0], steps[1]}));
 }
 
 // The one line that says why a video beeped, for every kind of failure.

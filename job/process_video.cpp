@@ -1,7 +1,11 @@
 #include "job/process_video.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "platform/system_error.h"
+#include "platform/text_rules.h"
+#include "text/command_line.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -22,14 +26,33 @@ JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
   return outcome;
 }
 
+// One step's line in the log, its names exactly.
+void Log(System& system, const std::string& line) { system.log.Write(platform::Utf8Of(line)); }
+
+// A tool's command line as the log shows it: its path, then its parameters.
+std::string CommandLineOf(const std::string& tool, const ToolParameters& parameters,
+                          const LeadBytes& lead) {
+  return tool + " " + FilledParameterText(parameters, lead);
+}
+
 // Starts the AVI wrapper on the video's pattern, minimised, in the program
-// folder.
+// folder, and logs whether it started or is not there.
 ProcessLauncher::StartResult StartAviWrapper(const VideoSettings& settings,
                                              const ProgramLocation& program,
                                              const std::string& pattern,
                                              const std::string& video_path, System& system,
                                              SystemError* error) {
-  return system.processes.Start(settings.avi_wrapper, {pattern, video_path}, program.dir, error);
+  const ToolParameters parameters{pattern, video_path};
+  const ProcessLauncher::StartResult result =
+      system.processes.Start(settings.avi_wrapper, parameters, program.dir, error);
+  if (result == ProcessLauncher::StartResult::kStarted) {
+    Log(system, "AVI wrapper started: " +
+                    CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
+  } else if (result == ProcessLauncher::StartResult::kNotFound) {
+    const std::string reason = error ? platform::DescribeSystemError(*error) : std::string();
+    Log(system, "no AVI wrapper " + settings.avi_wrapper + (reason.empty() ? "" : ": " + reason));
+  }
+  return result;
 }
 
 // Whether the indexer's end lets the AVI wrapper start: an exit code the
@@ -63,6 +86,13 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
 
 }  // namespace
 
+std::string HowItEnded(const ProgramEnd& end) {
+  if (end.kind == ProgramEnd::Kind::kKilled) return "ended by signal " + std::to_string(end.code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
+  return "ended with exit code " + std::to_string(end.code) + " (" + hex + ")";
+}
+
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system) {
   using Kind = JobOutcome::Kind;
@@ -94,11 +124,15 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   };
   if (!system.files.WriteFile(script_path, filled_script, {}, &error))
     return Outcome(Kind::kScriptNotWritten, script_path, error);
+  Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
     const std::string& indexer = settings.indexer->path;
-    const ProgramEnd end =
-        system.processes.RunAndWait(indexer, {settings.indexer->parameters, video_path});
+    const ToolParameters parameters{settings.indexer->parameters, video_path};
+    Log(system, "indexer run: " + CommandLineOf(indexer, parameters, rules.lead_bytes));
+    const ProgramEnd end = system.processes.RunAndWait(indexer, parameters);
+    // One that did not start is the failure's own line.
+    if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer + " " + HowItEnded(end));
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted

@@ -33,9 +33,15 @@ struct JobOutcome {
   }
 };
 
+// How a tool ended, for a reason or the log: "ended with exit code
+// -1073741819 (0xC0000005)", "ended by signal 11".
+std::string HowItEnded(const platform::ProgramEnd& end);
+
 // Turns one video into an AviSynth script beside it, runs the indexing tool
 // of its type and waits for it, then starts the AVI wrapper; for a video
 // that is itself a script, asks first whether only the wrapper is to be
-// started on it. Returns what happened; never beeps itself.
+// started on it. Returns what happened; never beeps itself. Each step done
+// leaves its line in system.log: the script written, the indexer's command
+// line and how it ended, the wrapper started or not there.
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system);

@@ -135,6 +135,59 @@ TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
   }
 }
 
+// Each step done leaves its line; a step that failed is told by the
+// failure's own line, which the job does not write.
+TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
+  const std::string script = "script written: C:\\v\\clip.mkv.avs";
+  const std::string run =
+      "indexer run: C:\\Tools\\DGIndex.exe -OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] -exit";
+  const std::string wrapper =
+      "AVI wrapper started: makeAVIS.exe -i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"";
+  struct Case {
+    const char* why;
+    ProgramEnd end;
+    bool wrapper_there, wrapper_starts;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"done",
+       ProgramEnd::Exited(0),
+       true,
+       true,
+       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
+      {"a crash code",
+       ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)),
+       true,
+       true,
+       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code -1073741819 (0xC0000005)"}},
+      {"a signal",
+       {ProgramEnd::Kind::kKilled, 11, {}},
+       true,
+       true,
+       {script, run, "C:\\Tools\\DGIndex.exe ended by signal 11"}},
+      {"indexer not started", ProgramEnd::NotStarted({2, {}}), true, true, {script, run}},
+      {"no wrapper",
+       ProgramEnd::Exited(0),
+       false,
+       true,
+       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)",
+        "no AVI wrapper makeAVIS.exe: not found"}},
+      {"a wrapper that cannot start",
+       ProgramEnd::Exited(0),
+       true,
+       false,
+       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)"}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
+    fake.processes.start_succeeds = c.wrapper_starts;
+    if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
+    StartWith(kVideo, fake);
+    EXPECT_EQ(fake.log.lines, c.lines) << c.why;
+  }
+}
+
 TEST_F(ProcessVideoTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
   struct Case {
     const char* unwritable;

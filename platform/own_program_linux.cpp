@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "platform/process_context.h"
 
@@ -92,6 +93,17 @@ std::string OwnProgramPath() {
   // Anything but an absolute path (or a path longer than the system can
   // report) is no location.
   if (path.empty() || path.front() != '/') return std::string();
+  // A file replaced or removed since it was started is named with
+  // " (deleted)" after its name: the name it had is the program's, unless
+  // a file of the longer name is the program itself.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() &&
+      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || info.st_dev != mapping->device ||
+        info.st_ino != mapping->inode)
+      path.resize(path.size() - kDeleted.size());
+  }
   return path;
 }
 

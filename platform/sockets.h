@@ -1,20 +1,31 @@
 #pragma once
 
-// Whether a server listens: the one question the program asks of sockets,
-// to tell whether a desktop's display server is there before a desktop tool
-// tries to open a window on it. Neither call ever blocks for long.
+// Whether a server answers: the one question the program asks of sockets,
+// to tell whether a desktop's display server is there and alive before a
+// desktop tool tries to open a window on it. A wedged server still has the
+// system queue connections for it, so a connection alone proves nothing:
+// the server must answer a request. No call waits beyond its time limit.
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-// Whether the local (Unix domain) socket at path takes a connection; a
-// leading "@" names a Linux abstract socket. A server whose queue is full
-// counts as there. False where the system has no such sockets.
-bool LocalSocketTakesConnections(const std::string& path);
+// What came of a request sent to a server on a new connection.
+enum class ServerAnswer {
+  kNone,      // no connection, or one closed without a byte
+  kSilent,    // a connection (or a full queue), but no byte within the limit
+  kAnswered,  // at least one byte of a reply within the limit
+};
 
-// Whether host's TCP port takes a connection. host is looked up without
-// asking a name server only where it is an address or "localhost".
-bool TcpPortTakesConnections(const std::string& host, int port);
+// Connects to the local (Unix domain) socket at path, a leading "@" naming
+// a Linux abstract socket, sends request and waits for the first byte of
+// the reply, all within limit_ms. kNone where the system has no such
+// sockets.
+ServerAnswer AskLocalSocket(const std::string& path, std::string_view request, int limit_ms);
+
+// The same over TCP to host's port; host is looked up without asking a name
+// server only where it is an address or "localhost".
+ServerAnswer AskTcpPort(const std::string& host, int port, std::string_view request, int limit_ms);
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 // Windows runs no X or Wayland display server, whose sockets are all the
-// program ever asks about: none takes a connection.
+// program ever asks about: none answers.
 #include "platform/sockets.h"
 
 namespace platform {
 
-bool LocalSocketTakesConnections(const std::string&) { return false; }
+ServerAnswer AskLocalSocket(const std::string&, std::string_view, int) {
+  return ServerAnswer::kNone;
+}
 
-bool TcpPortTakesConnections(const std::string&, int) { return false; }
+ServerAnswer AskTcpPort(const std::string&, int, std::string_view, int) {
+  return ServerAnswer::kNone;
+}
 
 }  // namespace platform

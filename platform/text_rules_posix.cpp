@@ -1,38 +1,28 @@
 // The text rules of a POSIX system: they follow the C locale's LC_CTYPE,
 // which main sets from the environment before anything else.
+#include <langinfo.h>
+
+#include <cstring>
+
 #include "platform/text_rules.h"
+#include "text/control_bytes.h"
 #include "text/locale_text.h"
 
 namespace platform {
 namespace {
 
-// How many bytes from at form one well-formed UTF-8 character (Unicode's
-// table 3-7: no overlong forms, no surrogates, nothing above U+10FFFF); 0
-// when none does.
-std::size_t Utf8CharacterAt(std::string_view text, std::size_t at) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byte(at);
-  if (first < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  return length;
+// The control codes of the locale's character set beyond C0 and DEL: the
+// ISO-8859 sets and ASCII (the C locale) leave 0x80-0x9F to C1 controls,
+// UTF-8 has them as U+0080-U+009F; the other sets use those bytes for
+// characters or parts of them (KOI8-R, GBK).
+C1Controls LocaleC1Controls() {
+  const char* set = nl_langinfo(CODESET);
+  if (!set) return C1Controls::kNone;
+  if (std::strcmp(set, "UTF-8") == 0) return C1Controls::kUtf8;
+  if (std::strstr(set, "8859") || std::strcmp(set, "ANSI_X3.4-1968") == 0 ||
+      std::strcmp(set, "US-ASCII") == 0 || std::strcmp(set, "ASCII") == 0)
+    return C1Controls::kBytes;
+  return C1Controls::kNone;
 }
 
 }  // namespace
@@ -42,6 +32,7 @@ TextRules SystemTextRules() {
   rules.paths = kPosixPaths;
   rules.lead_bytes = LocaleLeadBytes();
   rules.equals_ignoring_case = LocaleCaseInsensitiveEquals();
+  rules.c1_controls = LocaleC1Controls();
   return rules;
 }
 

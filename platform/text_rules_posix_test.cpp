@@ -51,6 +51,25 @@ TEST(SystemTextRules, CaseIsIgnoredAsTheUserLocaleSays) {
   std::setlocale(LC_ALL, "C");
 }
 
+TEST(SystemTextRules, TheLocalesCharacterSetSaysWhichBytesAreControls) {
+  struct Case {
+    const char* locale;
+    C1Controls c1;
+  } const cases[] = {
+      {"C.UTF-8", C1Controls::kUtf8},           {"tr_TR.UTF-8", C1Controls::kUtf8},
+      {"tr_TR.ISO-8859-9", C1Controls::kBytes}, {"C", C1Controls::kBytes},
+      {"zh_CN.GBK", C1Controls::kNone},  // 0x81-0x9F begin characters there
+  };
+  for (const Case& c : cases) {
+    if (!std::setlocale(LC_ALL, c.locale)) {
+      ADD_FAILURE() << c.locale << " is not installed (test.sh generates it)";
+      continue;
+    }
+    EXPECT_EQ(platform::SystemTextRules().c1_controls, c.c1) << c.locale;
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/process_context.h"
 #include "system/real_system.h"
+#include "text/control_bytes.h"
 
 namespace {
 
@@ -60,18 +61,7 @@ std::string EventLogLine(const platform::LocalTime& time, unsigned long process_
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d [%lu] ", time.year, time.month,
                 time.day, time.hour, time.minute, time.second, process_id);
   std::string line = stamp;
-  line.reserve(line.size() + text.size() + 1);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 15];
-    } else {
-      line += c;
-    }
-  }
+  line += ControlsEscaped(text, C1Controls::kUtf8);
   line += '\n';
   return line;
 }

@@ -44,8 +44,9 @@ std::optional<std::string> PosixEventLogFolder(const EnvironmentLookup& environm
 std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& environment);
 
 // One line of the log file: the local date and time, the process id in
-// brackets, then text with each control byte (a line break among them)
-// written as "\xNN", so that one event stays one line:
+// brackets, then text (UTF-8) with each control byte, C1 controls and a line
+// break among them, written out as in every reason line ("\n", "\x1b",
+// "\u009b"), so that one event stays one line:
 // "2026-12-15 21:22:11 [4711] started with 1 argument\n".
 std::string EventLogLine(const platform::LocalTime& time, unsigned long process_id,
                          std::string_view text);

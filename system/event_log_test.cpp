@@ -18,13 +18,14 @@ TEST(EventLogLine, DateTimeProcessAndTextOnOneLine) {
        "started with 1 argument",
        "2026-12-15 21:22:11 [4711] started with 1 argument\n"},
       {{2027, 1, 2, 3, 4, 5}, 7, "", "2027-01-02 03:04:05 [7] \n"},
-      // A name may hold a line break (POSIX): it must not start a new event.
+      // A name may hold a line break (POSIX): it must not start a new event;
+      // nor may an escape sequence, C1 ones included, reach a terminal.
       {{2026, 1, 1, 0, 0, 0},
        1,
        "a\nb\rc\td\x7f"
-       "e\x01",
-       "2026-01-01 00:00:00 [1] a\\x0ab\\x0dc\\x09d\\x7f"
-       "e\\x01\n"},
+       "e\x01\x1b]52;c;eA==\x07\xc2\x9b",
+       "2026-01-01 00:00:00 [1] a\\nb\\rc\\td\\x7f"
+       "e\\x01\\x1b]52;c;eA==\\x07\\u009b\n"},
       // UTF-8 and the separators of paths stay as they are.
       {{2026, 1, 1, 0, 0, 0},
        4294967295ul,

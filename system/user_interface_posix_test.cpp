@@ -1,8 +1,8 @@
 // Tests of the POSIX user interface in a desktop session without a terminal.
 // Each case runs in a child in a session of its own (so /dev/tty cannot be
-// opened), with a display that takes connections (a listening socket named
-// in WAYLAND_DISPLAY) and PATH holding only stand-in dialog and sound tools
-// that log how they were called and end as told.
+// opened), with a display that answers (a stand-in server at the socket
+// named in WAYLAND_DISPLAY) and PATH holding only stand-in dialog and sound
+// tools that log how they were called and end as told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "system/real_system.h"
+#include "tests/posix/display_server.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"
 
@@ -37,7 +39,7 @@ using test_files::Slurp;
 // The way a test's desktop looks to the program.
 enum class Display {
   kNone,         // neither DISPLAY nor WAYLAND_DISPLAY
-  kReachable,    // WAYLAND_DISPLAY names a socket that takes connections
+  kReachable,    // WAYLAND_DISPLAY names a socket whose server answers
   kUnreachable,  // DISPLAY names an X server that is not there (a stale DISPLAY)
 };
 
@@ -54,18 +56,12 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     dir_ = posix_test::MakeScratchFolder("vidbinder-desktop");
     fs::create_directory(dir_ + "bin");
-    // A display server that only takes connections.
-    display_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = dir_ + "wayland-0";
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(display_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(display_, 16), 0);
+    // A display server that answers.
+    display_ = std::make_unique<posix_test::DisplayServer>(dir_ + "wayland-0",
+                                                           posix_test::DisplayReply::kAnswers);
   }
   void TearDown() override {
-    close(display_);
+    display_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -119,7 +115,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   std::string dir_;  // ends in "/"
-  int display_ = -1;
+  std::unique_ptr<posix_test::DisplayServer> display_;
 };
 
 const std::string kZenityQuestion = std::string("zenity [--question] [--no-wrap] [--title=") +

@@ -182,6 +182,41 @@ mimeapps_row default-gone link '[Default Applications]
 video/mp4=gone.desktop;
 ' 'video/mp4=gone.desktop;'
 
+# Installed with a player present, then run again after that player went
+# and after another came, as the README advises: Vidbinder's own entry
+# never counts as the default to keep, nor as a reason to claim a type.
+# The system's applications are the row's own.
+players_change_row() {
+  new_row "$1" "$odd_name" "$odd_exec_name"
+  export XDG_DATA_HOME='' XDG_CONFIG_HOME=''
+  own="$base/system"
+  mkdir -p "$own/applications"
+  ln -s /usr/share/mime "$own/mime"
+  player_entry() {
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%U\nMimeType=video/mp4;\n' \
+      "$1" "$system/play" >"$own/applications/$1.desktop"
+    update-desktop-database "$own/applications"
+  }
+  mp4_default() {
+    XDG_DATA_DIRS="$own" LANGUAGE='' LC_ALL=C.UTF-8 gio mime video/mp4 |
+      sed -n '1s/^Default application for .*: //p'
+  }
+  player_entry old-player
+  XDG_DATA_DIRS="$own" install_entry "$folder" "$PATH"
+  [ "$(mp4_default)" = old-player.desktop ] || fail "first install: default $(mp4_default)"
+  rm "$own/applications/old-player.desktop"
+  update-desktop-database "$own/applications"
+  XDG_DATA_DIRS="$own" install_entry "$folder" "$PATH"
+  [ "$(mp4_default)" != vidbinder.desktop ] || fail "the player gone: Vidbinder made the default"
+  player_entry new-player
+  XDG_DATA_DIRS="$own" install_entry "$folder" "$PATH"
+  [ "$(mp4_default)" = new-player.desktop ] || fail "another player: default $(mp4_default)"
+  XDG_DATA_DIRS="$own" gio mime video/mp4 | grep -qx '	vidbinder.desktop' ||
+    fail "Vidbinder not offered for video/mp4 beside the new player"
+}
+
+players_change_row players-change
+
 # Rows where the entry must claim no type and leave mimeapps.list alone:
 # without gio the defaults cannot be learnt; without update-desktop-database
 # the claim would take effect unseen, at someone else's next cache update;

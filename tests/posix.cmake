@@ -21,6 +21,7 @@ add_executable(vidbinder_posix_tests
   ${src}/platform/process_setup_posix_test.cpp
   ${src}/platform/processes_posix_test.cpp
   ${src}/platform/text_rules_posix_test.cpp
+  ${src}/system/desktop_display_posix_test.cpp
   ${src}/system/user_interface_posix_test.cpp
   ${src}/system/real_event_log_test.cpp
   ${vidbinder_contract_tests}

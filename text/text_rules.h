@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 
+#include "text/control_bytes.h"
 #include "text/lead_bytes.h"
 
 // How paths are spelled, and the program's files named, on the system the
@@ -55,4 +56,7 @@ struct TextRules {
   PathSyntax paths = kWindowsPaths;
   LeadBytes lead_bytes;
   CaseInsensitiveEquals equals_ignoring_case;
+  // The character set's control codes beyond C0 and DEL, escaped in every
+  // line shown to a person.
+  C1Controls c1_controls = C1Controls::kNone;
 };

@@ -45,6 +45,17 @@ default_for() {
     sed -n '1s/^Default application for .*: //p'
 }
 
+# The entry, claiming the given types, made known to GLib.
+write_entry() {
+  mkdir -p "$applications"
+  sed -e "s|@EXEC@|$replacement|" -e "s|^MimeType=.*|MimeType=$1|" -e '/^MimeType=$/d' \
+    "$template" >"$entry.tmp"
+  mv "$entry.tmp" "$entry"
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$applications" || true
+  fi
+}
+
 # Types are claimed only where GLib sees the claim at once, so that a
 # default it takes over shows and can be kept. Without gio the defaults
 # cannot be learnt; without update-desktop-database GLib, which reads only
@@ -60,25 +71,18 @@ elif [ "${program#*%}" != "$program" ]; then
   echo "install-desktop-entry.sh: GLib ignores a program whose path holds a %, so the entry" \
     "is offered for no file type; rename the folder and run me again" >&2
 else
+  # The entry of an earlier run would count as an application the type has,
+  # and once its player is gone, as the default itself: the defaults are
+  # learnt without its claims, and Vidbinder is never one to keep.
+  [ ! -f "$entry" ] || write_entry ''
   for type in $(sed -n 's/^MimeType=//p' "$template" | tr ';' ' '); do
     default=$(default_for "$type")
-    [ -n "$default" ] || continue
+    case $default in '' | vidbinder.desktop) continue ;; esac
     claimed="$claimed$type;"
     before="$before$type=$default
 "
   done
 fi
-
-# The entry, claiming the given types, made known to GLib.
-write_entry() {
-  mkdir -p "$applications"
-  sed -e "s|@EXEC@|$replacement|" -e "s|^MimeType=.*|MimeType=$1|" -e '/^MimeType=$/d' \
-    "$template" >"$entry.tmp"
-  mv "$entry.tmp" "$entry"
-  if command -v update-desktop-database >/dev/null 2>&1; then
-    update-desktop-database "$applications" || true
-  fi
-}
 
 write_entry "$claimed"
 echo "wrote $entry"

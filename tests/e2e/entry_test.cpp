@@ -129,19 +129,25 @@ TEST(EndToEndEntry, TheSameVideoTwiceIsProcessedOnce) {
             std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}));
 }
 
-// Among several videos, one whose path cannot be used is refused with its
-// beep; the ones after it are processed all the same.
+// Among several videos, one that is not there or whose path cannot be used
+// is refused with its beep; the ones after it are processed all the same.
 TEST(EndToEndEntry, ARefusedVideoAmongOthersStopsNone) {
-  Harness h;
-  const UsualTools tools(h);
-  const std::string first = h.AddVideo("a.mkv");
-  const std::string last = h.AddVideo("c.mkv");
-  const ProgramRun run = h.Run({first, h.VideoDir() + "b missing.mkv", last});
-  EXPECT_TRUE(EndedWithBeeps(run, 1));
-  EXPECT_EQ(h.RunsOf(tools.indexer),
-            std::vector<ToolRun>({{AvcIndexerArguments(first), h.VideoDir()},
-                                  {AvcIndexerArguments(last), h.VideoDir()}}));
-  EXPECT_EQ(h.ReadFile(last + ".avs"), BuiltInScript(last, kAvcSourceLine));
+  Words refused = {"b missing.mkv"};
+  if (Harness::ArgumentsMayHoldQuotesAndControlBytes()) refused.push_back("b \"quoted\".mkv");
+  for (const std::string& name : refused) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string first = h.AddVideo("a.mkv");
+    const std::string last = h.AddVideo("c.mkv");
+    if (name != refused[0]) h.AddVideo(name);
+    const ProgramRun run = h.Run({first, h.VideoDir() + name, last});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << name;
+    EXPECT_EQ(h.RunsOf(tools.indexer),
+              std::vector<ToolRun>({{AvcIndexerArguments(first), h.VideoDir()},
+                                    {AvcIndexerArguments(last), h.VideoDir()}}))
+        << name;
+    EXPECT_EQ(h.ReadFile(last + ".avs"), BuiltInScript(last, kAvcSourceLine)) << name;
+  }
 }
 
 TEST(EndToEndEntry, RefusesAVideoPathThatTheScriptCannotCarry) {

@@ -48,9 +48,13 @@ struct StartConditions {
   // program writes to standard error is in ProgramRun::reasons.
   bool without_terminal = false;
   // WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names a local socket that takes
-  // connections and closes each at once, so that a desktop tool finds a
-  // display but never hangs on it.
+  // connections and answers each request with a few bytes, as a display
+  // server does, so that the program finds a display; the stand-in desktop
+  // tools never open it.
   bool display_reachable = false;
+  // The same socket, but one that takes connections and never answers, as
+  // a stopped or wedged display server does.
+  bool display_silent = false;
   // A dynamic loader that starts the program ("loader program arguments"),
   // or "".
   std::string loader{};
@@ -65,6 +69,10 @@ struct StartConditions {
   // to 99, for the program's own process id: the names a program that names
   // its temporary files after its process id would choose.
   bool process_id_names_taken = false;
+  // The program's file replaced by a copy of itself once the system has
+  // started it, before the program runs (Linux: ptrace), as an update does
+  // while it starts; /proc then names its code's file "... (deleted)".
+  bool replaced_once_started = false;
   // A signal sent to the program once it has written a MiB (into a file it
   // writes), or 0.
   int signal_once_writing = 0;
@@ -72,9 +80,10 @@ struct StartConditions {
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
     return file_size_limit < 0 && !child_signal_ignored && !standard_descriptors_closed &&
-           environment.empty() && !without_terminal && !display_reachable && loader.empty() &&
-           address_space_limit < 0 && !permission_calls_fail && !unnamed_files_fail &&
-           !process_id_names_taken && signal_once_writing == 0;
+           environment.empty() && !without_terminal && !display_reachable && !display_silent &&
+           loader.empty() && address_space_limit < 0 && !permission_calls_fail &&
+           !unnamed_files_fail && !process_id_names_taken && signal_once_writing == 0 &&
+           !replaced_once_started;
   }
 };
 

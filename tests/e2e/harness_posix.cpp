@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/posix/display_server.h"
 #include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 #include "tests/posix/scratch_folder.h"
@@ -151,44 +153,6 @@ std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& chan
   }
   return environment;
 }
-
-// A local socket that takes connections and closes each at once, for a
-// display that is there; removed with the object.
-class DisplaySocket {
- public:
-  explicit DisplaySocket(const std::string& path) : path_(path) {
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 16) != 0)
-      throw std::runtime_error("cannot listen at " + path);
-    closer_ = std::thread([this] {
-      while (!stop_) {
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, 20) <= 0) continue;
-        const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) close(connection);
-      }
-    });
-  }
-  ~DisplaySocket() {
-    stop_ = true;
-    closer_.join();
-    close(fd_);
-    unlink(path_.c_str());
-  }
-  DisplaySocket(const DisplaySocket&) = delete;
-  DisplaySocket& operator=(const DisplaySocket&) = delete;
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread closer_;
-};
 
 // One of the counts that Linux keeps of what the process pid has read and
 // written so far ("rchar:", "wchar:"); -1 when unknown.
@@ -356,11 +320,30 @@ void TakeProcessIdNames() {
   if ((conditions.permission_calls_fail || conditions.unnamed_files_fail) &&
       !posix_test::FailCalls({conditions.permission_calls_fail, conditions.unnamed_files_fail}))
     _exit(125);
+  // Stopped once the system has started it, for the harness to replace its
+  // file.
+  if (conditions.replaced_once_started && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    _exit(124);
   if (deep_dir >= 0)
     execveat(deep_dir, file_name, argv, envp, 0);
   else
     execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Replaces the program at path by a copy of it while pid, which runs it, is
+// stopped at its start (after the exec, before its first instruction);
+// then lets it go on.
+void ReplaceOnceStarted(pid_t pid, const std::string& path) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFSTOPPED(status)) throw std::runtime_error("the program did not stop at its start");
+  const std::string copy = path + ".new";
+  fs::copy_file(path, copy);
+  fs::rename(copy, path);
+  if (ptrace(PTRACE_DETACH, pid, nullptr, nullptr) != 0)
+    throw std::runtime_error("cannot let the program go on");
 }
 
 // Starts the program at path in video_dir under the given conditions, its
@@ -399,6 +382,7 @@ pid_t StartProgram(const std::string& path, const std::string& video_dir,
     }
     close(holder[1]);
     *output = holder[0];
+    if (conditions.replaced_once_started) ReplaceOnceStarted(pid, path);
     return pid;
   }
   // Raw mode: output arrives byte for byte, nothing is echoed.
@@ -409,6 +393,7 @@ pid_t StartProgram(const std::string& path, const std::string& video_dir,
   if (pid == 0)
     BecomeProgram(argv.data(), envp.data(), file_name.c_str(), video_dir, conditions, deep_dir,
                   errors);
+  if (conditions.replaced_once_started) ReplaceOnceStarted(pid, path);
   return pid;
 }
 
@@ -571,10 +556,12 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
       deep_program_dir_ >= 0 ? std::vector<std::string>{} : RunUnder();
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
-  std::unique_ptr<DisplaySocket> display;
+  std::unique_ptr<posix_test::DisplayServer> display;
   std::vector<std::string> changes{"XDG_STATE_HOME=" + LogHome()};
-  if (conditions.display_reachable) {
-    display = std::make_unique<DisplaySocket>(root_ + "wayland-0");
+  if (conditions.display_reachable || conditions.display_silent) {
+    display = std::make_unique<posix_test::DisplayServer>(
+        root_ + "wayland-0", conditions.display_silent ? posix_test::DisplayReply::kSilent
+                                                       : posix_test::DisplayReply::kAnswers);
     changes.push_back("XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1));
     changes.push_back("WAYLAND_DISPLAY=wayland-0");
   }

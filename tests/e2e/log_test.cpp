@@ -80,6 +80,43 @@ TEST(EndToEndLog, EachStartAndEveryBeepsReasonAreInTheLog) {
   EXPECT_EQ(TextsOf(after->substr(log->size())), Words{"started with 0 arguments"});
 }
 
+TEST(EndToEndLog, EachVideosStepsAreInTheLogWithHowTheIndexerEnded) {
+  // An MPEG-2 video whose template names DGIndex, which ends with a code
+  // that is no success, then an AVC video done; each step names its files
+  // exactly (the wrapper as the template names it).
+  Harness h;
+  const UsualTools tools(h);
+  const std::string mpeg2_indexer = h.ProgramDir() + "DGIndex.exe";
+  h.AddTool(mpeg2_indexer, {2});
+  h.WriteFile(h.SettingsBase() + ".mpg.txt", "MPEG2Source(\"%1.d2v\")\r\nindexer=DGIndex.exe\r\n");
+  h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile + "DGIndex_SuccessCodes=0\r\n");
+  const std::string failed = h.AddVideo("first.mpg");
+  const std::string video = h.AddVideo("clip.mkv");
+  EXPECT_TRUE(EndedWithBeeps(h.Run({failed, video}), 1));
+  EXPECT_TRUE(HoldsInOrder(
+      h.ReadFile(h.LogPath()),
+      {"started with 2 arguments", "script written: " + failed + ".avs",
+       "indexer run: " + mpeg2_indexer + " -OM=2 -IF=[" + failed + "] -OF=[" + failed + "] -exit",
+       mpeg2_indexer + " ended with exit code 2 (0x00000002)",
+       ProgramName() + ": " + failed + ": " + mpeg2_indexer +
+           " ended with exit code 2 (0x00000002)",
+       "script written: " + video + ".avs",
+       "indexer run: " + tools.indexer + " -i \"" + video + "\" -o \"" + video + ".dga\" -a -e",
+       tools.indexer + " ended with exit code 0 (0x00000000)",
+       "AVI wrapper started: makeAVIS.exe -i \"" + video + ".avs\" -v \"" + video + ".avi\""}));
+}
+
+TEST(EndToEndLog, AWrapperThatIsNotThereIsLoggedWithoutABeep) {
+  Harness h;
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  h.AddTool(indexer);
+  const std::string video = h.AddVideo("clip.mkv");
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}), 0));
+  const std::vector<std::string> texts = TextsOf(h.ReadFile(h.LogPath()).value_or(""));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back().rfind("no AVI wrapper makeAVIS.exe", 0), 0u) << texts.back();
+}
+
 TEST(EndToEndLog, ALogOfSeveralMiBIsMovedAsideAndBegunAnew) {
   Harness h;
   const UsualTools tools(h);

@@ -10,16 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
+#include "tests/posix/display_server.h"
 #include "tests/posix/failing_calls.h"
 #include "tests/posix/recording_tool.h"
 
@@ -103,13 +107,17 @@ const Words kDesktopTools = {"zenity", "kdialog", "canberra-gtk-play", "paplay",
 TEST(PosixHostile, WithoutASearchPathNoDesktopToolInTheCurrentDirectoryRuns) {
   // Without a terminal but with a display, the program looks for desktop
   // tools on PATH; an empty or missing PATH is the system's default path,
-  // never the current directory (here the video folder, which holds
-  // stand-ins of every such tool). Whatever the machine has installed there
-  // may run and fail; only the planted ones are watched.
+  // and an empty entry in it is skipped: never the current directory (here
+  // the video folder, which holds stand-ins of every such tool). Whatever
+  // the machine has installed there may run and fail; only the planted ones
+  // are watched.
   struct Case {
     const char* why;
     std::string path_change;
-  } cases[] = {{"PATH unset", "PATH"}, {"PATH empty", "PATH="}};
+  } cases[] = {{"PATH unset", "PATH"},
+               {"PATH empty", "PATH="},
+               // An empty entry is no folder, least of all the current one.
+               {"an empty entry in PATH", "PATH=/usr/bin:"}};
   for (const Case& c : cases) {
     for (const bool with_video : {false, true}) {
       const std::string why = std::string(c.why) + (with_video ? ", a failing video" : ", notice");
@@ -628,6 +636,197 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
   }
 }
 
+TEST(PosixHostile, ADisplayThatNeverAnswersIsNoDisplay) {
+  // Started from a desktop without a terminal. A stopped or wedged display
+  // server still has connections queued for it; a real zenity would then
+  // wait in its handshake for ever, which the stand-ins here do too. The
+  // question, the beeps and the notice must go their other ways within a
+  // few seconds, and the batch go on. Each case gives the display's
+  // variables, with the server it needs kept until the end of the case.
+  struct Case {
+    const char* why;
+    std::function<Words(std::unique_ptr<posix_test::DisplayServer>&,
+                        std::unique_ptr<posix_test::FullQueuePort>&, StartConditions&)>
+        arrange;
+  } const cases[] = {
+      {"Wayland, silent",
+       [](auto&, auto&, StartConditions& conditions) {
+         conditions.display_silent = true;
+         return Words{"DISPLAY"};
+       }},
+      {"X over TCP, silent",
+       [](auto& server, auto&, StartConditions&) {
+         server =
+             std::make_unique<posix_test::DisplayServer>(6100, posix_test::DisplayReply::kSilent);
+         return Words{"WAYLAND_DISPLAY",
+                      "DISPLAY=localhost:" + std::to_string(server->Port() - 6000)};
+       }},
+      {"X over TCP, its queue full",
+       [](auto&, auto& port, StartConditions&) {
+         port = std::make_unique<posix_test::FullQueuePort>();
+         return Words{"WAYLAND_DISPLAY",
+                      "DISPLAY=127.0.0.1:" + std::to_string(port->Port() - 6000)};
+       }},
+      // 6000 + 2147483647 overflowed an int: the sanitizer build ended.
+      {"a display number beyond the ports",
+       [](auto&, auto&, StartConditions&) {
+         return Words{"WAYLAND_DISPLAY", "DISPLAY=localhost:2147483647"};
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool with_videos : {true, false}) {
+      const std::string why = std::string(c.why) + (with_videos ? ", videos" : ", notice");
+      Harness h;
+      const UsualTools tools(h);
+      // The desktop's tools, first on PATH: each would wait for its display.
+      const std::string desktop = ParentOf(h.VideoDir()) + "desktop/";
+      const std::string records = ParentOf(h.VideoDir()) + "desktop records/";
+      h.MakeDir(desktop);
+      for (const std::string& name : kDesktopTools) {
+        h.MakeDir(records + name + "/");
+        posix_test::WriteRecordingTool(desktop + name, records + name + "/", "exit 0", "", "60");
+      }
+      const std::string script = h.AddVideo("old.avs");
+      const std::string broken = h.AddVideo("broken.mkv");
+      h.MakeDir(broken + ".avs");  // the script cannot be written: a beep
+      const std::string video = h.AddVideo("clip.mkv");
+      std::unique_ptr<posix_test::DisplayServer> server;
+      std::unique_ptr<posix_test::FullQueuePort> full;
+      StartConditions conditions;
+      conditions.environment = c.arrange(server, full, conditions);
+      conditions.environment.push_back("PATH=" + desktop.substr(0, desktop.size() - 1) +
+                                       ":/usr/bin:/bin");
+      conditions.without_terminal = true;
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramRun run =
+          h.Run(with_videos ? Words{script, broken, video} : Words{}, false, conditions);
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_TRUE(run.ended) << why;
+      EXPECT_EQ(run.exit_code, 0) << why;
+      EXPECT_LT(took, std::chrono::seconds(8)) << why;
+      for (const std::string& name : kDesktopTools)
+        EXPECT_EQ(posix_test::RecordsIn(records + name + "/").size(), 0u) << why << ": " << name;
+      if (!with_videos) {
+        EXPECT_EQ(run.reasons, Words{kMissingVideoNotice.caption + ": " + kMissingVideoNotice.text})
+            << why;
+        continue;
+      }
+      // The question unasked is a No: the script is taken as a video. The
+      // broken video fails alone; the one after it is done.
+      EXPECT_EQ(ProgramLines(run).size(), 1u) << why;
+      EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(script), h.VideoDir()},
+                                               {AvcIndexerArguments(video), h.VideoDir()}}))
+          << why;
+      EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(script), h.ProgramDir()},
+                                               {WrapperArguments(video), h.ProgramDir()}}))
+          << why;
+      EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << why;
+    }
+  }
+}
+
+TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
+  // A name's control bytes are written out in the reason lines on standard
+  // error and in the log: a line break would forge a further "vidbinder:"
+  // line, ESC ]52 write the clipboard, ESC [2K erase a line, and a C1 CSI
+  // (U+009B in UTF-8, the byte 0x9B in ISO-8859) act as ESC [. The rest of
+  // the name stays as it is. A name with a C0 control or DEL is refused;
+  // one with a C1 control is a usable path, whose failure names it; an
+  // option is echoed in the usage error.
+  struct Case {
+    const char* locale;
+    std::string name;   // in the video folder; "-..." an option
+    bool refused;       // else a video whose script cannot be written
+    std::string shown;  // the name as the line shows it
+  } const cases[] = {
+      {"C.UTF-8", "a\nvidbinder: forged.mkv", true, "a\\nvidbinder: forged.mkv"},
+      {"C.UTF-8", "clip\x1b]52;c;eA==\x07.mkv", true, "clip\\x1b]52;c;eA==\\x07.mkv"},
+      {"C.UTF-8", "\x1b[2K\r\x7f.mkv", true, "\\x1b[2K\\r\\x7f.mkv"},
+      {"C.UTF-8",
+       "F\xc3\xbc\xc2\x9b"
+       "2K.mkv",
+       false, "F\xc3\xbc\\u009b2K.mkv"},
+      {"C.UTF-8",
+       "lone\x9b"
+       "2K.mkv",
+       false, "lone\\x9b2K.mkv"},
+      {"tr_TR.ISO-8859-9",
+       "\xdc\x9b"
+       "2K.mkv",
+       false, "\xdc\\x9b2K.mkv"},
+      {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
+       "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
+  };
+  for (const Case& c : cases) {
+    const std::string why = std::string(c.locale) + ": " + c.shown;
+    if (std::string(c.locale) != "C.UTF-8" && !LocaleBuilt(c.locale)) {
+      std::cout << "skipped, " << why << ": " << NoLocale(c.locale) << "\n";
+      continue;
+    }
+    Harness h;
+    const UsualTools tools(h);
+    const bool option = c.name[0] == '-';
+    const std::string video = option ? c.name : h.VideoDir() + c.name;
+    const std::string shown = option ? c.shown : h.VideoDir() + c.shown;
+    if (!option && !c.refused) {
+      h.WriteFile(video, kVideoBytes);
+      h.MakeDir(video + ".avs");
+    }
+    const ProgramRun run =
+        h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(c.locale)}));
+    EXPECT_TRUE(run.ended) << why;
+    EXPECT_EQ(run.exit_code, option ? 2 : 0) << why;
+    const std::string prefix =
+        option ? "vidbinder: unknown option '" + shown + "'"
+               : "vidbinder: " + shown +
+                     (c.refused ? ": cannot use the path: " : ": cannot write " + shown + ".avs: ");
+    if (ProgramLines(run).size() != 1u) {
+      ADD_FAILURE() << why << ": not one line: " << ::testing::PrintToString(run.reasons);
+      continue;
+    }
+    if (option || c.refused) {
+      EXPECT_EQ(ProgramLines(run)[0].rfind(prefix, 0), 0u) << why << ": " << ProgramLines(run)[0];
+    } else {
+      EXPECT_TRUE(LineWithSystemReason(ProgramLines(run)[0], prefix)) << why;
+    }
+    for (const std::string& line : run.reasons)
+      EXPECT_EQ(line.find_first_of(std::string("\x1b\x7f\x9b\r", 4)), std::string::npos) << why;
+    if (option) continue;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << why;
+    // The log's line is the same line, in UTF-8.
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    EXPECT_EQ(log.find_first_of(std::string("\x1b\x7f\r", 3)), std::string::npos) << why;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << why << log;
+  }
+}
+
+TEST(PosixHostile, AProgramReplacedWhileItStartsKeepsTheNameItHad) {
+  // An update that replaces the program's file while it starts leaves the
+  // running code in a file without a name, which /proc names
+  // "vidbinder (deleted)": the settings are still the ones of the name it
+  // had, and no stray files take the longer name. A program whose file
+  // truly has that name keeps it.
+  struct Case {
+    const char* why;
+    std::string program_file;
+    bool replaced;
+  } const cases[] = {
+      {"replaced", "", true},
+      {"named so", "vidbinder (deleted)", false},
+      {"named so and replaced", "vidbinder (deleted)", true},
+  };
+  for (const Case& c : cases) {
+    Harness h("program", c.program_file);
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+    StartConditions conditions;
+    conditions.replaced_once_started = c.replaced;
+    const ProgramRun run = h.Run({video}, false, conditions);
+    ExpectQuietJob(h, tools, video, before, run, c.why);
+  }
+}
+
 // The parameter line is split into words before "%1" is filled in, so a
 // name is never split again, whatever brackets and blanks it holds: each
 // word that holds "%1" stays one word.
@@ -665,30 +864,44 @@ TEST(PosixHostile, BracketedIndexerParametersKeepAPathWhole) {
   }
 }
 
-TEST(PosixHostile, InATurkishLocaleNamesInSmallLettersStillMatch) {
-  // There "I" and "i" are no pair of capital and small letter (I goes with
-  // a dotless i); the names of the directive and of the parameter line are
-  // ASCII and match by ASCII rules.
-  for (const char* locale : {"tr_TR.UTF-8", "tr_TR.ISO-8859-9"}) {
-    if (!LocaleBuilt(locale)) GTEST_SKIP() << NoLocale(locale);
+TEST(PosixHostile, TheUsersLocaleDecidesHowNamesMatchWithoutRegardToCase) {
+  // In Turkish "I" and "i" are no pair of capital and small letter (I goes
+  // with a dotless i); the names of the directive and of the parameter line
+  // are ASCII and match by ASCII rules. Other letters match as the user's
+  // locale pairs them: in UTF-8, "Ä" and "ä" are one letter, so the
+  // parameter line of an indexer named with it is found in small letters.
+  struct Case {
+    const char* locale;
+    std::string indexer;  // beside the program; the template names it unless it is the usual one
+    std::string parameter_line;
+  } const cases[] = {
+      {"tr_TR.UTF-8", "DGAVCIndex.exe", "dgavcindex_param=--input %1 --quiet"},
+      {"tr_TR.ISO-8859-9", "DGAVCIndex.exe", "dgavcindex_param=--input %1 --quiet"},
+      {"C.UTF-8", "\xC3\x84rger.exe", "\xC3\xA4rger_param=--input %1 --quiet"},
+  };
+  for (const Case& c : cases) {
+    const std::string locale = c.locale;
+    if (locale != "C.UTF-8" && !LocaleBuilt(c.locale)) GTEST_SKIP() << NoLocale(c.locale);
     Harness h;
     const UsualTools tools(h);
+    const std::string indexer = h.ProgramDir() + c.indexer;
+    if (indexer != tools.indexer) h.AddTool(indexer);
     const std::string named = h.ProgramDir() + "other wrapper";
     h.AddTool(named);
-    h.WriteFile(h.SettingsBase() + ".txt", "AVISource(\"%1\")\r\nmakeavis=" + named + "\r\n");
-    h.WriteFile(h.SettingsBase() + ".ini", "dgavcindex_param=--input %1 --quiet\r\n");
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "AVISource(\"%1\")\r\nmakeavis=" + named + "\r\n" +
+                    (indexer != tools.indexer ? "indexer=" + c.indexer + "\r\n" : ""));
+    h.WriteFile(h.SettingsBase() + ".ini", c.parameter_line + "\r\n");
     const std::string video = h.AddVideo("clip.mkv");
     const Tree before = TreeOf(h);
-    const ProgramRun run =
-        h.Run({video}, false, WithEnvironment({"LC_ALL=" + std::string(locale)}));
+    const ProgramRun run = h.Run({video}, false, WithEnvironment({"LC_ALL=" + locale}));
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << locale;
     EXPECT_EQ(run.reasons, Words{}) << locale;
     EXPECT_TRUE(SameTree(
         TreeOf(h),
         Changed(before, {{video + ".avs", FileEntry("AVISource(\"" + video + "\")\r\n")}})))
         << locale;
-    EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{{"--input", video, "--quiet"}, h.VideoDir()}}))
-        << locale;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{{"--input", video, "--quiet"}, h.VideoDir()}})) << locale;
     EXPECT_EQ(h.RunsOf(named), Runs({{WrapperArguments(video), h.ProgramDir()}})) << locale;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << locale;
   }

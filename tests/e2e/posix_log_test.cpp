@@ -63,8 +63,8 @@ TEST(PosixLog, TheLogIsWhereXdgStateHomeSaysElseInTheHomeFolder) {
       continue;
     }
     const std::string dir = placed(c.log_dir);
-    EXPECT_EQ(TextsOf(h.ReadFile(dir + "vidbinder.log")), Words{"started with 1 argument"})
-        << c.why;
+    const Words texts = TextsOf(h.ReadFile(dir + "vidbinder.log"));
+    EXPECT_EQ(texts.empty() ? "" : texts.front(), "started with 1 argument") << c.why;
     EXPECT_EQ(ModeOf(dir), 0700u) << c.why;
     EXPECT_EQ(ModeOf(dir + "vidbinder.log"), 0600u) << c.why;
   }
@@ -85,7 +85,7 @@ TEST(PosixLog, NamesThatAreNotUtf8AreSpelledOutAndALineBreakEndsNoLine) {
   const Words prefixes = {
       "vidbinder: " + utf8 + ": cannot write " + utf8 + ".avs: ",
       "vidbinder: " + spelled + ": cannot write " + spelled + ".avs: ",
-      "vidbinder: " + h.VideoDir() + "a\\x0ab.mkv: cannot use the path: ",
+      "vidbinder: " + h.VideoDir() + "a\\nb.mkv: cannot use the path: ",
   };
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0], "started with 3 arguments");

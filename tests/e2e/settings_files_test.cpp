@@ -63,6 +63,14 @@ TEST(EndToEndParameterFile, ALineWithTheKeySetsTheParametersAndNothingIsRewritte
        "DGIndex.exe",
        Padding(kMiB - 10) + "DGIndex_Param=mine %1\r\n",
        {}},
+      {"a file of exactly a MiB, the key its last line without a break",
+       "DGIndex.exe",
+       Padding(kMiB - 21) + "DGIndex_Param=mine %1",
+       {"mine", "%1"}},
+      {"the key line across the MiB's end, the MiB ending in its value",
+       "DGIndex.exe",
+       Padding(kMiB - 17) + "DGIndex_Param=mine %1\r\n",
+       {}},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -130,6 +138,9 @@ TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper)
        "AVISource(\"%1\")\r\n", ""},
       {"the plain directive beats a name above it", "makeAVIS=x.exe\r\nmakeAVIS\r\nA(\"%1\")\r\n",
        "makeAVIS=x.exe\r\nA(\"%1\")\r\n", "makeAVIS.exe"},
+      {"the first directive with a value wins, the second stays in the script",
+       "makeAVIS=@other.exe\r\nmakeAVIS=x.exe\r\nA(\"%1\")\r\n", "makeAVIS=x.exe\r\nA(\"%1\")\r\n",
+       "@other.exe"},
       {"a trailing blank makes no directive", "makeAVIS \r\nA\r\n", "makeAVIS \r\nA\r\n", ""},
       {"no directive", "A(\"%1\")", "A(\"%1\")\r\n", ""},
       {"lines used as they are", "#AVCSource(\"%1.dga\")\nDirectShowSource(\"%1\")\n%1%1\nmakeAVIS",

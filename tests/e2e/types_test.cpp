@@ -2,6 +2,8 @@
 // stands for the videos in it.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
 
@@ -185,18 +187,27 @@ TEST(EndToEndTypes, AFolderStandsForTheVideosInIt) {
   EXPECT_EQ(empty.RunsOf(empty_tools.wrapper), Runs{});
 }
 
-// A video that is not there (a typo) is refused before anything is done.
-TEST(EndToEndTypes, AVideoThatIsNotThereIsRefused) {
-  Harness h;
-  const UsualTools tools(h);
-  const Tree before = TreeOf(h);
-  const std::string video = h.VideoDir() + "nosuch.mp4";
-  const ProgramRun run = h.Run({video});
-  EXPECT_TRUE(EndedWithBeeps(run, 1));
-  EXPECT_TRUE(SaidExactly(run, {Line(video, "no such file or folder")}));
-  EXPECT_TRUE(SameTree(TreeOf(h), before));
-  EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
-  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
+// A video that is not there (a typo), or a FIFO, is refused before anything
+// is done: no script, no tool, no settings file written.
+TEST(EndToEndTypes, AVideoThatIsNotThereOrNoFileIsRefused) {
+  for (const bool fifo : {false, true}) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string video = h.VideoDir() + (fifo ? "pipe.mp4" : "nosuch.mp4");
+    if (fifo && !h.MakeFifo(video)) {
+      std::cout << "skipped, a FIFO: none can be made here\n";
+      continue;
+    }
+    const Tree before = TreeOf(h);
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << video;
+    EXPECT_TRUE(SaidExactly(
+        run, {Line(video, fifo ? "neither a file nor a folder" : "no such file or folder")}));
+    EXPECT_TRUE(SameTree(TreeOf(h), before)) << video;
+    EXPECT_EQ(h.KindOf(video), fifo ? "fifo" : "missing");
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << video;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << video;
+  }
 }
 
 }  // namespace
