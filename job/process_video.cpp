@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/indexer_output.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -97,14 +98,25 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
 
   if (settings.indexer) {
     const std::string& indexer = settings.indexer->path;
+    // Its standard error is heard for the last line of a failure; its
+    // standard output too where its progress is shown.
+    UserInterface& ui = system.ui;
+    const bool follow = ui.FollowsProgress();
+    if (follow) ui.ShowProgress(video_path, std::nullopt);
+    IndexerOutput said;
     const ProgramEnd end =
-        system.processes.RunAndWait(indexer, {settings.indexer->parameters, video_path});
+        system.processes.RunAndWatch(indexer, {settings.indexer->parameters, video_path}, follow,
+                                     [&](OutputStream stream, std::string_view piece) {
+                                       if (said.Take(stream, piece) && follow)
+                                         ui.ShowProgress(video_path, said.Percent());
+                                     });
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted
                                                             : Kind::kIndexerFailed,
                   indexer, end.error);
       outcome.indexer_end = end;
+      outcome.indexer_said = said.LastErrorLine();
       return outcome;
     }
   }

@@ -27,6 +27,7 @@ struct JobOutcome {
   SystemError error;                 // the system's reason, where there is one
   std::string name;                  // for kIndexerRefused: what the line names
   platform::ProgramEnd indexer_end;  // for kIndexerFailed
+  std::string indexer_said;          // for kIndexerFailed: its last line on standard error
   // Whether the user is to hear of it: one beep.
   bool Failed() const {
     return kind != Kind::kDone && kind != Kind::kScriptWrapped && kind != Kind::kWrapperMissing;
@@ -36,6 +37,8 @@ struct JobOutcome {
 // Turns one video into an AviSynth script beside it, runs the indexing tool
 // of its type and waits for it, then starts the AVI wrapper; for a video
 // that is itself a script, asks first whether only the wrapper is to be
-// started on it. Returns what happened; never beeps itself.
+// started on it. Returns what happened; never beeps itself. While the
+// indexer runs, the user interface hears of its progress where it follows
+// it.
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system);
