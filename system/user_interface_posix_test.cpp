@@ -5,6 +5,7 @@
 // that log how they were called and end as told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,10 +123,13 @@ class DesktopTest : public ::testing::Test {
   int display_ = -1;
 };
 
-const std::string kZenityQuestion = std::string("zenity [--question] [--no-wrap] [--title=") +
-                                    kCaption + "] [--text=" + kLines + "]\n";
-const std::string kKdialogQuestion =
-    std::string("kdialog [--title] [") + kCaption + "] [--yesno] [" + kLines + "]\n";
+// The buttons are German, like the text.
+const std::string kZenityQuestion =
+    std::string("zenity [--question] [--no-wrap] [--ok-label=Ja] [--cancel-label=Nein] [--title=") +
+    kCaption + "] [--text=" + kLines + "]\n";
+const std::string kKdialogQuestion = std::string("kdialog [--title] [") + kCaption +
+                                     "] [--yes-label] [Ja] [--no-label] [Nein] [--yesno] [" +
+                                     kLines + "]\n";
 const std::string kUnasked = std::string(kCaption) + ": " + kLines + "\n";
 
 TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
@@ -226,37 +230,63 @@ TEST_F(DesktopTest, ANoticeNotShownGoesToTheNextWayAndLastToStandardError) {
   EXPECT_EQ(outcome.stderr_text, "Vidbinder Information: Videodatei als Parameter erforderlich.\n");
 }
 
-// The beep of a failure: its reason goes to standard error, and the beep is
-// the desktop's bell sound, else a notification that carries the reason.
-TEST_F(DesktopTest, TheBeepIsTheDesktopsBellSoundElseANotificationOfTheReason) {
+// The beep of a failure: its reason goes to standard error, the desktop's
+// bell sound is started, and the start's one notification names the
+// failures: through the server's own call, else notify-send, else, at the
+// end only, zenity. Each tool here answers as a server would.
+TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   const bool theme = fs::is_regular_file(kBellSoundFile);
   const std::string reason =
       "vidbinder: /v/a b.mkv: cannot start /t/DGIndex.exe: Exec format error";
+  const std::string gdbus_answer =
+      "case \"$8\" in *GetCapabilities) echo \"(['body', 'body-markup'],)\";; "
+      "*) echo '(uint32 7,)';; esac";
+  const std::string capabilities =
+      "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
+      "[/org/freedesktop/Notifications] [--method] "
+      "[org.freedesktop.Notifications.GetCapabilities]\n";
+  const auto notify = [](const std::string& id, const std::string& summary, const std::string& body,
+                         const std::string& timeout) {
+    return "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
+           "[/org/freedesktop/Notifications] [--method] [org.freedesktop.Notifications.Notify] "
+           "['Vidbinder'] [uint32 " +
+           id + "] [''] ['" + summary + "'] ['" + body + "'] [@as []] [@a{sv} {}] [int32 " +
+           timeout + "]\n";
+  };
   const std::string canberra = "canberra-gtk-play [--id=bell]\n";
   const std::string paplay = std::string("paplay [") + kBellSoundFile + "]\n";
-  const std::string zenity = "zenity [--notification] [--text=" + reason + "]\n";
-  const std::string notify = "notify-send [Vidbinder] [" + reason + "]\n";
   struct Case {
     const char* why;
     std::vector<std::pair<std::string, std::string>> tools;  // name, ending
     std::string log;
   } cases[] = {
-      {"canberra first",
-       {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
-       canberra},
-      {"canberra fails",
-       {{"canberra-gtk-play", "exit 1"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
-       canberra + (theme ? paplay : zenity)},
-      {"no sound player", {{"zenity", "exit 0"}, {"notify-send", "exit 0"}}, zenity},
-      {"zenity cannot show it", {{"zenity", "exit 5"}, {"notify-send", "exit 0"}}, zenity + notify},
-      {"only notify-send", {{"notify-send", "exit 0"}}, notify},
+      {"canberra and gdbus",
+       {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"gdbus", gdbus_answer}},
+       canberra + capabilities + notify("0", "Vidbinder: 1 failure", reason, "-1") +
+           notify("7", "Vidbinder: 1 failure", reason, "0")},
+      {"paplay when there is no canberra",
+       {{"paplay", "exit 0"}, {"notify-send", "echo 9"}},
+       (theme ? paplay : "") +
+           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
+           reason +
+           "]\n"
+           "notify-send [--app-name=Vidbinder] [--print-id] [--replace-id=9] "
+           "[--expire-time=0] [--] [Vidbinder: 1 failure] [" +
+           reason + "]\n"},
+      {"no server: zenity at the end",
+       {{"gdbus", "exit 1"}, {"notify-send", "exit 1"}, {"zenity", "exit 0"}},
+       capabilities +
+           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
+           reason + "]\nzenity [--notification] [--text=Vidbinder: 1 failure\n" + reason + "]\n"},
       {"nothing at all", {}, ""},
   };
   for (const Case& c : cases) {
     RemoveTools();
     for (const auto& [name, ending] : c.tools) AddTool(name, ending);
     const Outcome outcome = InDesktopChild([&reason] {
-      RealUserInterface(kPosixPaths).SignalFailure(reason);
+      RealUserInterface ui(kPosixPaths);
+      ui.SignalFailure(reason);
+      ui.Finish();
       return 0;
     });
     EXPECT_EQ(outcome.result, 0) << c.why;
@@ -265,22 +295,31 @@ TEST_F(DesktopTest, TheBeepIsTheDesktopsBellSoundElseANotificationOfTheReason) {
   }
 }
 
-TEST_F(DesktopTest, TheBeepDoesNotWaitForASoundPlayerThatHangs) {
-  // The player stays until it is released, then says that it has ended.
-  const std::string release = dir_ + "release", ended = dir_ + "ended";
-  AddTool("canberra-gtk-play",
-          "while [ ! -e '" + release + "' ]; do /bin/sleep 0.05; done; > '" + ended + "'");
-  AddTool("zenity", "exit 0");
+// Three failures in one start: one bell at a time, one notification
+// replaced in place, every tool ended, all within a few seconds however
+// long the player and the notification tool would take.
+TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
+  const std::string pids = dir_ + "pids";
+  const std::string hang = "echo $$ >> '" + pids + "'; exec /bin/sleep 60";
+  AddTool("canberra-gtk-play", hang);
+  AddTool("gdbus", hang);
+  const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = InDesktopChild([] {
-    RealUserInterface(kPosixPaths).SignalFailure("why");
-    return 7;
+    RealUserInterface ui(kPosixPaths);
+    for (const char* reason : {"a: failed", "b: failed", "c: failed"}) ui.SignalFailure(reason);
+    ui.Finish();
+    return 0;
   });
-  test_files::WriteBytes(release, "");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!fs::exists(ended) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(outcome.result, 7);
-  EXPECT_EQ(outcome.log, "canberra-gtk-play [--id=bell]\n") << "a hung player counts as sounding";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_EQ(outcome.log,
+            "canberra-gtk-play [--id=bell]\n"
+            "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
+            "[/org/freedesktop/Notifications] [--method] "
+            "[org.freedesktop.Notifications.GetCapabilities]\n")
+      << "a hung way is not tried again";
+  std::istringstream started(Slurp(pids));
+  for (std::string pid; started >> pid;)
+    EXPECT_NE(kill(std::stoi(pid), 0), 0) << "left running: " << pid;
 }
 
 }  // namespace
