@@ -187,7 +187,7 @@ class RecordingLauncher : public ProcessLauncher {
     if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
     output_watched.push_back(output);
     for (const auto& [stream, piece] : writes[program])
-      if (output || stream == OutputStream::kErrors) watcher(stream, piece);
+      if (watcher && (output || stream == OutputStream::kErrors)) watcher(stream, piece);
     return RunAndWait(program, tool);
   }
   StartResult Start(const std::string& program, const ToolParameters& tool,
