@@ -153,12 +153,23 @@ TEST_F(ProcessVideoTest, TheIndexersOutputGivesItsLastWordsAndItsProgress) {
     std::string said;
     std::vector<std::string> progress;
   } cases[] = {
-      {"failed, on a terminal", false, ProgramEnd::Exited(-1), Kind::kIndexerFailed,
-       "Indexing error: broken stream", {}},
-      {"failed, on the desktop", true, ProgramEnd::Exited(-1), Kind::kIndexerFailed,
+      {"failed, on a terminal",
+       false,
+       ProgramEnd::Exited(-1),
+       Kind::kIndexerFailed,
+       "Indexing error: broken stream",
+       {}},
+      {"failed, on the desktop",
+       true,
+       ProgramEnd::Exited(-1),
+       Kind::kIndexerFailed,
        "Indexing error: broken stream",
        {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
-      {"done, on the desktop", true, ProgramEnd::Exited(0), Kind::kDone, "",
+      {"done, on the desktop",
+       true,
+       ProgramEnd::Exited(0),
+       Kind::kDone,
+       "",
        {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
   };
   for (const Case& c : cases) {
