@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,15 @@ const std::string kZenityQuestion =
 const std::string kKdialogQuestion = std::string("kdialog [--title] [") + kCaption +
                                      "] [--yes-label] [Ja] [--no-label] [Nein] [--yesno] [" +
                                      kLines + "]\n";
+// text's lines, sorted.
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 const std::string kUnasked = std::string(kCaption) + ": " + kLines + "\n";
 
 TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
@@ -290,7 +300,9 @@ TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
       return 0;
     });
     EXPECT_EQ(outcome.result, 0) << c.why;
-    EXPECT_EQ(outcome.log, c.log) << c.why;
+    // The player runs beside the notification tools: its line may come
+    // anywhere.
+    EXPECT_EQ(SortedLines(outcome.log), SortedLines(c.log)) << c.why;
     EXPECT_EQ(outcome.stderr_text, reason + "\n") << c.why;
   }
 }
@@ -311,11 +323,14 @@ TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
     return 0;
   });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
-  EXPECT_EQ(outcome.log,
-            "canberra-gtk-play [--id=bell]\n"
-            "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
-            "[/org/freedesktop/Notifications] [--method] "
-            "[org.freedesktop.Notifications.GetCapabilities]\n")
+  // The player runs beside the notification tool: their lines come in
+  // either order.
+  EXPECT_EQ(
+      SortedLines(outcome.log),
+      (std::vector<std::string>{"canberra-gtk-play [--id=bell]",
+                                "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] "
+                                "[--object-path] [/org/freedesktop/Notifications] [--method] "
+                                "[org.freedesktop.Notifications.GetCapabilities]"}))
       << "a hung way is not tried again";
   std::istringstream started(Slurp(pids));
   for (std::string pid; started >> pid;)
