@@ -307,6 +307,46 @@ TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   }
 }
 
+// Waiting, then indexing: each a change of the one notification; a
+// percentage that comes within moments of the last change waits for a
+// later one, and the end says "done".
+TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondAtMost) {
+  AddTool("gdbus",
+          "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; *) echo '(uint32 3,)';; esac");
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface ui(kPosixPaths);
+    if (!ui.FollowsProgress()) return 1;
+    ui.ShowWaiting(2);
+    ui.ShowProgress("/v/a b.mkv", std::nullopt);
+    ui.ShowProgress("/v/a b.mkv", 10);  // within moments of the last: not shown
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ui.ShowProgress("/v/a b.mkv", 20);
+    ui.ShowProgress("/v/a b.mkv", 20);  // no change
+    ui.Finish();
+    return 0;
+  });
+  EXPECT_EQ(outcome.result, 0);
+  std::vector<std::string> shown;  // id, body and hints of each Notify
+  std::istringstream log(outcome.log);
+  for (std::string line; std::getline(log, line);) {
+    // gdbus [call] ... [Notify] [app] [id] [icon] [summary] [body] [actions] [hints] [timeout]
+    std::vector<std::string> words;
+    const std::string inner = line.substr(7, line.size() - 8);
+    for (std::size_t at = 0, end; at <= inner.size(); at = end + 3) {
+      end = std::min(inner.find("] [", at), inner.size());
+      words.push_back(inner.substr(at, end - at));
+    }
+    if (words.size() == 16 && words[7] == "org.freedesktop.Notifications.Notify")
+      shown.push_back(words[9] + " " + words[12] + " " + words[14]);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "uint32 0 'waits for its turn, 2 videos' @a{sv} {}",
+                       "uint32 3 'indexing a b.mkv' @a{sv} {}",
+                       "uint32 3 'indexing a b.mkv: 20%' {'value': <int32 20>}",
+                       "uint32 3 'done' @a{sv} {}",
+                   }));
+}
+
 // Three failures in one start: one bell at a time, one notification
 // replaced in place, every tool ended, all within a few seconds however
 // long the player and the notification tool would take.
