@@ -105,16 +105,14 @@ Answer InAMessageBox(const Message& m) {
   return *yes ? Answer::kYes : Answer::kNo;
 }
 
+// The question's buttons are German, like its text.
 Answer WithZenity(const Message& m) {
+  std::vector<std::string> words = {m.question ? "--question" : "--info", "--no-wrap"};
+  if (m.question) words.insert(words.end(), {"--ok-label=Ja", "--cancel-label=Nein"});
+  words.push_back("--title=" + m.caption);
+  words.push_back("--text=" + WithLineFeeds(m.text));
   std::string errors;
-  const ProgramEnd end = RunDesktopTool(
-      "zenity",
-      m.question ? std::vector<std::string>{"--question", "--no-wrap", "--ok-label=Ja",
-                                            "--cancel-label=Nein", "--title=" + m.caption,
-                                            "--text=" + WithLineFeeds(m.text)}
-                 : std::vector<std::string>{"--info", "--no-wrap", "--title=" + m.caption,
-                                            "--text=" + WithLineFeeds(m.text)},
-      kNoLimit, m.syntax, &errors);
+  const ProgramEnd end = RunDesktopTool("zenity", words, kNoLimit, m.syntax, &errors);
   return AnswerOf(end, errors);
 }
 
