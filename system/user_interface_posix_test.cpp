@@ -84,9 +84,12 @@ class DesktopTest : public ::testing::Test {
   void AddTool(const std::string& name, const std::string& ending) {
     const std::string path = dir_ + "bin/" + name;
     const std::string log = "'" + dir_ + "log'";
+    // One write per run, so that tools running side by side never mix
+    // their lines.
     const std::string record =
-        "printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'";
-    test_files::WriteBytes(path, "#!/bin/sh\n{ " + record + "; } >> " + log + "\n" + ending + "\n");
+        "line=$(printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done)";
+    test_files::WriteBytes(path, "#!/bin/sh\n" + record + "\nprintf '%s\\n' \"$line\" >> " + log +
+                                     "\n" + ending + "\n");
     chmod(path.c_str(), 0755);
   }
 
