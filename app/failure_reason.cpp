@@ -46,6 +46,7 @@ std::string FailureReason(std::string_view program, std::string_view video,
       break;
     case Kind::kIndexerFailed:
       what = path + " " + HowItEnded(outcome.indexer_end);
+      if (!outcome.indexer_said.empty()) what += ": " + outcome.indexer_said;
       break;
   }
   return FailureLine(program, video, what, c1);

@@ -180,6 +180,12 @@ class LoggedFailures : public UserInterface {
     }
     ui_.SignalFailure(reason);
   }
+  bool FollowsProgress() override { return ui_.FollowsProgress(); }
+  void ShowProgress(const std::string& video, std::optional<int> percent) override {
+    ui_.ShowProgress(video, percent);
+  }
+  void ShowWaiting(std::size_t videos) override { ui_.ShowWaiting(videos); }
+  void Finish() override { ui_.Finish(); }
 
  private:
   UserInterface& ui_;
@@ -228,5 +234,11 @@ int RunStart(Startup& startup, System& system) {
 int RunProgram(Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
   System logged{system.files, system.processes, ui, system.text, system.log};
-  return RunStart(startup, logged);
+  const int status = RunStart(startup, logged);
+  // The outcome on the desktop, whatever came before.
+  try {
+    ui.Finish();
+  } catch (...) {
+  }
+  return status;
 }

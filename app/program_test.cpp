@@ -213,6 +213,16 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1073741819 "
        "(0xC0000005)"},
+      {"indexer failed with a last word",
+       [](FakeSystem& f) {
+         f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+         f.processes.exit_code = -1;
+         f.processes.writes["C:\\Tools\\DGIndex.exe"] = {
+             {OutputStream::kErrors, "Indexing error: no video track\n"}};
+       },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1 (0xFFFFFFFF): "
+       "Indexing error: no video track"},
       {"wrapper not started for a script",
        [](FakeSystem& f) {
          f.files.files.erase("C:\\Tools\\makeAVIS.exe");
@@ -229,6 +239,21 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
     AddVideos(fake, startup.arguments);
     EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
     EXPECT_EQ(fake.ui.failures, std::vector<std::string>{c.line}) << c.why;
+  }
+}
+
+// The start's outcome is given once, at its very end, after every video
+// and whether or not anything failed.
+TEST(RunProgram, TheUserInterfaceHearsOfTheStartsEndOnce) {
+  for (const bool failing : {false, true}) {
+    FakeSystem fake;
+    FixedStartup startup;
+    startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\b.mpg"}};
+    AddVideos(fake, startup.arguments);
+    if (failing) fake.files.unwritable.insert("C:\\v\\a.mpg.avs");
+    RunProgram(startup, fake.system);
+    EXPECT_EQ(fake.ui.progress, std::vector<std::string>{"finished"}) << failing;
+    EXPECT_EQ(fake.ui.beeps, failing ? 1 : 0);
   }
 }
 

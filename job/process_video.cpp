@@ -6,6 +6,7 @@
 #include "platform/system_error.h"
 #include "platform/text_rules.h"
 #include "text/command_line.h"
+#include "text/indexer_output.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -130,7 +131,16 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     const std::string& indexer = settings.indexer->path;
     const ToolParameters parameters{settings.indexer->parameters, video_path};
     Log(system, "indexer run: " + CommandLineOf(indexer, parameters, rules.lead_bytes));
-    const ProgramEnd end = system.processes.RunAndWait(indexer, parameters);
+    // Its standard error is heard for the last line of a failure; its
+    // standard output too where its progress is shown.
+    UserInterface& ui = system.ui;
+    const bool follow = ui.FollowsProgress();
+    if (follow) ui.ShowProgress(video_path, std::nullopt);
+    IndexerOutput said;
+    const ProgramEnd end = system.processes.RunAndWatch(
+        indexer, parameters, follow, [&](OutputStream stream, std::string_view piece) {
+          if (said.Take(stream, piece) && follow) ui.ShowProgress(video_path, said.Percent());
+        });
     // One that did not start is the failure's own line.
     if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer + " " + HowItEnded(end));
     if (!Succeeded(end, settings.indexer->success_codes)) {
@@ -139,6 +149,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
                                                             : Kind::kIndexerFailed,
                   indexer, end.error);
       outcome.indexer_end = end;
+      outcome.indexer_said = said.LastErrorLine();
       return outcome;
     }
   }

@@ -27,6 +27,7 @@ struct JobOutcome {
   SystemError error;                 // the system's reason, where there is one
   std::string name;                  // for kIndexerRefused: what the line names
   platform::ProgramEnd indexer_end;  // for kIndexerFailed
+  std::string indexer_said;          // for kIndexerFailed: its last line on standard error
   // Whether the user is to hear of it: one beep.
   bool Failed() const {
     return kind != Kind::kDone && kind != Kind::kScriptWrapped && kind != Kind::kWrapperMissing;
@@ -42,6 +43,8 @@ std::string HowItEnded(const platform::ProgramEnd& end);
 // that is itself a script, asks first whether only the wrapper is to be
 // started on it. Returns what happened; never beeps itself. Each step done
 // leaves its line in system.log: the script written, the indexer's command
-// line and how it ended, the wrapper started or not there.
+// line and how it ended, the wrapper started or not there. While the
+// indexer runs, the user interface hears of its progress where it follows
+// it.
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, System& system);

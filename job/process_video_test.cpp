@@ -188,6 +188,57 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
   }
 }
 
+// What the indexer writes: its last error line goes with a failure; its
+// percentages are shown only where the interface follows progress, and
+// only then is its standard output heard.
+TEST_F(ProcessVideoTest, TheIndexersOutputGivesItsLastWordsAndItsProgress) {
+  using Writes = std::vector<std::pair<OutputStream, std::string>>;
+  const Writes writes = {{OutputStream::kOutput, "Indexing, please wait... 0%"},
+                         {OutputStream::kOutput, "\rIndexing, please wait... 0%"},
+                         {OutputStream::kErrors, "Warning: odd frame\n"},
+                         {OutputStream::kOutput, "\rIndexing, please wait... 37%"},
+                         {OutputStream::kErrors, "Indexing error: broken stream\n\n"}};
+  struct Case {
+    const char* why;
+    bool follows;
+    ProgramEnd end;
+    Kind kind;
+    std::string said;
+    std::vector<std::string> progress;
+  } cases[] = {
+      {"failed, on a terminal",
+       false,
+       ProgramEnd::Exited(-1),
+       Kind::kIndexerFailed,
+       "Indexing error: broken stream",
+       {}},
+      {"failed, on the desktop",
+       true,
+       ProgramEnd::Exited(-1),
+       Kind::kIndexerFailed,
+       "Indexing error: broken stream",
+       {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
+      {"done, on the desktop",
+       true,
+       ProgramEnd::Exited(0),
+       Kind::kDone,
+       "",
+       {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
+    fake.processes.writes["C:\\Tools\\DGIndex.exe"] = writes;
+    fake.ui.follows_progress = c.follows;
+    const JobOutcome outcome = StartWith(kVideo, fake);
+    EXPECT_EQ(outcome.kind, c.kind) << c.why;
+    EXPECT_EQ(outcome.indexer_said, c.said) << c.why;
+    EXPECT_EQ(fake.ui.progress, c.progress) << c.why;
+    EXPECT_EQ(fake.processes.output_watched, std::vector<bool>{c.follows}) << c.why;
+  }
+}
+
 TEST_F(ProcessVideoTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
   struct Case {
     const char* unwritable;

@@ -17,6 +17,10 @@ std::optional<bool> ShowMessageBox(const std::string& caption, const std::string
 // has none (POSIX). Safe to call from a crash handler.
 bool SystemBeep();
 
+// Whether SystemBeep gives a beep here (Windows): the system's beep and
+// debug output then stand for a desktop's sounds and notifications.
+bool HasSystemBeep();
+
 // One line, spelled as ExactSpellingOf spells text, where a program without
 // a window leaves word of what went wrong: POSIX, standard error; Windows,
 // the debug output (OutputDebugStringW, so that a debugger shows every name

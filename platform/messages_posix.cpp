@@ -13,6 +13,8 @@ std::optional<bool> ShowMessageBox(const std::string&, const std::string&, bool)
 
 bool SystemBeep() { return false; }
 
+bool HasSystemBeep() { return false; }
+
 void WriteDiagnostic(const std::string& line) { WriteAllTo(STDERR_FILENO, line + "\n"); }
 
 }  // namespace platform

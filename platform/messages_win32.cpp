@@ -25,6 +25,8 @@ std::optional<bool> ShowMessageBox(const std::string& caption, const std::string
   return question ? answer == IDYES : answer > 0;
 }
 
+bool HasSystemBeep() { return true; }
+
 bool SystemBeep() {
   MessageBeep(MB_OK);
   return true;

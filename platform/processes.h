@@ -6,12 +6,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/system_error.h"
 #include "text/command_line.h"
+#include "text/indexer_output.h"
 
 namespace platform {
 
@@ -41,12 +45,53 @@ struct ProgramEnd {
 // shell. "%1" is filled by the code page's (the locale's) lead bytes.
 ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters);
 
+// Hears what a watched program writes, piece by piece as it comes.
+using OutputWatcher = std::function<void(OutputStream, std::string_view)>;
+
+// RunAndWait, with the program's standard error (and its standard output
+// too where output is true) read through a pipe: each piece goes on to this
+// process's own stream unchanged, then to watcher. A stream this process
+// cannot write to any more is still read. Windows: as RunAndWait; the
+// program keeps its own console and nothing is heard.
+ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
+                       const OutputWatcher& watcher);
+
 // Runs the program at path with exactly these arguments, each one word,
 // and waits at most limit for it (then leaves it running: kStillRunning).
 // errors, where given, gets what the program wrote to its standard error
 // while it was waited for (at most 64 KiB).
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit, std::string* errors = nullptr);
+
+// RunWithArguments for a program that may not outlive limit: one still
+// running then is killed and reaped (and comes back as kStillRunning).
+// output, where given, gets what it wrote to its standard output (at most
+// 64 KiB); its standard error is the caller's.
+ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds limit, std::string* output = nullptr);
+
+// A program started with exactly these arguments that runs beside this one
+// and is never left behind: the destructor ends it as Finish(0) does.
+class BackgroundProgram {
+ public:
+  // nullptr where it could not be started.
+  static std::unique_ptr<BackgroundProgram> Start(const std::string& path,
+                                                  const std::vector<std::string>& arguments);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // Whether it has not ended yet.
+  bool Running();
+  // Waits at most limit for it to end, then kills it; either way it is
+  // reaped.
+  void Finish(std::chrono::milliseconds limit);
+
+ private:
+  explicit BackgroundProgram(std::intptr_t id) : id_(id) {}
+  std::intptr_t id_;  // POSIX: its process id; Windows: its process handle
+  bool ended_ = false;
+};
 
 // Starts the program at path so that it outlives this one, in directory,
 // minimised where the system has that, and does not wait: Windows through

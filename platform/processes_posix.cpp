@@ -38,6 +38,7 @@ struct ChildSetup {
   const char* directory = nullptr;  // working directory; nullptr keeps the caller's
   bool detached = false;            // own session, standard input from /dev/null
   int errors_fd = -1;               // standard error, where not the caller's
+  int output_fd = -1;               // standard output, where not the caller's
 };
 
 // What a program may write to its standard error that the caller keeps.
@@ -75,6 +76,8 @@ constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
     if (null_fd != STDIN_FILENO) close(null_fd);
   }
   if (setup.errors_fd >= 0 && dup2(setup.errors_fd, STDERR_FILENO) < 0)
+    ReportErrnoAndExit(report_fd);
+  if (setup.output_fd >= 0 && dup2(setup.output_fd, STDOUT_FILENO) < 0)
     ReportErrnoAndExit(report_fd);
   if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
@@ -174,6 +177,125 @@ ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters)
   return EndOf(status);
 }
 
+namespace {
+
+// Writes all of bytes to fd; false once fd takes no more (a closed pipe).
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    } else if (put < 0 && errno == EAGAIN) {
+      pollfd room{fd, POLLOUT, 0};
+      poll(&room, 1, -1);
+    } else if (put < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A pipe from a watched program's stream.
+struct WatchedStream {
+  int fd;      // the reading end; -1 once it is closed
+  int own_fd;  // this process's stream of the same kind
+  OutputStream stream;
+  bool forwarding;  // own_fd still takes what comes
+};
+
+// Reads what fd holds now and hands it on; false at its end.
+bool TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = read(watched.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    if (got <= 0) return false;
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    if (watched.forwarding) watched.forwarding = WriteAll(watched.own_fd, piece);
+    if (watching) {
+      try {
+        watcher(watched.stream, piece);
+      } catch (...) {
+        // The program is waited for all the same; nothing more is heard.
+        watching = false;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
+                       const OutputWatcher& watcher) {
+  WatchedStream streams[2] = {{-1, STDERR_FILENO, OutputStream::kErrors, true},
+                              {-1, STDOUT_FILENO, OutputStream::kOutput, true}};
+  int writing[2] = {-1, -1};
+  const std::size_t count = output ? 2 : 1;
+  for (std::size_t at = 0; at < count; ++at) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      for (std::size_t opened = 0; opened < at; ++opened) {
+        close(streams[opened].fd);
+        close(writing[opened]);
+      }
+      return RunAndWait(path, parameters);
+    }
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    streams[at].fd = ends[0];
+    writing[at] = ends[1];
+  }
+  ChildSetup setup;
+  setup.errors_fd = writing[0];
+  setup.output_fd = writing[1];
+  SystemError error;
+  const pid_t pid = StartChild(
+      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), setup, &error);
+  for (std::size_t at = 0; at < count; ++at) close(writing[at]);
+  bool watching = static_cast<bool>(watcher);
+  int status = 0;
+  bool reaped = false;
+  std::size_t open = pid < 0 ? 0 : count;
+  while (open > 0) {
+    pollfd ready[2];
+    std::size_t polled = 0;
+    for (std::size_t at = 0; at < count; ++at)
+      if (streams[at].fd >= 0) ready[polled++] = {streams[at].fd, POLLIN, 0};
+    // The pipes close when the program ends, unless a program it started
+    // keeps them: its end is then looked for now and then.
+    const int got = poll(ready, polled, 200);
+    if (got < 0 && errno != EINTR) break;
+    if (got == 0) {
+      const pid_t ended = waitpid(pid, &status, WNOHANG);
+      if (ended == pid || (ended < 0 && errno != EINTR)) {
+        reaped = ended == pid;
+        for (std::size_t at = 0; at < count; ++at)
+          if (streams[at].fd >= 0) TakeFrom(streams[at], watcher, watching);
+        break;
+      }
+      continue;
+    }
+    for (std::size_t at = 0; at < count; ++at) {
+      if (streams[at].fd < 0 || !TakeFrom(streams[at], watcher, watching)) {
+        if (streams[at].fd >= 0) {
+          close(streams[at].fd);
+          streams[at].fd = -1;
+          --open;
+        }
+      }
+    }
+  }
+  for (std::size_t at = 0; at < count; ++at)
+    if (streams[at].fd >= 0) close(streams[at].fd);
+  if (pid < 0) return ProgramEnd::NotStarted(error);
+  if (!reaped) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
+    }
+  }
+  return EndOf(status);
+}
+
 // Appends what can be read from fd now to errors, up to kErrorsKept.
 void TakeErrors(int fd, std::string& errors) {
   char buffer[4096];
@@ -225,6 +347,78 @@ ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::stri
       const timespec pause{0, 10L * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
+  }
+}
+
+ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds limit, std::string* output) {
+  int output_pipe[2] = {-1, -1};
+  if (output) {
+    if (pipe2(output_pipe, O_CLOEXEC) != 0) return ProgramEnd::NotStarted({errno, {}});
+    fcntl(output_pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  ChildSetup setup;
+  setup.output_fd = output_pipe[1];
+  SystemError error;
+  const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
+  if (output) close(output_pipe[1]);
+  const auto finish = [&](ProgramEnd end) {
+    if (output) {
+      TakeErrors(output_pipe[0], *output);
+      close(output_pipe[0]);
+    }
+    return end;
+  };
+  if (pid < 0) return finish(ProgramEnd::NotStarted(error));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    int status = 0;
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) return finish(EndOf(status));
+    if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      WaitQuietly(pid);
+      return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
+    }
+    pollfd ready{output_pipe[0], POLLIN, 0};
+    if (output && poll(&ready, 1, 5) > 0) {
+      TakeErrors(output_pipe[0], *output);
+    } else if (!output) {
+      const timespec pause{0, 5L * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
+    const std::string& path, const std::vector<std::string>& arguments) {
+  const pid_t pid = StartChild(path, WordsOf(path, arguments), {}, nullptr);
+  if (pid < 0) return nullptr;
+  return std::unique_ptr<BackgroundProgram>(new BackgroundProgram(pid));
+}
+
+BackgroundProgram::~BackgroundProgram() { Finish(std::chrono::milliseconds(0)); }
+
+bool BackgroundProgram::Running() {
+  if (ended_) return false;
+  int status;
+  const pid_t got = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+  ended_ = got == static_cast<pid_t>(id_) || (got < 0 && errno == ECHILD);
+  return !ended_;
+}
+
+void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(static_cast<pid_t>(id_), SIGKILL);
+      WaitQuietly(static_cast<pid_t>(id_));
+      ended_ = true;
+      return;
+    }
+    const timespec pause{0, 10L * 1000 * 1000};
+    nanosleep(&pause, nullptr);
   }
 }
 

@@ -283,4 +283,121 @@ TEST_F(PosixProcesses, TheSearchPathIsTheSystemsDefaultWithoutPath) {
   setenv("PATH", kept.c_str(), 1);
 }
 
+// A watched program's bytes reach this process's own streams unchanged and
+// the watcher too: standard error always, standard output where asked.
+// Run in a child whose streams are files, so that what passed through can
+// be read back.
+TEST_F(PosixProcesses, RunAndWatchPassesTheBytesOnAndHearsThem) {
+  const std::string tool = dir_ + "talker";
+  Put("talker",
+      "#!/bin/sh\nprintf 'out 1%%\\r' ; printf 'err line\\n' >&2; printf 'out 2%%' ; "
+      "printf '\\377 last' >&2; exit 4\n",
+      fs::perms::owner_all);
+  for (const bool output : {false, true}) {
+    const std::string out = dir_ + "out", err = dir_ + "err", heard = dir_ + "heard";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(120);
+      std::string record;
+      const ProgramEnd end = platform::RunAndWatch(
+          tool, {"", ""}, output, [&record](OutputStream stream, std::string_view piece) {
+            record += stream == OutputStream::kOutput ? "O[" : "E[";
+            record.append(piece).append("]");
+          });
+      test_files::WriteBytes(heard, record);
+      _exit(end.kind == ProgramEnd::Kind::kExited ? end.code : 99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 4) << output;
+    EXPECT_EQ(Slurp(out), "out 1%\rout 2%") << output;
+    EXPECT_EQ(Slurp(err), "err line\n\377 last") << output;
+    std::string heard_errors, heard_output;
+    const std::string record = Slurp(heard);
+    for (std::size_t at = 0; at < record.size();) {
+      const std::size_t end = record.find(']', at);
+      (record[at] == 'O' ? heard_output : heard_errors) += record.substr(at + 2, end - at - 2);
+      at = end + 1;
+    }
+    EXPECT_EQ(heard_errors, "err line\n\377 last") << output;
+    EXPECT_EQ(heard_output, output ? "out 1%\rout 2%" : "") << output;
+  }
+}
+
+// A program that leaves a child of its own holding its streams is waited
+// for until it ends itself, not until that child does.
+TEST_F(PosixProcesses, RunAndWatchEndsWithTheProgramNotWithWhatItLeftRunning) {
+  const std::string tool = dir_ + "leaver";
+  const std::string left = dir_ + "left";
+  Put("leaver", "#!/bin/sh\n/bin/sleep 30 &\necho $! > '" + left + "'\nexit 0\n",
+      fs::perms::owner_all);
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramEnd end = platform::RunAndWatch(tool, {"", ""}, true, nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited);
+  const std::string sleeper = Slurp(left);
+  if (!sleeper.empty()) kill(std::stoi(sleeper), SIGKILL);
+}
+
+// Reaps what earlier cases left to end on its own, so that a child found
+// afterwards is one the case left.
+void ReapEarlierChildren() {
+  int status;
+  while (waitpid(-1, &status, WNOHANG) > 0) {
+  }
+}
+
+TEST_F(PosixProcesses, RunWithinKillsAndReapsWhatOverrunsAndKeepsTheOutput) {
+  struct Case {
+    const char* body;
+    ProgramEnd::Kind kind;
+    std::string output;
+  } cases[] = {
+      {"echo '(uint32 7,)'; exit 0", ProgramEnd::Kind::kExited, "(uint32 7,)\n"},
+      {"echo partial; exec /bin/sleep 30", ProgramEnd::Kind::kStillRunning, "partial\n"},
+  };
+  for (const Case& c : cases) {
+    Put("bounded", std::string("#!/bin/sh\n") + c.body + "\n", fs::perms::owner_all);
+    std::string output;
+    ReapEarlierChildren();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramEnd end =
+        platform::RunWithin(dir_ + "bounded", {}, std::chrono::milliseconds(300), &output);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.body;
+    EXPECT_EQ(end.kind, c.kind) << c.body;
+    EXPECT_EQ(output, c.output) << c.body;
+    int status;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child left unreaped: " << c.body;
+  }
+}
+
+TEST_F(PosixProcesses, ABackgroundProgramRunsBesideAndIsNeverLeftBehind) {
+  const std::string pid_file = dir_ + "pid";
+  ReapEarlierChildren();
+  Put("player", "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec /bin/sleep 30\n",
+      fs::perms::owner_all);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<platform::BackgroundProgram> player =
+      platform::BackgroundProgram::Start(dir_ + "player", {});
+  ASSERT_TRUE(player);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "not waited for";
+  EXPECT_TRUE(player->Running());
+  player->Finish(std::chrono::milliseconds(200));
+  EXPECT_FALSE(player->Running());
+  const std::string pid = Slurp(pid_file);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(kill(std::stoi(pid), 0), 0) << "still there";
+  EXPECT_FALSE(platform::BackgroundProgram::Start(dir_ + "missing", {}));
+
+  Put("short", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
+  std::unique_ptr<platform::BackgroundProgram> short_one =
+      platform::BackgroundProgram::Start(dir_ + "short", {});
+  ASSERT_TRUE(short_one);
+  short_one->Finish(std::chrono::seconds(5));
+  EXPECT_FALSE(short_one->Running());
+  int status;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child left unreaped";
+}
+
 }  // namespace

@@ -48,33 +48,64 @@ void TakeErrors(HANDLE pipe, std::string& errors) {
   }
 }
 
+// What a run keeps of the program's streams, and whether a program that
+// outlives its time is ended.
+struct Captures {
+  std::string* errors = nullptr;
+  std::string* output = nullptr;
+  bool kill_overrun = false;
+};
+
+// A pipe whose writing end a started process inherits; false where it
+// cannot be made.
+bool InheritedPipe(HANDLE* read, HANDLE* write) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  if (!CreatePipe(read, write, &inherited, 0)) return false;
+  SetHandleInformation(*read, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
 // Starts command_line (the program as its first word) with the caller's
 // environment and current directory and waits at most timeout_ms
-// (INFINITE: for good) for it; errors, where given, gets what it writes
-// to its standard error meanwhile.
-ProgramEnd Run(std::string command_line, DWORD timeout_ms, std::string* errors = nullptr) {
+// (INFINITE: for good) for it; captures says what it keeps meanwhile.
+ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captures = {}) {
   STARTUPINFOA startup = PlainStartupInfo();
   HANDLE error_read = nullptr, error_write = nullptr;
-  if (errors) {
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    if (!CreatePipe(&error_read, &error_write, &inherited, 0))
-      return ProgramEnd::NotStarted(LastSystemError());
-    SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE output_read = nullptr, output_write = nullptr;
+  const bool piped = captures.errors || captures.output;
+  if (captures.errors && !InheritedPipe(&error_read, &error_write))
+    return ProgramEnd::NotStarted(LastSystemError());
+  if (captures.output && !InheritedPipe(&output_read, &output_write)) {
+    const SystemError failure = LastSystemError();
+    if (error_read) CloseHandle(error_read);
+    if (error_write) CloseHandle(error_write);
+    return ProgramEnd::NotStarted(failure);
+  }
+  if (piped) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = error_write;
+    startup.hStdOutput = output_write ? output_write : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = error_write ? error_write : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
   // CreateProcessA may write into the line, so it is a string of our own.
-  // Handles are inherited only for the standard error asked for.
+  // Handles are inherited only for the streams asked for.
   const bool started =
-      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, errors ? TRUE : FALSE,
+      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, piped ? TRUE : FALSE,
                      NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process) != 0;
   const SystemError failure = started ? SystemError{} : LastSystemError();
   if (error_write) CloseHandle(error_write);
-  if (!started) {
+  if (output_write) CloseHandle(output_write);
+  const auto take = [&] {
+    if (error_read) TakeErrors(error_read, *captures.errors);
+    if (output_read) TakeErrors(output_read, *captures.output);
+  };
+  const auto close_pipes = [&] {
     if (error_read) CloseHandle(error_read);
+    if (output_read) CloseHandle(output_read);
+  };
+  if (!started) {
+    close_pipes();
     return ProgramEnd::NotStarted(failure);
   }
   ProgramEnd end{ProgramEnd::Kind::kStillRunning, 0, {}};
@@ -82,7 +113,7 @@ ProgramEnd Run(std::string command_line, DWORD timeout_ms, std::string* errors =
   while (true) {
     const ULONGLONG now = GetTickCount64();
     const DWORD slice =
-        errors ? 20 : (timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now));
+        piped ? 20 : (timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now));
     if (WaitForSingleObject(process.hProcess, now >= deadline ? 0 : slice) != WAIT_TIMEOUT) {
       DWORD exit_code = 1;
       // Not checked: when it fails, the preset exit code stands.
@@ -91,16 +122,40 @@ ProgramEnd Run(std::string command_line, DWORD timeout_ms, std::string* errors =
       end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
       break;
     }
-    if (errors) TakeErrors(error_read, *errors);
-    if (GetTickCount64() >= deadline) break;
+    take();
+    if (GetTickCount64() >= deadline) {
+      if (captures.kill_overrun) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+      }
+      break;
+    }
   }
-  if (errors) {
-    TakeErrors(error_read, *errors);
-    CloseHandle(error_read);
-  }
+  take();
+  close_pipes();
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return end;
+}
+
+// The command line "<path>" and each argument quoted as the C run-time
+// splits it; "" where an argument holds a null byte, which would end it.
+std::string CommandLineOf(const std::string& path, const std::vector<std::string>& arguments) {
+  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
+  std::string line = "\"" + path + "\"";
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return std::string();
+    line += ' ';
+    line += QuotedArgument(argument, lead_bytes);
+  }
+  return line;
+}
+
+// limit as a time-out, INFINITE itself never asked for: a limit that large
+// is as good.
+DWORD TimeoutOf(std::chrono::milliseconds limit) {
+  return static_cast<DWORD>(
+      std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
 }
 
 // The default value of the registry key, expanded where it is of type
@@ -139,20 +194,62 @@ ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters)
   return Run("\"" + path + "\" " + FilledParameterText(parameters, lead_bytes), INFINITE);
 }
 
+ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool,
+                       const OutputWatcher&) {
+  return RunAndWait(path, parameters);
+}
+
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit, std::string* errors) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  std::string line = "\"" + path + "\"";
-  for (const std::string& argument : arguments) {
-    // A null byte would end the command line there.
-    if (argument.find('\0') != std::string::npos)
-      return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
-    line += ' ';
-    line += QuotedArgument(argument, lead_bytes);
+  std::string line = CommandLineOf(path, arguments);
+  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
+  Captures captures;
+  captures.errors = errors;
+  return Run(std::move(line), TimeoutOf(limit), captures);
+}
+
+ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds limit, std::string* output) {
+  std::string line = CommandLineOf(path, arguments);
+  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
+  Captures captures;
+  captures.output = output;
+  captures.kill_overrun = true;
+  return Run(std::move(line), TimeoutOf(limit), captures);
+}
+
+std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
+    const std::string& path, const std::vector<std::string>& arguments) {
+  std::string line = CommandLineOf(path, arguments);
+  if (line.empty()) return nullptr;
+  STARTUPINFOA startup = PlainStartupInfo();
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                      nullptr, &startup, &process))
+    return nullptr;
+  CloseHandle(process.hThread);
+  return std::unique_ptr<BackgroundProgram>(
+      new BackgroundProgram(reinterpret_cast<std::intptr_t>(process.hProcess)));
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  Finish(std::chrono::milliseconds(0));
+  CloseHandle(reinterpret_cast<HANDLE>(id_));
+}
+
+bool BackgroundProgram::Running() {
+  if (!ended_) ended_ = WaitForSingleObject(reinterpret_cast<HANDLE>(id_), 0) != WAIT_TIMEOUT;
+  return !ended_;
+}
+
+void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
+  if (ended_) return;
+  const HANDLE process = reinterpret_cast<HANDLE>(id_);
+  if (WaitForSingleObject(process, TimeoutOf(limit)) == WAIT_TIMEOUT) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
   }
-  // INFINITE itself is never asked for: a limit that large is as good.
-  const auto timeout = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1);
-  return Run(std::move(line), static_cast<DWORD>(timeout), errors);
+  ended_ = true;
 }
 
 bool StartDetached(const std::string& path, const ToolParameters& parameters,

@@ -199,6 +199,34 @@ TEST_F(Win32Run, RunWithArgumentsKeepsTheStandardErrorWhereAsked) {
   EXPECT_EQ(errors.rfind("cannot open display", 0), 0u) << errors;
 }
 
+// A notification tool that overruns is ended, and what it said is kept.
+TEST_F(Win32Run, RunWithinEndsWhatOverrunsAndKeepsTheOutput) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  std::string output;
+  const ProgramEnd said =
+      platform::RunWithin(std::string(system) + "\\cmd.exe", {"/c", "echo (uint32 7,)"},
+                          std::chrono::seconds(30), &output);
+  EXPECT_EQ(said.kind, Kind::kExited);
+  EXPECT_EQ(output.rfind("(uint32 7,)", 0), 0u) << output;
+
+  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
+                            WideFromAnsi("wait-for-file:" + dir_ + "never"));
+  const ULONGLONG before = GetTickCount64();
+  const ProgramEnd overran = platform::RunWithin(self, {}, std::chrono::milliseconds(300));
+  EXPECT_EQ(overran.kind, Kind::kStillRunning);
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+
+  std::unique_ptr<platform::BackgroundProgram> beside =
+      platform::BackgroundProgram::Start(self, {});
+  ASSERT_TRUE(beside);
+  EXPECT_TRUE(beside->Running());
+  beside->Finish(std::chrono::milliseconds(200));
+  EXPECT_FALSE(beside->Running());
+  EXPECT_FALSE(platform::BackgroundProgram::Start(dir_ + "missing.exe", {}));
+}
+
 // The AVI wrapper, by its full path and through a command script that the
 // shell runs and that runs the real wrapper beside itself.
 TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {

@@ -8,6 +8,12 @@ ProgramEnd RealProcessLauncher::RunAndWait(const std::string& program,
   return platform::RunAndWait(program, parameters);
 }
 
+ProgramEnd RealProcessLauncher::RunAndWatch(const std::string& program,
+                                            const ToolParameters& parameters, bool output,
+                                            const platform::OutputWatcher& watcher) {
+  return platform::RunAndWatch(program, parameters, output, watcher);
+}
+
 ProcessLauncher::StartResult RealProcessLauncher::Start(const std::string& program,
                                                         const ToolParameters& parameters,
                                                         const std::string& directory,

@@ -20,6 +20,13 @@ class ProcessLauncher {
   // the path as given with the words of the pattern, each filled.
   virtual ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) = 0;
 
+  // RunAndWait, hearing what the program writes as it comes: its standard
+  // error, and its standard output too where output is true. Both still
+  // reach this program's own streams unchanged. Windows hears nothing: the
+  // program keeps its own console.
+  virtual ProgramEnd RunAndWatch(const std::string& program, const ToolParameters& parameters,
+                                 bool output, const platform::OutputWatcher& watcher) = 0;
+
   // What came of a start.
   enum class StartResult {
     kStarted,

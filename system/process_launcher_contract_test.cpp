@@ -66,6 +66,22 @@ class ProcessLauncherContract : public ::testing::TestWithParam<World> {
   ProcessLauncher& launcher_;
 };
 
+// Watching changes nothing of the run itself, whichever streams are heard.
+TEST_P(ProcessLauncherContract, RunAndWatchRunsAsRunAndWaitDoes) {
+  const std::string folder = world_->Folder("watched tools");
+  for (const bool output : {false, true}) {
+    const std::string program =
+        world_->AddProgram(folder, std::string("tool") + (output ? "o" : "e") + ".exe", 5);
+    const ProgramEnd end = launcher_.RunAndWatch(program, {"-i \"a  b.mkv\"", ""}, output,
+                                                 [](OutputStream, std::string_view) {});
+    EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited) << output;
+    EXPECT_EQ(end.code, 5) << output;
+    const std::vector<ToolRun> runs = world_->RunsOf(program, 1);
+    ASSERT_EQ(runs.size(), 1u) << output;
+    EXPECT_EQ(runs[0].words, Words({"-i", "a  b.mkv"})) << output;
+  }
+}
+
 TEST_P(ProcessLauncherContract, RunAndWaitGivesTheExitCodeAndTheParametersAsWords) {
   const std::string folder = world_->Folder("my tools");
   for (const int exit_code : {0, 3}) {

@@ -1,8 +1,10 @@
 // Notice, question and beep, written once over the ways each system has:
-// tried in the order of the tables below, each giving way to the next when
+// tried in the order of the table below, each giving way to the next when
 // it cannot reach the user. Windows has message boxes and its beep; POSIX
-// has the terminal, a desktop's dialog tools and bell sound, and at last
-// standard error, a No and silence.
+// has the terminal, a desktop's dialog tools, and at last standard error
+// and a No. A failure's beep is the terminal's bell, Windows' beep, or on a
+// desktop without a terminal the bell sound, started and not waited for,
+// and the start's one notification, which names every failure.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
 #include "system/desktop_display.h"
+#include "system/desktop_notice.h"
 #include "system/real_system.h"
 #include "system/tool_lookup.h"
 #include "text/text_ops.h"
@@ -26,8 +29,10 @@ using platform::ProgramEnd;
 constexpr char kBellSoundFile[] = "/usr/share/sounds/freedesktop/stereo/bell.oga";
 // A dialog waits for the user as long as it takes.
 constexpr std::chrono::milliseconds kNoLimit = std::chrono::hours(24 * 365);
-// A sound player is left to play on after this; the program does not wait.
-constexpr std::chrono::milliseconds kBeepPatience{2000};
+// A bell sound still playing when the start is over is ended after this.
+constexpr std::chrono::milliseconds kSoundPatience{3000};
+// The notification changes at most this often while an indexer runs.
+constexpr std::chrono::milliseconds kProgressInterval{300};
 
 enum class Answer { kYes, kNo, kNotShown };
 
@@ -101,20 +106,27 @@ Answer InAMessageBox(const Message& m) {
   return *yes ? Answer::kYes : Answer::kNo;
 }
 
+// The question's buttons are German, like its text.
 Answer WithZenity(const Message& m) {
+  std::vector<std::string> words = {m.question ? "--question" : "--info", "--no-wrap"};
+  if (m.question) words.insert(words.end(), {"--ok-label=Ja", "--cancel-label=Nein"});
+  words.push_back("--title=" + m.caption);
+  words.push_back("--text=" + WithLineFeeds(m.text));
   std::string errors;
-  const ProgramEnd end = RunDesktopTool("zenity",
-                                        {m.question ? "--question" : "--info", "--no-wrap",
-                                         "--title=" + m.caption, "--text=" + WithLineFeeds(m.text)},
-                                        kNoLimit, m.syntax, &errors);
+  const ProgramEnd end = RunDesktopTool("zenity", words, kNoLimit, m.syntax, &errors);
   return AnswerOf(end, errors);
 }
 
 Answer WithKdialog(const Message& m) {
   std::string errors;
-  const ProgramEnd end = RunDesktopTool(
-      "kdialog", {"--title", m.caption, m.question ? "--yesno" : "--msgbox", WithLineFeeds(m.text)},
-      kNoLimit, m.syntax, &errors);
+  std::vector<std::string> words = {"--title", m.caption};
+  if (m.question) {
+    words.insert(words.end(), {"--yes-label", "Ja", "--no-label", "Nein", "--yesno"});
+  } else {
+    words.push_back("--msgbox");
+  }
+  words.push_back(WithLineFeeds(m.text));
+  const ProgramEnd end = RunDesktopTool("kdialog", words, kNoLimit, m.syntax, &errors);
   return AnswerOf(end, errors);
 }
 
@@ -138,45 +150,16 @@ Answer Ask(const Message& message) {
   return Answer::kNo;
 }
 
-// The ways of beeping, in order; true when the beep was given. A desktop
-// way that is not there or fails gives way to the next; one still running
-// after a while is taken to be sounding. The notifications carry the
-// reason, as a notice that stands for the beep.
-struct Beep {
-  const std::string& reason;
-  const PathSyntax& syntax;
-};
-
-bool DesktopBeep(const std::string& name, const std::vector<std::string>& words,
-                 const PathSyntax& syntax) {
-  const ProgramEnd end = RunDesktopTool(name, words, kBeepPatience, syntax);
-  return end.kind == ProgramEnd::Kind::kStillRunning ||
-         (end.kind == ProgramEnd::Kind::kExited && end.code == 0);
+// The name of the file at path, for a notification that has little room.
+std::string FileNameOf(const std::string& path, const PathSyntax& syntax) {
+  return path.substr(FolderLength(path, syntax.separators));
 }
-
-bool AtTheTerminal(const Beep&) { return platform::RingTerminalBell(); }
-
-bool WithTheSystemBeep(const Beep&) { return platform::SystemBeep(); }
-
-bool WithTheBellSound(const Beep& b) {
-  if (DesktopBeep("canberra-gtk-play", {"--id=bell"}, b.syntax)) return true;
-  return platform::IsExistingFile(kBellSoundFile) &&
-         DesktopBeep("paplay", {kBellSoundFile}, b.syntax);
-}
-
-bool WithANotification(const Beep& b) {
-  return DesktopBeep("zenity", {"--notification", "--text=" + b.reason}, b.syntax) ||
-         DesktopBeep("notify-send", {"Vidbinder", b.reason}, b.syntax);
-}
-
-constexpr bool (*kWaysToBeep[])(const Beep&) = {
-    AtTheTerminal,
-    WithTheSystemBeep,
-    WithTheBellSound,
-    WithANotification,
-};
 
 }  // namespace
+
+RealUserInterface::RealUserInterface(const PathSyntax& syntax) : syntax_(syntax) {}
+
+RealUserInterface::~RealUserInterface() = default;
 
 void RealUserInterface::ShowNotice(const std::string& caption, const std::string& text) {
   Ask({false, caption, text, syntax_});
@@ -186,11 +169,73 @@ bool RealUserInterface::AskYesNo(const std::string& caption, const std::string& 
   return Ask({true, caption, text, syntax_}) == Answer::kYes;
 }
 
+bool RealUserInterface::OnTheDesktop() {
+  if (!on_the_desktop_) {
+    on_the_desktop_ =
+        !platform::HasSystemBeep() && !platform::Terminal::Open() && DesktopDisplayReachable();
+    if (*on_the_desktop_) notice_ = std::make_unique<DesktopNotice>(syntax_);
+  }
+  return *on_the_desktop_;
+}
+
+void RealUserInterface::StartBellSound() {
+  // One bell at a time: a failure that comes while it rings adds none.
+  if (sound_ && sound_->Running()) return;
+  sound_.reset();
+  if (const std::optional<std::string> canberra = FindOnSearchPath("canberra-gtk-play", syntax_)) {
+    sound_ = platform::BackgroundProgram::Start(*canberra, {"--id=bell"});
+    if (sound_) return;
+  }
+  if (!platform::IsExistingFile(kBellSoundFile)) return;
+  if (const std::optional<std::string> paplay = FindOnSearchPath("paplay", syntax_))
+    sound_ = platform::BackgroundProgram::Start(*paplay, {kBellSoundFile});
+}
+
 void RealUserInterface::SignalFailure(const std::string& reason) {
   // The last resort after exhausted memory has no line to leave.
   if (!reason.empty()) platform::WriteDiagnostic(reason);
-  for (const auto way : kWaysToBeep)
-    if (way({reason, syntax_})) return;
+  if (platform::RingTerminalBell() || platform::SystemBeep()) return;
+  if (!OnTheDesktop()) return;
+  StartBellSound();
+  notice_state_.failures.push_back(reason.empty() ? std::string("failed") : reason);
+  ShowOnTheDesktop(true);
+}
+
+bool RealUserInterface::FollowsProgress() { return OnTheDesktop(); }
+
+void RealUserInterface::ShowProgress(const std::string& video, std::optional<int> percent) {
+  if (!OnTheDesktop()) return;
+  const std::string name = FileNameOf(video, syntax_);
+  const bool another = name != notice_state_.indexing;
+  if (!another && percent == notice_state_.percent) return;
+  notice_state_.indexing = name;
+  notice_state_.percent = percent;
+  notice_state_.waiting_videos = 0;
+  ShowOnTheDesktop(another);
+}
+
+void RealUserInterface::ShowWaiting(std::size_t videos) {
+  if (!OnTheDesktop()) return;
+  notice_state_.waiting_videos = videos;
+  ShowOnTheDesktop(true);
+}
+
+void RealUserInterface::ShowOnTheDesktop(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && shown_ && time - last_shown_ < kProgressInterval) return;
+  notice_->Show(NoticeTextOf(notice_state_), false);
+  shown_ = true;
+  last_shown_ = std::chrono::steady_clock::now();
+}
+
+void RealUserInterface::Finish() {
+  if (on_the_desktop_.value_or(false) && shown_) {
+    notice_state_.finished = true;
+    notice_->Show(NoticeTextOf(notice_state_), true);
+  }
+  // The bell may ring out, but no player of it outlives the program.
+  if (sound_) sound_->Finish(kSoundPatience);
+  sound_.reset();
 }
 
 void BeepAfterCrash() {

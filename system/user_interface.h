@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 // The program's only ways of talking to the user. Texts are byte strings
@@ -19,4 +21,17 @@ class UserInterface {
   // text (so that it names every file exactly), says what failed for
   // whoever looks; it is never shown in a window of its own.
   virtual void SignalFailure(const std::string& reason) = 0;
+
+  // Whether the indexer's progress is shown while it runs (a desktop
+  // without a terminal: a terminal shows the indexer's own output).
+  virtual bool FollowsProgress() = 0;
+  // The video being indexed, and its indexer's last percentage where it
+  // printed one; shown only where FollowsProgress(), at most a few times a
+  // second.
+  virtual void ShowProgress(const std::string& video, std::optional<int> percent) = 0;
+  // The start waits for another start's indexer, with videos still to do.
+  virtual void ShowWaiting(std::size_t videos) = 0;
+  // The start has done all it will: where anything was shown on the
+  // desktop, it now gives the outcome, done or the failures.
+  virtual void Finish() = 0;
 };

@@ -5,12 +5,14 @@
 // tools that log how they were called and end as told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,9 +80,12 @@ class DesktopTest : public ::testing::Test {
   void AddTool(const std::string& name, const std::string& ending) {
     const std::string path = dir_ + "bin/" + name;
     const std::string log = "'" + dir_ + "log'";
+    // One write per run, so that tools running side by side never mix
+    // their lines.
     const std::string record =
-        "printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'";
-    test_files::WriteBytes(path, "#!/bin/sh\n{ " + record + "; } >> " + log + "\n" + ending + "\n");
+        "line=$(printf '%s' '" + name + "'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done)";
+    test_files::WriteBytes(path, "#!/bin/sh\n" + record + "\nprintf '%s\\n' \"$line\" >> " + log +
+                                     "\n" + ending + "\n");
     chmod(path.c_str(), 0755);
   }
 
@@ -118,10 +123,22 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<posix_test::DisplayServer> display_;
 };
 
-const std::string kZenityQuestion = std::string("zenity [--question] [--no-wrap] [--title=") +
-                                    kCaption + "] [--text=" + kLines + "]\n";
-const std::string kKdialogQuestion =
-    std::string("kdialog [--title] [") + kCaption + "] [--yesno] [" + kLines + "]\n";
+// The buttons are German, like the text.
+const std::string kZenityQuestion =
+    std::string("zenity [--question] [--no-wrap] [--ok-label=Ja] [--cancel-label=Nein] [--title=") +
+    kCaption + "] [--text=" + kLines + "]\n";
+const std::string kKdialogQuestion = std::string("kdialog [--title] [") + kCaption +
+                                     "] [--yes-label] [Ja] [--no-label] [Nein] [--yesno] [" +
+                                     kLines + "]\n";
+// text's lines, sorted.
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 const std::string kUnasked = std::string(kCaption) + ": " + kLines + "\n";
 
 TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
@@ -222,61 +239,141 @@ TEST_F(DesktopTest, ANoticeNotShownGoesToTheNextWayAndLastToStandardError) {
   EXPECT_EQ(outcome.stderr_text, "Vidbinder Information: Videodatei als Parameter erforderlich.\n");
 }
 
-// The beep of a failure: its reason goes to standard error, and the beep is
-// the desktop's bell sound, else a notification that carries the reason.
-TEST_F(DesktopTest, TheBeepIsTheDesktopsBellSoundElseANotificationOfTheReason) {
+// The beep of a failure: its reason goes to standard error, the desktop's
+// bell sound is started, and the start's one notification names the
+// failures: through the server's own call, else notify-send, else, at the
+// end only, zenity. Each tool here answers as a server would.
+TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   const bool theme = fs::is_regular_file(kBellSoundFile);
   const std::string reason =
       "vidbinder: /v/a b.mkv: cannot start /t/DGIndex.exe: Exec format error";
+  const std::string gdbus_answer =
+      "case \"$8\" in *GetCapabilities) echo \"(['body', 'body-markup'],)\";; "
+      "*) echo '(uint32 7,)';; esac";
+  const std::string capabilities =
+      "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
+      "[/org/freedesktop/Notifications] [--method] "
+      "[org.freedesktop.Notifications.GetCapabilities]\n";
+  const auto notify = [](const std::string& id, const std::string& summary, const std::string& body,
+                         const std::string& timeout) {
+    return "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] [--object-path] "
+           "[/org/freedesktop/Notifications] [--method] [org.freedesktop.Notifications.Notify] "
+           "['Vidbinder'] [uint32 " +
+           id + "] [''] ['" + summary + "'] ['" + body + "'] [@as []] [@a{sv} {}] [int32 " +
+           timeout + "]\n";
+  };
   const std::string canberra = "canberra-gtk-play [--id=bell]\n";
   const std::string paplay = std::string("paplay [") + kBellSoundFile + "]\n";
-  const std::string zenity = "zenity [--notification] [--text=" + reason + "]\n";
-  const std::string notify = "notify-send [Vidbinder] [" + reason + "]\n";
   struct Case {
     const char* why;
     std::vector<std::pair<std::string, std::string>> tools;  // name, ending
     std::string log;
   } cases[] = {
-      {"canberra first",
-       {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
-       canberra},
-      {"canberra fails",
-       {{"canberra-gtk-play", "exit 1"}, {"paplay", "exit 0"}, {"zenity", "exit 0"}},
-       canberra + (theme ? paplay : zenity)},
-      {"no sound player", {{"zenity", "exit 0"}, {"notify-send", "exit 0"}}, zenity},
-      {"zenity cannot show it", {{"zenity", "exit 5"}, {"notify-send", "exit 0"}}, zenity + notify},
-      {"only notify-send", {{"notify-send", "exit 0"}}, notify},
+      {"canberra and gdbus",
+       {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"gdbus", gdbus_answer}},
+       canberra + capabilities + notify("0", "Vidbinder: 1 failure", reason, "-1") +
+           notify("7", "Vidbinder: 1 failure", reason, "0")},
+      {"paplay when there is no canberra",
+       {{"paplay", "exit 0"}, {"notify-send", "echo 9"}},
+       (theme ? paplay : "") +
+           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
+           reason +
+           "]\n"
+           "notify-send [--app-name=Vidbinder] [--print-id] [--replace-id=9] "
+           "[--expire-time=0] [--] [Vidbinder: 1 failure] [" +
+           reason + "]\n"},
+      {"no server: zenity at the end",
+       {{"gdbus", "exit 1"}, {"notify-send", "exit 1"}, {"zenity", "exit 0"}},
+       capabilities +
+           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
+           reason + "]\nzenity [--notification] [--text=Vidbinder: 1 failure\n" + reason + "]\n"},
       {"nothing at all", {}, ""},
   };
   for (const Case& c : cases) {
     RemoveTools();
     for (const auto& [name, ending] : c.tools) AddTool(name, ending);
     const Outcome outcome = InDesktopChild([&reason] {
-      RealUserInterface(kPosixPaths).SignalFailure(reason);
+      RealUserInterface ui(kPosixPaths);
+      ui.SignalFailure(reason);
+      ui.Finish();
       return 0;
     });
     EXPECT_EQ(outcome.result, 0) << c.why;
-    EXPECT_EQ(outcome.log, c.log) << c.why;
+    // The player runs beside the notification tools: its line may come
+    // anywhere.
+    EXPECT_EQ(SortedLines(outcome.log), SortedLines(c.log)) << c.why;
     EXPECT_EQ(outcome.stderr_text, reason + "\n") << c.why;
   }
 }
 
-TEST_F(DesktopTest, TheBeepDoesNotWaitForASoundPlayerThatHangs) {
-  // The player stays until it is released, then says that it has ended.
-  const std::string release = dir_ + "release", ended = dir_ + "ended";
-  AddTool("canberra-gtk-play",
-          "while [ ! -e '" + release + "' ]; do /bin/sleep 0.05; done; > '" + ended + "'");
-  AddTool("zenity", "exit 0");
+// Waiting, then indexing: each a change of the one notification; a
+// percentage that comes within moments of the last change waits for a
+// later one, and the end says "done".
+TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondAtMost) {
+  AddTool("gdbus",
+          "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; *) echo '(uint32 3,)';; esac");
   const Outcome outcome = InDesktopChild([] {
-    RealUserInterface(kPosixPaths).SignalFailure("why");
-    return 7;
+    RealUserInterface ui(kPosixPaths);
+    if (!ui.FollowsProgress()) return 1;
+    ui.ShowWaiting(2);
+    ui.ShowProgress("/v/a b.mkv", std::nullopt);
+    ui.ShowProgress("/v/a b.mkv", 10);  // within moments of the last: not shown
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ui.ShowProgress("/v/a b.mkv", 20);
+    ui.ShowProgress("/v/a b.mkv", 20);  // no change
+    ui.Finish();
+    return 0;
   });
-  test_files::WriteBytes(release, "");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!fs::exists(ended) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(outcome.result, 7);
-  EXPECT_EQ(outcome.log, "canberra-gtk-play [--id=bell]\n") << "a hung player counts as sounding";
+  EXPECT_EQ(outcome.result, 0);
+  std::vector<std::string> shown;  // id, body and hints of each Notify
+  std::istringstream log(outcome.log);
+  for (std::string line; std::getline(log, line);) {
+    // gdbus [call] ... [Notify] [app] [id] [icon] [summary] [body] [actions] [hints] [timeout]
+    std::vector<std::string> words;
+    const std::string inner = line.substr(7, line.size() - 8);
+    for (std::size_t at = 0, end; at <= inner.size(); at = end + 3) {
+      end = std::min(inner.find("] [", at), inner.size());
+      words.push_back(inner.substr(at, end - at));
+    }
+    if (words.size() == 16 && words[7] == "org.freedesktop.Notifications.Notify")
+      shown.push_back(words[9] + " " + words[12] + " " + words[14]);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "uint32 0 'waits for its turn, 2 videos' @a{sv} {}",
+                       "uint32 3 'indexing a b.mkv' @a{sv} {}",
+                       "uint32 3 'indexing a b.mkv: 20%' {'value': <int32 20>}",
+                       "uint32 3 'done' @a{sv} {}",
+                   }));
+}
+
+// Three failures in one start: one bell at a time, one notification
+// replaced in place, every tool ended, all within a few seconds however
+// long the player and the notification tool would take.
+TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
+  const std::string pids = dir_ + "pids";
+  const std::string hang = "echo $$ >> '" + pids + "'; exec /bin/sleep 60";
+  AddTool("canberra-gtk-play", hang);
+  AddTool("gdbus", hang);
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface ui(kPosixPaths);
+    for (const char* reason : {"a: failed", "b: failed", "c: failed"}) ui.SignalFailure(reason);
+    ui.Finish();
+    return 0;
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // The player runs beside the notification tool: their lines come in
+  // either order.
+  EXPECT_EQ(
+      SortedLines(outcome.log),
+      (std::vector<std::string>{"canberra-gtk-play [--id=bell]",
+                                "gdbus [call] [--session] [--dest] [org.freedesktop.Notifications] "
+                                "[--object-path] [/org/freedesktop/Notifications] [--method] "
+                                "[org.freedesktop.Notifications.GetCapabilities]"}))
+      << "a hung way is not tried again";
+  std::istringstream started(Slurp(pids));
+  for (std::string pid; started >> pid;)
+    EXPECT_NE(kill(std::stoi(pid), 0), 0) << "left running: " << pid;
 }
 
 }  // namespace

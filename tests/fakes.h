@@ -167,8 +167,11 @@ class RecordingLauncher : public ProcessLauncher {
   std::vector<std::string> search_path;           // folders, each ending in "\\"
   bool start_succeeds = true;                     // the system starts what was found
   bool command_scripts_expand_percent = true;     // all but .exe and .com, as on Windows
+  // What each program (by path) writes while it runs, piece by piece.
+  std::map<std::string, std::vector<std::pair<OutputStream, std::string>>> writes;
   std::vector<Ran> ran;
   std::vector<Started> started;
+  std::vector<bool> output_watched;  // for each run: whether its standard output was heard
 
   // The parameters are recorded as a Windows command line gets them, filled.
   ProgramEnd RunAndWait(const std::string& program, const ToolParameters& tool) override {
@@ -176,6 +179,16 @@ class RecordingLauncher : public ProcessLauncher {
     ran.push_back({program, FilledParameterText(tool)});
     const auto ending = endings.find(program);
     return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
+  }
+  // As the POSIX side: standard error always heard, standard output only
+  // where asked for.
+  ProgramEnd RunAndWatch(const std::string& program, const ToolParameters& tool, bool output,
+                         const platform::OutputWatcher& watcher) override {
+    if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
+    output_watched.push_back(output);
+    for (const auto& [stream, piece] : writes[program])
+      if (watcher && (output || stream == OutputStream::kErrors)) watcher(stream, piece);
+    return RunAndWait(program, tool);
   }
   StartResult Start(const std::string& program, const ToolParameters& tool,
                     const std::string& directory, SystemError* error = nullptr) override {
@@ -243,9 +256,13 @@ class ScriptedUserInterface : public UserInterface {
     std::string caption, text;
   };
   bool answer_yes = false;
+  bool follows_progress = false;  // as a desktop without a terminal
   std::vector<Box> notices, questions;
   std::vector<std::string> failures;  // the reason of each beep
   int beeps = 0;
+  // What the progress calls said, in order: "<video>", "<video> 42%",
+  // "waiting 3", "finished".
+  std::vector<std::string> progress;
 
   void ShowNotice(const std::string& caption, const std::string& text) override {
     notices.push_back({caption, text});
@@ -258,6 +275,14 @@ class ScriptedUserInterface : public UserInterface {
     failures.push_back(reason);
     ++beeps;
   }
+  bool FollowsProgress() override { return follows_progress; }
+  void ShowProgress(const std::string& video, std::optional<int> percent) override {
+    progress.push_back(percent ? video + " " + std::to_string(*percent) + "%" : video);
+  }
+  void ShowWaiting(std::size_t videos) override {
+    progress.push_back("waiting " + std::to_string(videos));
+  }
+  void Finish() override { progress.push_back("finished"); }
 };
 
 // Keeps every line the program writes to its log.

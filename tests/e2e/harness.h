@@ -23,6 +23,15 @@ struct ToolEnding {
   int hold_ms = 0;       // runs this long before it ends
 };
 
+// What a stand-in writes before it ends (POSIX): each percentage as
+// "\rIndexing, please wait... N%" on its standard output, each after a
+// pause of pause_ms, then error_text on its standard error.
+struct ToolOutput {
+  std::vector<int> progress;
+  int pause_ms = 0;
+  std::string error_text;
+};
+
 // One run of a stand-in tool, as the tool itself saw it.
 struct ToolRun {
   std::vector<std::string> arguments;  // the words after the tool's own name
@@ -50,7 +59,9 @@ struct StartConditions {
   // WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names a local socket that takes
   // connections and answers each request with a few bytes, as a display
   // server does, so that the program finds a display; the stand-in desktop
-  // tools never open it.
+  // tools never open it. DBUS_SESSION_BUS_ADDRESS then names no bus, unless
+  // environment names one: no run reaches the desktop of the user who runs
+  // the tests.
   bool display_reachable = false;
   // The same socket, but one that takes connections and never answers, as
   // a stopped or wedged display server does.
@@ -176,6 +187,8 @@ class Harness {
 
   // A stand-in tool at path that records each of its runs and ends as told.
   void AddTool(const std::string& path, ToolEnding ending = {});
+  // The same, writing output first; POSIX only.
+  void AddTool(const std::string& path, ToolEnding ending, const ToolOutput& output);
   // A file at path that looks like a tool but cannot be run.
   void AddBrokenTool(const std::string& path) const;
   // The runs of the stand-in tool at path during the last Run().

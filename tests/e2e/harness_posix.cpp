@@ -502,13 +502,23 @@ std::string Harness::KindOf(const std::string& path) const {
   return error ? "link" : "link to " + target.string();
 }
 
-void Harness::AddTool(const std::string& path, ToolEnding ending) {
+void Harness::AddTool(const std::string& path, ToolEnding ending) { AddTool(path, ending, {}); }
+
+void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutput& output) {
   const std::string records = root_ + "records/" + std::to_string(tools_.size()) + "/";
   tools_.push_back(path);
   MakeDir(records);
+  std::string says;
+  for (const int percent : output.progress) {
+    if (output.pause_ms > 0) says += "sleep " + std::to_string(output.pause_ms / 1000.0) + "; ";
+    says += "printf '\\rIndexing, please wait... " + std::to_string(percent) + "%%'; ";
+  }
+  if (!output.error_text.empty())
+    says += "printf '%s' " + ShellQuoted(output.error_text) + " >&2; ";
   posix_test::WriteRecordingTool(
       path, records,
-      ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : "exit " + std::to_string(ending.exit_code));
+      says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
+                             : "exit " + std::to_string(ending.exit_code)));
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {
@@ -564,6 +574,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
                                                        : posix_test::DisplayReply::kAnswers);
     changes.push_back("XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1));
     changes.push_back("WAYLAND_DISPLAY=wayland-0");
+    changes.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + root_ + "no-bus");
   }
   changes.insert(changes.end(), conditions.environment.begin(), conditions.environment.end());
   const pid_t pid =

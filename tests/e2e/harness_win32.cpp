@@ -130,6 +130,10 @@ std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>&, in
   throw std::logic_error("runs at once are not offered here");
 }
 
+void Harness::AddTool(const std::string&, ToolEnding, const ToolOutput&) {
+  throw std::logic_error("the Windows stand-ins write nothing");
+}
+
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
   win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));

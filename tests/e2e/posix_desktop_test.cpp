@@ -1,0 +1,277 @@
+// End to end on a Linux desktop: the program started without a terminal,
+// as a file manager starts it, on a private session bus whose notification
+// server records every call; and at a terminal, where the indexer's own
+// output is what the user sees.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scenario.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/log_lines.h"
+
+#ifndef VIDBINDER_E2E_NOTIFICATION_SERVER
+#error "VIDBINDER_E2E_NOTIFICATION_SERVER must name the recording notification server"
+#endif
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One Notify call the server recorded.
+struct Notified {
+  std::string replaces_id, id, summary, body, value, timeout;
+};
+
+// A session bus of its own (dbus-daemon) with the recording server on it;
+// both ended, by their process ids, with the object.
+class PrivateDesktop {
+ public:
+  explicit PrivateDesktop(const std::string& folder, bool markup = true)
+      : bus_(folder + "bus"), record_(folder + "notifications") {
+    if (access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/bin/gdbus", X_OK) != 0 ||
+        std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0) {
+      why_not_ = "needs dbus-daemon, gdbus and python3 with dbus and gi";
+      return;
+    }
+    daemon_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     "--address=unix:path=" + bus_});
+    if (!WaitFor(bus_)) {
+      why_not_ = "the session bus did not start";
+      return;
+    }
+    server_ = Spawn({"/usr/bin/python3", VIDBINDER_E2E_NOTIFICATION_SERVER, record_,
+                     markup ? "markup" : "plain"});
+    if (!WaitFor(record_ + ".ready")) why_not_ = "the notification server did not start";
+  }
+  ~PrivateDesktop() {
+    for (const pid_t pid : {server_, daemon_}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      int status;
+      waitpid(pid, &status, 0);
+    }
+  }
+  PrivateDesktop(const PrivateDesktop&) = delete;
+  PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+  // Why the desktop cannot be had here; "" when it is there.
+  const std::string& WhyNot() const { return why_not_; }
+  std::string Address() const { return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_; }
+
+  std::vector<Notified> Notifications() const {
+    std::vector<Notified> calls;
+    std::istringstream lines(test_files::Slurp(record_));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+      if (fields.size() == 8 && fields[0] == "Notify")
+        calls.push_back({fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]});
+    }
+    return calls;
+  }
+
+ private:
+  // Runs words on the bus, its output and complaints on the null device.
+  pid_t Spawn(std::vector<std::string> words) const {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, STDIN_FILENO);
+      dup2(null_fd, STDOUT_FILENO);
+      dup2(null_fd, STDERR_FILENO);
+      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus_).c_str(), 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  bool WaitFor(const std::string& path) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (access(path.c_str(), F_OK) != 0) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::string bus_, record_, why_not_;
+  pid_t daemon_ = -1, server_ = -1;
+};
+
+// The stand-ins' folder, first on the program's PATH.
+std::string StandInFolder(const Harness& h) { return h.VideoDir() + "../bin/"; }
+
+StartConditions OnTheDesktop(const Harness& h, const PrivateDesktop& desktop) {
+  StartConditions conditions;
+  conditions.without_terminal = true;
+  conditions.display_reachable = true;
+  conditions.environment = {"PATH=" + StandInFolder(h) + ":/usr/bin:/bin", desktop.Address()};
+  return conditions;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The calls all named one notification: the first made it, the others
+// replaced it.
+::testing::AssertionResult OneNotification(const std::vector<Notified>& calls) {
+  if (calls.empty()) return ::testing::AssertionFailure() << "no notification";
+  if (calls[0].replaces_id != "0") return ::testing::AssertionFailure() << "the first replaces";
+  for (const Notified& call : calls)
+    if (call.id != calls[0].id || (&call != &calls[0] && call.replaces_id != calls[0].id))
+      return ::testing::AssertionFailure() << "another notification: " << call.body;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(PosixDesktop, FailuresOfAStartGiveOneNotificationNamingEachAndTheQuestionIsGerman) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  h.MakeDir(StandInFolder(h));
+  h.AddTool(StandInFolder(h) + "canberra-gtk-play");
+  ToolEnding no;
+  no.exit_code = 1;
+  h.AddTool(StandInFolder(h) + "zenity", no);
+  Words videos;
+  for (const char* name : {"a.mkv", "b.mkv", "c.mkv", "d.mkv", "film.avs"})
+    videos.push_back(h.AddVideo(name));
+  for (std::size_t failing = 0; failing < 3; ++failing) h.MakeDir(videos[failing] + ".avs");
+
+  const auto start = Clock::now();
+  const ProgramRun run = h.Run(videos, false, OnTheDesktop(h, desktop));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.exit_code, 0);
+
+  const std::vector<Notified> calls = desktop.Notifications();
+  EXPECT_TRUE(OneNotification(calls));
+  ASSERT_FALSE(calls.empty());
+  const Notified& last = calls.back();
+  EXPECT_EQ(last.summary, "Vidbinder: 3 failures");
+  for (std::size_t failing = 0; failing < 3; ++failing)
+    EXPECT_TRUE(Contains(
+        last.body, "vidbinder: " + videos[failing] + ": cannot write " + videos[failing] + ".avs"))
+        << last.body;
+  EXPECT_FALSE(Contains(last.body, "d.mkv")) << last.body;
+  EXPECT_EQ(last.timeout, "0") << "the failures stay";
+  EXPECT_FALSE(h.RunsOf(StandInFolder(h) + "canberra-gtk-play").empty());
+
+  const std::vector<ToolRun> asked = h.RunsOf(StandInFolder(h) + "zenity");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].arguments,
+            Words({"--question", "--no-wrap", "--ok-label=Ja", "--cancel-label=Nein",
+                   "--title=Vidbinder: AVS Datei",
+                   "--text=AVS Datei erkannt.\nSoll nur makeAVIS gestartet werden?"}));
+}
+
+TEST(PosixDesktop, TheIndexersProgressIsShownInPlaceAndTheOutcomeAtTheEnd) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  ToolOutput counting;
+  counting.progress = {0, 40, 80, 100};
+  counting.pause_ms = 400;
+  h.AddTool(tools.indexer, {}, counting);
+  const std::string video = h.AddVideo("clip.mkv");
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(run.ended);
+
+  const std::vector<Notified> calls = desktop.Notifications();
+  EXPECT_TRUE(OneNotification(calls));
+  int with_percent = 0;
+  for (const Notified& call : calls) {
+    if (call.value == "-") continue;
+    ++with_percent;
+    EXPECT_EQ(call.body, "indexing clip.mkv: " + call.value + "%");
+  }
+  EXPECT_GE(with_percent, 2);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().body, "indexing clip.mkv");
+  EXPECT_EQ(calls.back().body, "done");
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
+}
+
+// Markup and C escapes in a name reach the user as the name's own
+// characters.
+TEST(PosixDesktop, ANameShowsAsItIsInTheNotification) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  const std::string video = h.AddVideo("<b>x & y\\n\\101 <a href=z>.mkv");
+  h.MakeDir(video + ".avs");
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(run.ended);
+  const std::vector<Notified> calls = desktop.Notifications();
+  ASSERT_FALSE(calls.empty());
+  // The record doubles each backslash.
+  EXPECT_TRUE(
+      Contains(calls.back().body,
+               h.VideoDir() + "&lt;b&gt;x &amp; y\\\\n\\\\101 &lt;a href=z&gt;.mkv: cannot write"))
+      << calls.back().body;
+}
+
+// At a terminal the indexer's own output shows what it does: no
+// notification, whatever the desktop offers.
+TEST(PosixDesktop, AtATerminalNoNotificationIsShown) {
+  Harness h;
+  const UsualTools tools(h);
+  h.MakeDir(StandInFolder(h));
+  for (const char* name : {"gdbus", "notify-send", "zenity", "canberra-gtk-play"})
+    h.AddTool(StandInFolder(h) + name);
+  const std::string video = h.AddVideo("clip.mkv");
+  h.MakeDir(video + ".avs");
+  StartConditions conditions;
+  conditions.display_reachable = true;
+  conditions.environment = {"PATH=" + StandInFolder(h) + ":/usr/bin:/bin"};
+  const ProgramRun run = h.Run({video}, false, conditions);
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  for (const char* name : {"gdbus", "notify-send", "zenity", "canberra-gtk-play"})
+    EXPECT_EQ(h.RunsOf(StandInFolder(h) + name), std::vector<ToolRun>{}) << name;
+}
+
+// A failed indexer's last line on its standard error says why: it passes
+// through to the program's standard error as it comes, and is part of the
+// reason line and of the log.
+TEST(PosixDesktop, TheIndexersLastErrorLineIsPartOfTheReason) {
+  Harness h;
+  const UsualTools tools(h);
+  ToolEnding crash;
+  crash.crashes = true;
+  ToolOutput last_words;
+  last_words.error_text = "Indexing, please wait...\nIndexing error: no video track\n\n";
+  h.AddTool(tools.indexer, crash, last_words);
+  const std::string video = h.AddVideo("clip.mkv");
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  const std::string reason = "vidbinder: " + video + ": " + tools.indexer +
+                             " ended by signal 11: Indexing error: no video track";
+  EXPECT_EQ(run.reasons,
+            Words({"Indexing, please wait...", "Indexing error: no video track", "", reason}));
+  std::vector<std::string> logged;
+  for (const test_files::LogLine& line :
+       test_files::LogLinesOf(h.ReadFile(h.LogPath()).value_or(""))
+           .value_or(std::vector<test_files::LogLine>{}))
+    logged.push_back(line.text);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end());
+}
+
+}  // namespace
+}  // namespace e2e
