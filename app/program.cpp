@@ -141,7 +141,11 @@ class Run {
     // A video is processed once per start, whatever names it was given by:
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
-    if (!processed_.insert(identity).second) return;
+    if (!processed_.insert(identity).second) {
+      system_.log.Write("already processed in this start: " +
+                        platform::Utf8OfExactSpelling(subject));
+      return;
+    }
     const JobOutcome outcome = ProcessVideo(settings_.ForType(type), program_, path, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.

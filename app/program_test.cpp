@@ -89,6 +89,16 @@ TEST(RunProgram, AVideoIsProcessedOncePerStart) {
   EXPECT_EQ(fake.processes.started.size(), 1u);
   EXPECT_EQ(fake.files.written,
             (std::vector<std::string>{"C:\\Tools\\Vidbinder", "C:\\v\\clip.mkv.avs"}));
+  // Each repeat is logged, by the name it came under (the folder holds
+  // both names).
+  std::vector<std::string> repeats;
+  for (const std::string& line : fake.log.lines)
+    if (line.rfind("already processed", 0) == 0) repeats.push_back(line);
+  EXPECT_EQ(repeats,
+            (std::vector<std::string>{"already processed in this start: C:\\v\\CLIP.MKV",
+                                      "already processed in this start: C:\\v\\clip.mkv",
+                                      "already processed in this start: C:\\v\\CLIP.MKV",
+                                      "already processed in this start: C:\\v\\clip.mkv"}));
 }
 
 // An argument that is not there, or is neither a file nor a folder, is
