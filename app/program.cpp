@@ -213,6 +213,6 @@ int RunStart(Startup& startup, System& system) {
 
 int RunProgram(Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.processes, ui, system.text, system.log};
+  System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
   return RunStart(startup, logged);
 }

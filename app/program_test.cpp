@@ -321,7 +321,8 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   RecordingLauncher launcher(exhausted);
   const TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{exhausted, launcher, ui, rules, log};
+  RecordingTurns turns;
+  System system{exhausted, launcher, ui, rules, log, turns};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

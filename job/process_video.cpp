@@ -41,6 +41,30 @@ bool Succeeded(const ProgramEnd& end, const std::optional<std::vector<std::int32
   return std::find(codes->begin(), codes->end(), end.code) != codes->end();
 }
 
+// The start's turn to run an indexer, held while this lives: given back
+// as soon as the indexer has ended, whatever way the run ends.
+class TurnHeld {
+ public:
+  explicit TurnHeld(System& system) : turns_(system.turns) {
+    EventLog& log = system.log;
+    turns_.Take([&log] { log.Write("waits for its turn: another start runs an indexer"); });
+  }
+  ~TurnHeld() { turns_.GiveBack(); }
+  TurnHeld(const TurnHeld&) = delete;
+  TurnHeld& operator=(const TurnHeld&) = delete;
+
+ private:
+  Turns& turns_;
+};
+
+// The indexer's run, in this start's turn: of all the starts of the user,
+// one at a time reads a video to index it.
+ProgramEnd RunIndexerInTurn(const IndexerSettings& indexer, const std::string& video_path,
+                            System& system) {
+  const TurnHeld turn(system);
+  return system.processes.RunAndWait(indexer.path, {indexer.parameters, video_path});
+}
+
 // The outcome for a video whose settings cannot serve.
 JobOutcome Unprocessed(const SettingsProblem& problem) {
   using Kind = JobOutcome::Kind;
@@ -97,8 +121,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
 
   if (settings.indexer) {
     const std::string& indexer = settings.indexer->path;
-    const ProgramEnd end =
-        system.processes.RunAndWait(indexer, {settings.indexer->parameters, video_path});
+    const ProgramEnd end = RunIndexerInTurn(*settings.indexer, video_path, system);
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted

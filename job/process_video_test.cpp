@@ -290,3 +290,52 @@ TEST(SampleTemplatePath, TheSystemsSuffixAndNeverTheProgramItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// The turn across starts is held just around the indexer's run: the
+// question, the script and the wrapper's start never wait for anyone, and
+// the turn is given back whatever way the indexer ended.
+TEST_F(ProcessVideoTest, OnlyTheIndexerRunTakesTheStartsTurn) {
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    const char* indexer;  // "" for none beside the program
+    std::string video;
+    bool answer_yes;
+    int exit_code;
+    Events events;
+  } cases[] = {
+      {"indexed and wrapped", "DGAVCIndex.exe", kVideo, false, 0, {"take", "give back"}},
+      {"the indexer failed", "DGAVCIndex.exe", kVideo, false, 3, {"take", "give back"}},
+      {"a script only wrapped", "DGAVCIndex.exe", "C:\\v\\clip.avs", true, 0, {}},
+      {"no indexer for the type", "", kVideo, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    if (*c.indexer) fake.files.files[std::string("C:\\Tools\\") + c.indexer] = "exe";
+    fake.files.files[c.video] = "video";
+    fake.ui.answer_yes = c.answer_yes;
+    fake.processes.exit_code = c.exit_code;
+    StartWith(c.video, fake);
+    EXPECT_EQ(fake.turns.events, c.events) << c.why;
+    EXPECT_FALSE(fake.turns.held) << c.why;
+    for (const RecordingLauncher::Ran& run : fake.processes.ran)
+      EXPECT_TRUE(run.in_turn) << c.why << ": " << run.program;
+    for (const RecordingLauncher::Started& start : fake.processes.started)
+      EXPECT_FALSE(start.in_turn) << c.why << ": the wrapper runs on, long after the turn";
+  }
+}
+
+TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
+  AddTool("DGAVCIndex.exe");
+  fake_.turns.busy = true;
+  EXPECT_EQ(Run().kind, Kind::kDone);
+  EXPECT_EQ(fake_.turns.events, (std::vector<std::string>{"take", "waits", "give back"}));
+  EXPECT_EQ(fake_.log.lines,
+            std::vector<std::string>{"waits for its turn: another start runs an indexer"});
+  ASSERT_EQ(launcher().ran.size(), 1u);
+  EXPECT_TRUE(launcher().ran[0].in_turn);
+}
+
+}  // namespace
