@@ -143,7 +143,11 @@ TEST_F(PosixLockSet, AProgramTheHolderStartedNeverHoldsItsLocks) {
   EXPECT_EQ(set->HeldBelow(10), std::nullopt);
   EXPECT_TRUE(set->Hold(2));
   EXPECT_TRUE(set->LockGuard(nullptr));
-  std::string pid = test_files::Slurp(dir_ + "pid");
+  std::string pid;
+  for (int tries = 0; tries < 500 && pid.find('\n') == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid = test_files::Slurp(dir_ + "pid");
+  }
   while (!pid.empty() && pid.back() == '\n') pid.pop_back();
   ASSERT_FALSE(pid.empty());
   // Where the system shows a process's descriptors: none is on the file.
