@@ -126,7 +126,13 @@ std::vector<std::string> Harness::NotesOf(const std::string&, const std::string&
   throw std::logic_error("the stand-in tools take no notes here");
 }
 
+bool Harness::RunsAtOnceAvailable() { return false; }
+
 std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>&, int) {
+  throw std::logic_error("runs at once are not offered here");
+}
+
+std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>&) {
   throw std::logic_error("runs at once are not offered here");
 }
 
