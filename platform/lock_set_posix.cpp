@@ -61,9 +61,9 @@ std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* er
   const int folder = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash), error);
   if (folder < 0) return nullptr;
   // O_NONBLOCK: a pipe in the file's place never holds the program up.
-  const int fd = openat(folder, place.c_str() + slash + 1,
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        kPrivateFile);
+  const int fd =
+      openat(folder, place.c_str() + slash + 1,
+             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kPrivateFile);
   const int open_error = errno;
   close(folder);
   if (fd < 0) {

@@ -71,8 +71,7 @@ void TicketTurns::GiveBack() {
   ticket_.reset();
 }
 
-std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place,
-                                           EventLog& log) {
+std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log) {
   if (!place) {
     log.Write("runs without turns: there is no place for them");
     return nullptr;

@@ -27,7 +27,9 @@ class World {
       world_.guard_ = start_;
       return true;
     }
-    void UnlockGuard() override { world_.Change([&] { world_.guard_ = -1; }); }
+    void UnlockGuard() override {
+      world_.Change([&] { world_.guard_ = -1; });
+    }
     std::uint64_t Number() override {
       const std::lock_guard<std::mutex> lock(world_.mutex_);
       return world_.number_;
@@ -204,8 +206,7 @@ TEST(TicketTurns, WaitingStartsTakeTheirTurnsInTheOrderTheyAskedOneAtATime) {
       });
       world.AwaitTickets(++tickets);
     }
-    for (std::size_t k = 0; k < c.killed_waiters.size(); ++k)
-      world.Kill(100 + static_cast<int>(k));
+    for (std::size_t k = 0; k < c.killed_waiters.size(); ++k) world.Kill(100 + static_cast<int>(k));
     if (c.holder_killed) {
       world.Kill(0);
     } else {
@@ -284,8 +285,7 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
        "/run/user/1000/vidbinder-turns"},
       {{{"XDG_RUNTIME_DIR", "/run/user/1000//"}}, "/run/user/1000/vidbinder-turns"},
       {{{"XDG_RUNTIME_DIR", "/"}}, "/vidbinder-turns"},
-      {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}},
-       "/home/u/.local/state/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}}, "/home/u/.local/state/vidbinder/turns"},
       {{{"XDG_RUNTIME_DIR", ""}, {"XDG_STATE_HOME", "/s"}}, "/s/vidbinder/turns"},
       {{{"HOME", "home"}}, std::nullopt},
       {{}, std::nullopt},

@@ -4,13 +4,13 @@
 // asked of them. They behave as the real ones do where the contract tables
 // (system/*_contract_test.cpp) hold them to it.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
-#include <functional>
 #include <vector>
 
 #include "system/startup.h"
@@ -151,7 +151,7 @@ class MemoryFileSystem : public FileSystem {
 // is held now.
 class RecordingTurns : public Turns {
  public:
-  bool busy = false;            // another start has the turn: Take waits
+  bool busy = false;                // another start has the turn: Take waits
   std::vector<std::string> events;  // "take", "waits", "give back", in order
   bool held = false;
 

@@ -531,8 +531,8 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   tools_.push_back(path);
   MakeDir(records);
   char hold[32] = "";
-  if (ending.hold_ms > 0) std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000,
-                                        ending.hold_ms % 1000);
+  if (ending.hold_ms > 0)
+    std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
   posix_test::WriteRecordingTool(
       path, records,
       ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : "exit " + std::to_string(ending.exit_code),
@@ -637,8 +637,8 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
           has_run(starts[i].killed_once_run_of))
         killed[i] = kill(pids[i], SIGKILL) == 0;
     }
-    if (next < starts.size() && (has_run(starts[next].after_run_of) ||
-                                 std::chrono::steady_clock::now() > deadline)) {
+    if (next < starts.size() &&
+        (has_run(starts[next].after_run_of) || std::chrono::steady_clock::now() > deadline)) {
       StartConditions conditions;
       conditions.without_terminal = !starts[next].killed_once_run_of.empty();
       pids[next] = StartProgram(program_dir_ + program_file_, video_dir_, starts[next].arguments,
@@ -653,8 +653,7 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
     bool kills_due = false;
     for (std::size_t i = 0; i < next; ++i)
       kills_due = kills_due || (!killed[i] && !starts[i].killed_once_run_of.empty());
-    if (next == starts.size() && (!kills_due || std::chrono::steady_clock::now() > deadline))
-      break;
+    if (next == starts.size() && (!kills_due || std::chrono::steady_clock::now() > deadline)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::vector<ProgramRun> runs;
@@ -664,9 +663,9 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
     sessions[i].errors = test_files::Slurp(root_ + "stderr-" + std::to_string(i));
     ProgramRun run = RunOf(sessions[i]);
     if (run.ended)
-      run.ended_ms = std::chrono::duration_cast<std::chrono::milliseconds>(sessions[i].ended_at -
-                                                                           began)
-                         .count();
+      run.ended_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(sessions[i].ended_at - began)
+              .count();
     runs.push_back(run);
   }
   return runs;
