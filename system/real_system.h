@@ -94,7 +94,7 @@ class RealEventLog : public EventLog {
 class RealTurns : public TicketTurns {
  public:
   RealTurns(const std::optional<std::string>& place, EventLog& log)
-      : TicketTurns(SystemTurnLocks(place, log), log) {}
+      : TicketTurns([place, &log] { return SystemTurnLocks(place, log); }, log) {}
 };
 
 // The beep a crash ends with: safe in a signal handler.

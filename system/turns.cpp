@@ -34,7 +34,17 @@ bool IsFullPosixPath(const std::optional<std::string>& path) {
 
 }  // namespace
 
+TicketTurns::TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log) : log_(log) {
+  auto shared = std::make_shared<std::unique_ptr<TurnLocks>>(std::move(locks));
+  open_locks_ = [shared] { return std::move(*shared); };
+}
+
 void TicketTurns::Take(const std::function<void()>& on_waiting) {
+  if (open_locks_) {
+    OpenLocks open = std::move(open_locks_);
+    open_locks_ = nullptr;
+    locks_ = open();
+  }
   if (!locks_ || ticket_) return;
   if (!locks_->LockGuard()) {
     log_.Write("goes on without its turn: the turns cannot be kept");

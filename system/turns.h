@@ -43,12 +43,15 @@ class TurnLocks {
 
 // Turns by tickets: a start draws the kept number under the guard and
 // holds the lock of that number until it gives the turn back; its turn
-// has come when no lock below its own is held. Without locks (nullptr),
-// every Take returns at once.
+// has come when no lock below its own is held. The locks are opened at the
+// first Take, so that a start that runs no indexer never touches them;
+// without locks (nullptr), every Take returns at once.
 class TicketTurns : public Turns {
  public:
-  TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log)
-      : locks_(std::move(locks)), log_(log) {}
+  using OpenLocks = std::function<std::unique_ptr<TurnLocks>()>;
+  TicketTurns(OpenLocks open_locks, EventLog& log)
+      : open_locks_(std::move(open_locks)), log_(log) {}
+  TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log);
   ~TicketTurns() override { GiveBack(); }
   TicketTurns(const TicketTurns&) = delete;
   TicketTurns& operator=(const TicketTurns&) = delete;
@@ -56,6 +59,7 @@ class TicketTurns : public Turns {
   void GiveBack() override;
 
  private:
+  OpenLocks open_locks_;
   std::unique_ptr<TurnLocks> locks_;
   EventLog& log_;
   std::optional<std::uint64_t> ticket_;

@@ -143,6 +143,32 @@ TEST(TicketTurns, AFreeTurnIsTakenAtOnceAndTheTicketsBeginAnewOnceNoneIsHeld) {
   EXPECT_TRUE(start.log.lines.empty());
 }
 
+TEST(TicketTurns, TheLocksAreOpenedOnlyForTheFirstTurnTaken) {
+  World world;
+  RecordingEventLog log;
+  int opened = 0;
+  {
+    TicketTurns unused(
+        [&] {
+          ++opened;
+          return std::make_unique<World::Locks>(world, 1);
+        },
+        log);
+  }
+  EXPECT_EQ(opened, 0) << "a start that runs no indexer";
+  TicketTurns turns(
+      [&]() -> std::unique_ptr<TurnLocks> {
+        ++opened;
+        return std::make_unique<World::Locks>(world, 1);
+      },
+      log);
+  for (int round = 0; round < 2; ++round) {
+    turns.Take(nullptr);
+    turns.GiveBack();
+  }
+  EXPECT_EQ(opened, 1);
+}
+
 TEST(TicketTurns, AKeptNumberOutOfRangeStartsTheTicketsAnew) {
   World world;
   world.SetKeptNumber(~std::uint64_t{0});
