@@ -3,6 +3,7 @@
 // killed start nor a wrapper that runs on holds up the next.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -124,6 +125,49 @@ TEST(EndToEndTurns, AWrapperThatRunsOnDoesNotHoldUpTheNextStart) {
   EXPECT_TRUE(EndedWithBeeps(runs[1], 0));
   EXPECT_EQ(h.RunsOf(indexer).size(), 2u);
   EXPECT_LT(runs[1].ended_ms, kWrapperMs / 2) << "the next start waited for the first's wrapper";
+}
+
+// Where the turns cannot be kept, a start runs its indexer without one
+// rather than fail or wait, and says why in its log where it has one.
+TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
+  if (!Harness::StartConditionsAvailable())
+    GTEST_SKIP() << "the named objects of the logon session are always there";
+  struct Case {
+    const char* why;
+    const char* runtime;  // the runtime folder below the video folder's parent; "" for none
+    bool read_only;
+    bool folder_in_place;
+    bool logged;
+  } cases[] = {
+      {"a read-only runtime folder", "runtime-ro", true, false, true},
+      {"a folder in the file's place", "runtime-taken", false, true, true},
+      {"no runtime, state or home folder", "", false, false, false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    StartConditions conditions;
+    if (*c.runtime) {
+      const std::string runtime = h.LogHome() + "-" + c.runtime;
+      h.MakeDir(runtime);
+      if (c.folder_in_place) h.MakeDir(runtime + "/vidbinder-turns");
+      if (c.read_only && !h.MakeFolderReadOnly(runtime + "/")) {
+        std::cout << "skipped, " << c.why << ": no folder can be made unwritable here\n";
+        continue;
+      }
+      conditions.environment = {"XDG_RUNTIME_DIR=" + runtime};
+    } else {
+      conditions.environment = {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "HOME"};
+    }
+    const ProgramRun run = h.Run({video}, false, conditions);
+    ExpectQuietAvcJob(h, tools, run, video, "clip.mkv.avs", c.why);
+    if (!c.logged) continue;
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log) << c.why;
+    EXPECT_NE(log->find("] runs without turns: cannot open "), std::string::npos)
+        << c.why << ": " << *log;
+  }
 }
 
 }  // namespace
