@@ -102,7 +102,7 @@ std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment)
   std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
   if (IsFullPosixPath(runtime)) {
     while (runtime->size() > 1 && runtime->back() == '/') runtime->pop_back();
-    return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder-turns";
+    return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder/turns";
   }
   const std::optional<std::string> state = PosixEventLogFolder(environment);
   if (!state) return std::nullopt;

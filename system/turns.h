@@ -69,7 +69,7 @@ class TicketTurns : public Turns {
 // line in log, where there is no place or the locks cannot be opened there.
 std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log);
 
-// Where the turns are kept. POSIX: $XDG_RUNTIME_DIR/vidbinder-turns, or,
+// Where the turns are kept. POSIX: $XDG_RUNTIME_DIR/vidbinder/turns, or,
 // where that is unset or not a full path, the file "turns" in the log's
 // folder (PosixEventLogFolder); nullopt where neither is. Windows: the
 // names of the logon session's namespace.

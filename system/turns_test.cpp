@@ -308,9 +308,9 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
     std::optional<std::string> place;
   } cases[] = {
       {{{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/home/u"}},
-       "/run/user/1000/vidbinder-turns"},
-      {{{"XDG_RUNTIME_DIR", "/run/user/1000//"}}, "/run/user/1000/vidbinder-turns"},
-      {{{"XDG_RUNTIME_DIR", "/"}}, "/vidbinder-turns"},
+       "/run/user/1000/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000//"}}, "/run/user/1000/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/"}}, "/vidbinder/turns"},
       {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}}, "/home/u/.local/state/vidbinder/turns"},
       {{{"XDG_RUNTIME_DIR", ""}, {"XDG_STATE_HOME", "/s"}}, "/s/vidbinder/turns"},
       {{{"HOME", "home"}}, std::nullopt},

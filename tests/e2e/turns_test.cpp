@@ -151,7 +151,7 @@ TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
     if (*c.runtime) {
       const std::string runtime = h.LogHome() + "-" + c.runtime;
       h.MakeDir(runtime);
-      if (c.folder_in_place) h.MakeDir(runtime + "/vidbinder-turns");
+      if (c.folder_in_place) h.MakeDir(runtime + "/vidbinder/turns");
       if (c.read_only && !h.MakeFolderReadOnly(runtime + "/")) {
         std::cout << "skipped, " << c.why << ": no folder can be made unwritable here\n";
         continue;
