@@ -109,4 +109,18 @@ std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment)
   return *state + "/turns";
 }
 
-std::string WindowsTurnsPlace() { return "Local\\Vidbinder-turns"; }
+std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
+  const std::optional<std::string> local = environment("LOCALAPPDATA");
+  std::string place = "Local\\Vidbinder-turns";
+  if (!local || local->empty()) return place;
+  // FNV-1a: a short name, the same for every spelling that differs in case.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char c : *local) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  place += '-';
+  for (int shift = 60; shift >= 0; shift -= 4) place += kHex[(hash >> shift) & 15];
+  return place;
+}

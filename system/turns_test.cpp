@@ -326,4 +326,17 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
   }
 }
 
+TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
+  const auto place_with = [](std::optional<std::string> local) {
+    return WindowsTurnsPlace(
+        [local](const std::string& name) { return name == "LOCALAPPDATA" ? local : std::nullopt; });
+  };
+  const std::string own = place_with("C:\\Users\\ann\\AppData\\Local");
+  EXPECT_EQ(own.rfind("Local\\Vidbinder-turns-", 0), 0u) << own;
+  EXPECT_EQ(own.size(), std::string("Local\\Vidbinder-turns-").size() + 16);
+  EXPECT_EQ(place_with("c:\\users\\ANN\\appdata\\local"), own) << "whatever the case";
+  EXPECT_NE(place_with("C:\\Users\\bob\\AppData\\Local"), own);
+  EXPECT_EQ(place_with(std::nullopt), "Local\\Vidbinder-turns");
+}
+
 }  // namespace

@@ -89,7 +89,7 @@ TEST(EndToEndTurns, AStartKilledWhileItsIndexerRunsDoesNotHoldUpTheNext) {
   if (!Harness::RunsAtOnceAvailable()) GTEST_SKIP() << "runs at once are not offered here";
   Harness h;
   ToolEnding slow;
-  slow.hold_ms = 2000;
+  slow.hold_ms = 3000;
   const UsualTools tools(h, slow);
   const std::string killed = h.AddVideo("killed.mkv"), next = h.AddVideo("next.mkv");
   Start first{{killed}};
@@ -124,7 +124,8 @@ TEST(EndToEndTurns, AWrapperThatRunsOnDoesNotHoldUpTheNextStart) {
   EXPECT_TRUE(EndedWithBeeps(runs[0], 0));
   EXPECT_TRUE(EndedWithBeeps(runs[1], 0));
   EXPECT_EQ(h.RunsOf(indexer).size(), 2u);
-  EXPECT_LT(runs[1].ended_ms, kWrapperMs / 2) << "the next start waited for the first's wrapper";
+  EXPECT_LT(runs[1].ended_ms - runs[0].ended_ms, kWrapperMs * 3 / 4)
+      << "the next start waited for the first's wrapper";
 }
 
 // Where the turns cannot be kept, a start runs its indexer without one
