@@ -24,6 +24,7 @@ add_executable(vidbinder_posix_tests
   ${src}/platform/text_rules_posix_test.cpp
   ${src}/system/user_interface_posix_test.cpp
   ${src}/system/real_event_log_test.cpp
+  ${src}/system/turns_posix_test.cpp
   ${vidbinder_contract_tests}
 )
 target_include_directories(vidbinder_posix_tests PRIVATE ${src})
