@@ -30,6 +30,7 @@ add_executable(vidbinder_win32_tests
   ${src}/platform/text_rules_win32_test.cpp
   ${src}/system/file_system_win32_test.cpp
   ${src}/system/real_event_log_test.cpp
+  ${src}/system/turns_win32_test.cpp
   ${src}/tests/win32/program_win32_test.cpp
   ${src}/tests/win32/win32_test_main.cpp
   ${vidbinder_contract_tests}
