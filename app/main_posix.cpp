@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(PosixEventLogFolder(ExactEnvironmentValue));
-  System system{files, processes, ui, rules, log};
+  RealTurns turns(PosixTurnsPlace(ExactEnvironmentValue), log);
+  System system{files, processes, ui, rules, log, turns};
   return RunProgram(startup, system);
 }

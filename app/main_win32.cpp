@@ -17,6 +17,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
-  System system{files, processes, ui, rules, log};
+  RealTurns turns(WindowsTurnsPlace(ExactEnvironmentValue), log);
+  System system{files, processes, ui, rules, log, turns};
   return RunProgram(startup, system);
 }

@@ -78,6 +78,15 @@ class Run {
         name_(ProgramName(program, system.text)),
         settings_(system, program) {}
 
+  // Every argument in turn.
+  void TakeAll(const std::vector<Argument>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      arguments_after_ = arguments.size() - i - 1;
+      Take(arguments[i]);
+    }
+  }
+
+ private:
   // One argument: a video, or a folder that stands for the videos directly
   // in it. One video's failure does not stop the next.
   void Take(const Argument& argument) {
@@ -105,8 +114,6 @@ class Run {
       });
     }
   }
-
- private:
   void Fail(const std::string& subject, const std::string& what) {
     system_.ui.SignalFailure(FailureLine(name_, subject, what, system_.text.c1_controls));
   }
@@ -124,17 +131,21 @@ class Run {
     const std::string prefix = paths.separators.find(folder.back()) == std::string_view::npos
                                    ? folder + paths.directory_separator
                                    : folder;
-    bool any = false;
+    std::vector<Argument> videos;
     for (FolderEntry& entry : *entries) {
       if (entry.kind != PathKind::kFile) continue;
       const std::string type = TypeOf(entry.name, system_.text);
       if (!IsVideoType(type) && !settings_.HasOwnTemplate(type)) continue;
-      any = true;
       entry.name.bytes = prefix + entry.name.bytes;
       entry.name.exact = platform::ExactSpellingOf(prefix) + entry.name.exact;
-      Take(entry.name);
+      videos.push_back(std::move(entry.name));
     }
-    if (!any) Fail(subject, "no video in the folder");
+    if (videos.empty()) return Fail(subject, "no video in the folder");
+    for (std::size_t i = 0; i < videos.size(); ++i) {
+      entries_after_ = videos.size() - i - 1;
+      Take(videos[i]);
+    }
+    entries_after_ = 0;
   }
 
   void Process(const std::string& path, const std::string& subject, const std::string& type) {
@@ -146,7 +157,11 @@ class Run {
                         platform::Utf8OfExactSpelling(subject));
       return;
     }
-    const JobOutcome outcome = ProcessVideo(settings_.ForType(type), program_, path, system_);
+    // This video and those still to come, as far as the start knows them
+    // (a folder not yet listed counts as one).
+    const std::size_t videos_left = 1 + entries_after_ + arguments_after_;
+    const JobOutcome outcome =
+        ProcessVideo(settings_.ForType(type), program_, path, videos_left, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
     if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {
@@ -162,6 +177,8 @@ class Run {
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
+  std::size_t arguments_after_ = 0;  // the arguments not yet taken
+  std::size_t entries_after_ = 0;    // the videos of the folder in hand not yet taken
   std::set<std::string> processed_;  // the identities of the videos processed
 };
 
@@ -223,7 +240,7 @@ int RunStart(Startup& startup, System& system) {
     // Every argument in turn, each video with its own question, indexer
     // run and wrapper start.
     Run run(system, program, startup);
-    for (const Argument& argument : arguments) run.Take(argument);
+    run.TakeAll(arguments);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     SignalFailure(system.ui, [&] {
@@ -237,7 +254,7 @@ int RunStart(Startup& startup, System& system) {
 
 int RunProgram(Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.processes, ui, system.text, system.log};
+  System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
   const int status = RunStart(startup, logged);
   // The outcome on the desktop, whatever came before.
   try {

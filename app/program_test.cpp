@@ -55,6 +55,23 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
                                       "cannot be written"}));
 }
 
+// A start that must wait for its turn says for how many videos: the one
+// waiting and those still to come, a folder counted by its videos once it
+// has been listed (before that, as one).
+TEST(RunProgram, AStartWaitingForItsTurnSaysHowManyVideosItHasLeft) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\", "C:\\w\\"};
+  for (const char* video : {"C:\\v\\a.mpg", "C:\\w\\b.mpg", "C:\\w\\c.mpg", "C:\\v\\d.mpg"})
+    fake.files.files[video] = "video";
+  fake.turns.busy = true;
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\w"}, {"C:\\v\\d.mpg"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.progress, (std::vector<std::string>{"waiting 3", "waiting 3", "waiting 2",
+                                                        "waiting 1", "finished"}));
+}
+
 // One refused argument among several: the others are processed all the
 // same, before and after it; each settings file is read once for all.
 TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
@@ -367,7 +384,8 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   RecordingLauncher launcher(exhausted);
   const TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{exhausted, launcher, ui, rules, log};
+  RecordingTurns turns;
+  System system{exhausted, launcher, ui, rules, log, turns};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

@@ -65,6 +65,25 @@ bool Succeeded(const ProgramEnd& end, const std::optional<std::vector<std::int32
   return std::find(codes->begin(), codes->end(), end.code) != codes->end();
 }
 
+// The start's turn to run an indexer, held while this lives: given back
+// as soon as the indexer has ended, whatever way the run ends. A start that
+// must wait says so, with the videos it has left to index.
+class TurnHeld {
+ public:
+  TurnHeld(System& system, std::size_t videos_left) : turns_(system.turns) {
+    turns_.Take([&system, videos_left] {
+      system.log.Write("waits for its turn: another start runs an indexer");
+      system.ui.ShowWaiting(videos_left);
+    });
+  }
+  ~TurnHeld() { turns_.GiveBack(); }
+  TurnHeld(const TurnHeld&) = delete;
+  TurnHeld& operator=(const TurnHeld&) = delete;
+
+ private:
+  Turns& turns_;
+};
+
 // The outcome for a video whose settings cannot serve.
 JobOutcome Unprocessed(const SettingsProblem& problem) {
   using Kind = JobOutcome::Kind;
@@ -95,7 +114,7 @@ std::string HowItEnded(const ProgramEnd& end) {
 }
 
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
-                        const std::string& video_path, System& system) {
+                        const std::string& video_path, std::size_t videos_left, System& system) {
   using Kind = JobOutcome::Kind;
   using StartResult = ProcessLauncher::StartResult;
   const TextRules& rules = system.text;
@@ -130,17 +149,22 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   if (settings.indexer) {
     const std::string& indexer = settings.indexer->path;
     const ToolParameters parameters{settings.indexer->parameters, video_path};
-    Log(system, "indexer run: " + CommandLineOf(indexer, parameters, rules.lead_bytes));
     // Its standard error is heard for the last line of a failure; its
     // standard output too where its progress is shown.
     UserInterface& ui = system.ui;
     const bool follow = ui.FollowsProgress();
-    if (follow) ui.ShowProgress(video_path, std::nullopt);
     IndexerOutput said;
-    const ProgramEnd end = system.processes.RunAndWatch(
-        indexer, parameters, follow, [&](OutputStream stream, std::string_view piece) {
-          if (said.Take(stream, piece) && follow) ui.ShowProgress(video_path, said.Percent());
-        });
+    ProgramEnd end;
+    {
+      const TurnHeld turn(system, videos_left);
+      Log(system, "indexer run: " + CommandLineOf(indexer, parameters, rules.lead_bytes));
+      if (follow) ui.ShowProgress(video_path, std::nullopt);
+      end = system.processes.RunAndWatch(indexer, parameters, follow,
+                                         [&](OutputStream stream, std::string_view piece) {
+                                           if (said.Take(stream, piece) && follow)
+                                             ui.ShowProgress(video_path, said.Percent());
+                                         });
+    }
     // One that did not start is the failure's own line.
     if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer + " " + HowItEnded(end));
     if (!Succeeded(end, settings.indexer->success_codes)) {

@@ -45,6 +45,7 @@ std::string HowItEnded(const platform::ProgramEnd& end);
 // leaves its line in system.log: the script written, the indexer's command
 // line and how it ended, the wrapper started or not there. While the
 // indexer runs, the user interface hears of its progress where it follows
-// it.
+// it. videos_left counts this video and those after it in the start, for
+// a start that must wait for its turn to say how many it has to index.
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
-                        const std::string& video_path, System& system);
+                        const std::string& video_path, std::size_t videos_left, System& system);

@@ -23,7 +23,7 @@ std::string BuiltInScript(int active_line) {
 // One start with one video: the settings read, the video processed.
 JobOutcome StartWith(const std::string& video, FakeSystem& fake) {
   Settings settings(fake.system, kProgram);
-  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, video,
+  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, video, 1,
                       fake.system);
 }
 
@@ -391,6 +391,58 @@ TEST(SampleTemplatePath, TheSystemsSuffixAndNeverTheProgramItself) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(SampleTemplatePath(c.settings_base, c.program, c.paths), c.sample) << c.sample;
+}
+
+}  // namespace
+
+namespace {
+
+// The turn across starts is held just around the indexer's run: the
+// question, the script and the wrapper's start never wait for anyone, and
+// the turn is given back whatever way the indexer ended.
+TEST_F(ProcessVideoTest, OnlyTheIndexerRunTakesTheStartsTurn) {
+  using Events = std::vector<std::string>;
+  struct Case {
+    const char* why;
+    const char* indexer;  // "" for none beside the program
+    std::string video;
+    bool answer_yes;
+    int exit_code;
+    Events events;
+  } cases[] = {
+      {"indexed and wrapped", "DGAVCIndex.exe", kVideo, false, 0, {"take", "give back"}},
+      {"the indexer failed", "DGAVCIndex.exe", kVideo, false, 3, {"take", "give back"}},
+      {"a script only wrapped", "DGAVCIndex.exe", "C:\\v\\clip.avs", true, 0, {}},
+      {"no indexer for the type", "", kVideo, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    if (*c.indexer) fake.files.files[std::string("C:\\Tools\\") + c.indexer] = "exe";
+    fake.files.files[c.video] = "video";
+    fake.ui.answer_yes = c.answer_yes;
+    fake.processes.exit_code = c.exit_code;
+    StartWith(c.video, fake);
+    EXPECT_EQ(fake.turns.events, c.events) << c.why;
+    EXPECT_FALSE(fake.turns.held) << c.why;
+    for (const RecordingLauncher::Ran& run : fake.processes.ran)
+      EXPECT_TRUE(run.in_turn) << c.why << ": " << run.program;
+    for (const RecordingLauncher::Started& start : fake.processes.started)
+      EXPECT_FALSE(start.in_turn) << c.why << ": the wrapper runs on, long after the turn";
+  }
+}
+
+TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
+  AddTool("DGAVCIndex.exe");
+  fake_.turns.busy = true;
+  EXPECT_EQ(Run().kind, Kind::kDone);
+  EXPECT_EQ(fake_.turns.events, (std::vector<std::string>{"take", "waits", "give back"}));
+  // Told before the indexer runs, and in the notice with the videos left.
+  ASSERT_GE(fake_.log.lines.size(), 3u);
+  EXPECT_EQ(fake_.log.lines[1], "waits for its turn: another start runs an indexer");
+  EXPECT_EQ(fake_.log.lines[2].rfind("indexer run: ", 0), 0u) << fake_.log.lines[2];
+  EXPECT_EQ(fake_.ui.progress, (std::vector<std::string>{"waiting 1"}));
+  ASSERT_EQ(launcher().ran.size(), 1u);
+  EXPECT_TRUE(launcher().ran[0].in_turn);
 }
 
 }  // namespace

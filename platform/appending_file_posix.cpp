@@ -9,55 +9,13 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/private_folder_posix.h"
 
 namespace platform {
 namespace {
 
-constexpr mode_t kPrivateFolder = 0700;
-constexpr mode_t kPrivateFile = 0600;
-
 void Report(SystemError* error, SystemError what) {
   if (error) *error = what;
-}
-
-// Makes every missing folder of path, each private; failures show when
-// the folder is opened.
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), kPrivateFolder);
-  mkdir(path.c_str(), kPrivateFolder);
-}
-
-// Whether what fd is open on belongs to this user; what others may do
-// with it is taken away then, best effort (a file system without
-// permissions keeps its own).
-bool IsOwnAndPrivate(int fd, const struct stat& info, mode_t mode) {
-  if (info.st_uid != geteuid()) return false;
-  if ((info.st_mode & 077) != 0) (void)!fchmod(fd, mode);
-  return true;
-}
-
-// folder opened, made where it is missing; -1 (and *error) when it cannot
-// be, is a link or is another user's.
-int OpenPrivateFolder(const std::string& folder, SystemError* error) {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(folder.c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
-    MakeFolders(folder);
-    fd = open(folder.c_str(), kFlags);
-  }
-  if (fd < 0) {
-    Report(error, {errno, {}});
-    return -1;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !IsOwnAndPrivate(fd, info, kPrivateFolder)) {
-    close(fd);
-    Report(error, {0, "the folder belongs to another user"});
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ set(platform_posix_sources
   platform/files_posix.cpp
   platform/folders_posix.cpp
   platform/local_time_posix.cpp
+  platform/lock_set_posix.cpp
   platform/messages_posix.cpp
   platform/process_context_posix.cpp
   platform/process_setup_posix.cpp
@@ -24,6 +25,7 @@ if(WIN32)
     platform/files_win32.cpp
     platform/folders_win32.cpp
     platform/local_time_win32.cpp
+    platform/lock_set_win32.cpp
     platform/messages_win32.cpp
     platform/process_context_win32.cpp
     platform/process_setup_win32.cpp

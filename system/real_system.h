@@ -15,6 +15,7 @@
 #include "system/file_system.h"
 #include "system/process_launcher.h"
 #include "system/startup.h"
+#include "system/turns.h"
 #include "system/user_interface.h"
 #include "text/text_rules.h"
 
@@ -110,6 +111,15 @@ class RealEventLog : public EventLog {
 
  private:
   std::unique_ptr<platform::AppendingFile> file_;
+};
+
+// The turns as the running system keeps them at place (PosixTurnsPlace,
+// WindowsTurnsPlace), over platform::LockSet; without turns where they
+// cannot be kept there.
+class RealTurns : public TicketTurns {
+ public:
+  RealTurns(const std::optional<std::string>& place, EventLog& log)
+      : TicketTurns([place, &log] { return SystemTurnLocks(place, log); }, log) {}
 };
 
 // The beep a crash ends with: safe in a signal handler.

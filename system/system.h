@@ -3,6 +3,7 @@
 #include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/process_launcher.h"
+#include "system/turns.h"
 #include "system/user_interface.h"
 #include "text/text_rules.h"
 
@@ -14,4 +15,5 @@ struct System {
   UserInterface& ui;
   const TextRules& text;
   EventLog& log;
+  Turns& turns;
 };

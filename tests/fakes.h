@@ -4,6 +4,7 @@
 // asked of them. They behave as the real ones do where the contract tables
 // (system/*_contract_test.cpp) hold them to it.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,21 +146,47 @@ class MemoryFileSystem : public FileSystem {
   }
 };
 
+// Turns that are taken at once, or after a wait where another start is
+// said to hold one; records each take and give back, and whether a turn
+// is held now.
+class RecordingTurns : public Turns {
+ public:
+  bool busy = false;                // another start has the turn: Take waits
+  std::vector<std::string> events;  // "take", "waits", "give back", in order
+  bool held = false;
+
+  void Take(const std::function<void()>& on_waiting) override {
+    events.push_back("take");
+    if (busy && on_waiting) {
+      events.push_back("waits");
+      on_waiting();
+    }
+    held = true;
+  }
+  void GiveBack() override {
+    events.push_back("give back");
+    held = false;
+  }
+};
+
 // Runs and starts the programs that lie in a MemoryFileSystem, recording
 // how, and ending each run as told.
 class RecordingLauncher : public ProcessLauncher {
  public:
   struct Ran {
     std::string program, parameters;
+    bool in_turn = false;  // run while the start held its turn (not compared)
     bool operator==(const Ran& other) const {
       return program == other.program && parameters == other.parameters;
     }
   };
   struct Started {
     std::string program, parameters, directory;
+    bool in_turn = false;  // started while the start held its turn
   };
 
-  explicit RecordingLauncher(MemoryFileSystem& files) : files_(files) {}
+  explicit RecordingLauncher(MemoryFileSystem& files, const RecordingTurns* turns = nullptr)
+      : files_(files), turns_(turns) {}
 
   std::int32_t exit_code = 0;                     // of every run not in endings
   std::map<std::string, ProgramEnd> endings;      // by program path
@@ -176,7 +203,7 @@ class RecordingLauncher : public ProcessLauncher {
   // The parameters are recorded as a Windows command line gets them, filled.
   ProgramEnd RunAndWait(const std::string& program, const ToolParameters& tool) override {
     if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
-    ran.push_back({program, FilledParameterText(tool)});
+    ran.push_back({program, FilledParameterText(tool), InTurn()});
     const auto ending = endings.find(program);
     return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
   }
@@ -208,7 +235,7 @@ class RecordingLauncher : public ProcessLauncher {
       if (error) *error = {0, "refused"};
       return StartResult::kRefused;
     }
-    started.push_back({*path, parameters, directory});
+    started.push_back({*path, parameters, directory, InTurn()});
     return StartResult::kStarted;
   }
 
@@ -243,7 +270,10 @@ class RecordingLauncher : public ProcessLauncher {
     return std::nullopt;
   }
 
+  bool InTurn() const { return turns_ && turns_->held; }
+
   MemoryFileSystem& files_;
+  const RecordingTurns* turns_;
 };
 
 inline void PrintTo(const RecordingLauncher::Ran& run, std::ostream* out) {
@@ -316,9 +346,10 @@ class FixedStartup : public Startup {
 struct FakeSystem {
   FakeSystem() { files.files["C:\\Tools\\makeAVIS.exe"] = "exe"; }
   MemoryFileSystem files;
-  RecordingLauncher processes{files};
+  RecordingTurns turns;
+  RecordingLauncher processes{files, &turns};
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{files, processes, ui, rules, log};
+  System system{files, processes, ui, rules, log, turns};
 };

@@ -17,6 +17,7 @@ target_link_libraries(vidbinder_posix_test_support PUBLIC vidbinder_system util)
 
 add_executable(vidbinder_posix_tests
   ${src}/platform/files_posix_test.cpp
+  ${src}/platform/lock_set_posix_test.cpp
   ${src}/platform/process_context_posix_test.cpp
   ${src}/platform/process_setup_posix_test.cpp
   ${src}/platform/processes_posix_test.cpp
@@ -24,6 +25,7 @@ add_executable(vidbinder_posix_tests
   ${src}/system/desktop_display_posix_test.cpp
   ${src}/system/user_interface_posix_test.cpp
   ${src}/system/real_event_log_test.cpp
+  ${src}/system/turns_posix_test.cpp
   ${vidbinder_contract_tests}
 )
 target_include_directories(vidbinder_posix_tests PRIVATE ${src})

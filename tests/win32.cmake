@@ -21,6 +21,7 @@ add_dependencies(vidbinder_win32_test_support vidbinder_stand_in_tool)
 add_executable(vidbinder_win32_tests
   ${src}/platform/code_page_win32_test.cpp
   ${src}/platform/files_win32_test.cpp
+  ${src}/platform/lock_set_win32_test.cpp
   ${src}/platform/messages_win32_test.cpp
   ${src}/platform/process_context_win32_test.cpp
   ${src}/platform/process_setup_win32_test.cpp
@@ -29,6 +30,7 @@ add_executable(vidbinder_win32_tests
   ${src}/platform/text_rules_win32_test.cpp
   ${src}/system/file_system_win32_test.cpp
   ${src}/system/real_event_log_test.cpp
+  ${src}/system/turns_win32_test.cpp
   ${src}/tests/win32/program_win32_test.cpp
   ${src}/tests/win32/win32_test_main.cpp
   ${vidbinder_contract_tests}

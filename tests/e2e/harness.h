@@ -122,6 +122,21 @@ struct ProgramRun {
   // How many bytes it read from files and pipes, where the system counts
   // them for the harness (Linux); else -1.
   long long bytes_read = -1;
+  // When it ended, in milliseconds after the first of the starts RunStarts
+  // ran at once; -1 where it did not end or was run otherwise.
+  long long ended_ms = -1;
+};
+
+// One of the starts of the program that Harness::RunStarts runs at once.
+struct Start {
+  std::vector<std::string> arguments;
+  // Started only once the stand-in at this path has a run recorded; "":
+  // at once.
+  std::string after_run_of{};
+  // Killed (the program alone, not what it started) once the stand-in at
+  // this path has a run recorded; "": never. A killed start runs without
+  // a terminal, so that its tools run on.
+  std::string killed_once_run_of{};
 };
 
 class Harness {
@@ -213,11 +228,20 @@ class Harness {
   // of files: names that the ANSI code page cannot hold reach the program.
   // Windows only: POSIX programs get bytes.
   ProgramRun RunWide(const std::vector<std::wstring>& arguments, bool answer_yes = false);
+  // Whether several starts can be run at once (RunTogether, RunStarts).
+  static bool RunsAtOnceAvailable();
   // count runs of the program with the same arguments, all started at once;
-  // returns when all have ended. Only where StartConditionsAvailable().
+  // returns when all have ended. Only where RunsAtOnceAvailable().
   std::vector<ProgramRun> RunTogether(const std::vector<std::string>& arguments, int count);
+  // The starts, each as it says, answering every question with No; returns
+  // when all and every tool they started have ended (or the time limit has
+  // passed), their runs in the order given. Only where
+  // RunsAtOnceAvailable().
+  std::vector<ProgramRun> RunStarts(const std::vector<Start>& starts);
 
  private:
+  // The environment every run is given beyond the harness's own.
+  std::vector<std::string> UsualChanges() const;
   std::string root_;          // the temporary folder
   std::string program_file_;  // the program's file name in program_dir_
   std::string program_dir_;

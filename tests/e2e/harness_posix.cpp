@@ -173,6 +173,7 @@ struct Session {
   int status = 0;             // the program's wait status
   long long bytes_read = -1;  // what the program read, counted by the system
   bool killed = false;
+  std::chrono::steady_clock::time_point ended_at{};  // when it was seen to end
 };
 
 // Reads the terminal and answers each prompt until every holder of the
@@ -187,6 +188,7 @@ bool Reap(pid_t pid, bool wait, Session& session) {
     if (errno != EINTR) return true;  // no such child: nothing to wait for
   }
   if (ended.si_pid != pid) return false;
+  session.ended_at = std::chrono::steady_clock::now();
   session.bytes_read = IoCount(pid, "rchar:");
   while (waitpid(pid, &session.status, 0) < 0 && errno == EINTR) {
   }
@@ -450,9 +452,16 @@ bool Harness::BeepsObservable() { return true; }
 bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
+bool Harness::RunsAtOnceAvailable() { return true; }
 bool Harness::ToolNotesAvailable() { return true; }
 
 std::string Harness::LogHome() const { return root_ + "state"; }
+
+// Every run keeps its log, and the turns its starts take, in the temporary
+// folder: never among the user's own, nor shared with other tests.
+std::vector<std::string> Harness::UsualChanges() const {
+  return {"XDG_STATE_HOME=" + LogHome(), "XDG_RUNTIME_DIR=" + root_ + "runtime"};
+}
 std::string Harness::LogDir() const { return LogHome() + "/vidbinder/"; }
 std::string Harness::LogPath() const { return LogDir() + "vidbinder.log"; }
 
@@ -515,10 +524,14 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   }
   if (!output.error_text.empty())
     says += "printf '%s' " + ShellQuoted(output.error_text) + " >&2; ";
+  char hold[32] = "";
+  if (ending.hold_ms > 0)
+    std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
   posix_test::WriteRecordingTool(
       path, records,
       says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
-                             : "exit " + std::to_string(ending.exit_code)));
+                             : "exit " + std::to_string(ending.exit_code)),
+      "", hold);
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {
@@ -567,7 +580,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
   std::unique_ptr<posix_test::DisplayServer> display;
-  std::vector<std::string> changes{"XDG_STATE_HOME=" + LogHome()};
+  std::vector<std::string> changes = UsualChanges();
   if (conditions.display_reachable || conditions.display_silent) {
     display = std::make_unique<posix_test::DisplayServer>(
         root_ + "wayland-0", conditions.display_silent ? posix_test::DisplayReply::kSilent
@@ -598,26 +611,60 @@ ProgramRun Harness::RunWide(const std::vector<std::wstring>&, bool) {
 }
 
 std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments, int count) {
+  return RunStarts(std::vector<Start>(static_cast<std::size_t>(count), Start{arguments}));
+}
+
+std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
   ForgetToolRuns(root_, tools_.size());
-  std::vector<int> terminals(static_cast<std::size_t>(count), -1);
-  std::vector<pid_t> pids;
-  for (std::size_t i = 0; i < terminals.size(); ++i)
-    pids.push_back(StartProgram(program_dir_ + program_file_, video_dir_, arguments, {}, {}, -1,
-                                ProgramEnvironment({"XDG_STATE_HOME=" + LogHome()}),
-                                root_ + "stderr-" + std::to_string(i), &terminals[i]));
-  std::vector<Session> sessions(terminals.size());
+  const auto began = std::chrono::steady_clock::now();
+  const auto deadline = began + kTimeLimit;
+  std::vector<int> outputs(starts.size(), -1);
+  std::vector<pid_t> pids(starts.size(), -1);
+  std::vector<bool> killed(starts.size(), false);
+  std::vector<Session> sessions(starts.size());
   std::vector<std::thread> conversations;
-  for (std::size_t i = 0; i < terminals.size(); ++i) {
-    conversations.emplace_back([&, i] {
-      sessions[i] = Converse(terminals[i], pids[i], /*answer_yes=*/false, kTimeLimit);
-    });
+  const auto has_run = [&](const std::string& tool) {
+    return tool.empty() || !RunsOf(tool).empty();
+  };
+  // Each start as soon as its tool has run; each kill as soon as its
+  // tool has run; every start goes before any later one.
+  std::size_t next = 0;
+  while (true) {
+    for (std::size_t i = 0; i < next; ++i) {
+      if (!killed[i] && !starts[i].killed_once_run_of.empty() &&
+          has_run(starts[i].killed_once_run_of))
+        killed[i] = kill(pids[i], SIGKILL) == 0;
+    }
+    if (next < starts.size() &&
+        (has_run(starts[next].after_run_of) || std::chrono::steady_clock::now() > deadline)) {
+      StartConditions conditions;
+      conditions.without_terminal = !starts[next].killed_once_run_of.empty();
+      pids[next] = StartProgram(program_dir_ + program_file_, video_dir_, starts[next].arguments,
+                                conditions, {}, -1, ProgramEnvironment(UsualChanges()),
+                                root_ + "stderr-" + std::to_string(next), &outputs[next]);
+      conversations.emplace_back([&, next] {
+        sessions[next] = Converse(outputs[next], pids[next], /*answer_yes=*/false, kTimeLimit);
+      });
+      ++next;
+      continue;
+    }
+    bool kills_due = false;
+    for (std::size_t i = 0; i < next; ++i)
+      kills_due = kills_due || (!killed[i] && !starts[i].killed_once_run_of.empty());
+    if (next == starts.size() && (!kills_due || std::chrono::steady_clock::now() > deadline)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::vector<ProgramRun> runs;
-  for (std::size_t i = 0; i < terminals.size(); ++i) {
+  for (std::size_t i = 0; i < conversations.size(); ++i) {
     conversations[i].join();
-    close(terminals[i]);
+    close(outputs[i]);
     sessions[i].errors = test_files::Slurp(root_ + "stderr-" + std::to_string(i));
-    runs.push_back(RunOf(sessions[i]));
+    ProgramRun run = RunOf(sessions[i]);
+    if (run.ended)
+      run.ended_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(sessions[i].ended_at - began)
+              .count();
+    runs.push_back(run);
   }
   return runs;
 }

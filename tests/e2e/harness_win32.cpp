@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -126,8 +127,10 @@ std::vector<std::string> Harness::NotesOf(const std::string&, const std::string&
   throw std::logic_error("the stand-in tools take no notes here");
 }
 
-std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>&, int) {
-  throw std::logic_error("runs at once are not offered here");
+bool Harness::RunsAtOnceAvailable() { return true; }
+
+std::vector<ProgramRun> Harness::RunTogether(const std::vector<std::string>& arguments, int count) {
+  return RunStarts(std::vector<Start>(static_cast<std::size_t>(count), Start{arguments}));
 }
 
 void Harness::AddTool(const std::string&, ToolEnding, const ToolOutput&) {
@@ -249,6 +252,89 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
           throw std::runtime_error("cannot start " + line);
       },
       answer_yes);
+}
+
+std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
+  for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
+  // One group per start, so that each is known to have ended with its
+  // tools; one trace for all, read by process.
+  struct Running {
+    std::unique_ptr<win32_test::ProcessGroup> group;
+    PROCESS_INFORMATION process{};
+    std::set<HWND> answered;
+    bool killed = false;
+    ULONGLONG ended_at = 0;
+  };
+  std::vector<Running> running(starts.size());
+  const win32_test::BeepTrace trace;
+  const win32_test::DebugOutputTrace debug_output;
+  std::wstring environment = EnvironmentWith(WideOf(LogHome()));
+  const auto has_run = [&](const std::string& tool) {
+    return tool.empty() || !RunsOf(tool).empty();
+  };
+  const ULONGLONG began = GetTickCount64();
+  const ULONGLONG deadline = began + kTimeLimitMs;
+  std::size_t next = 0;
+  while (true) {
+    if (next < starts.size() &&
+        (has_run(starts[next].after_run_of) || GetTickCount64() > deadline)) {
+      Running& start = running[next];
+      std::string line = CommandLineOf(program_dir_ + program_file_, starts[next].arguments);
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                          CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                          video_dir_.c_str(), &startup, &start.process))
+        throw std::runtime_error("cannot start " + line);
+      start.group = std::make_unique<win32_test::ProcessGroup>();
+      AssignProcessToJobObject(start.group->get(), start.process.hProcess);
+      ResumeThread(start.process.hThread);
+      ++next;
+      continue;
+    }
+    bool busy = next < starts.size();
+    for (std::size_t i = 0; i < next; ++i) {
+      Running& start = running[i];
+      if (start.group->ActiveProcesses() > 0) busy = true;
+      if (start.ended_at == 0 && WaitForSingleObject(start.process.hProcess, 0) == WAIT_OBJECT_0)
+        start.ended_at = GetTickCount64();
+      if (start.ended_at != 0) continue;
+      if (!start.killed && !starts[i].killed_once_run_of.empty() &&
+          has_run(starts[i].killed_once_run_of))
+        start.killed = TerminateProcess(start.process.hProcess, 9) != 0;
+      for (const HWND box : win32_test::MessageBoxesOf(start.process.dwProcessId)) {
+        if (!start.answered.insert(box).second) continue;
+        const win32_test::MessageBoxView view = win32_test::ViewOf(box);
+        win32_test::PressButton(box, view.yes || view.no ? IDNO : IDOK);
+      }
+    }
+    if (!busy) break;
+    if (GetTickCount64() > deadline) {
+      for (std::size_t i = 0; i < next; ++i) running[i].group->KillAll();
+      break;
+    }
+    Sleep(10);
+  }
+  std::vector<ProgramRun> runs;
+  for (Running& start : running) {
+    ProgramRun run;
+    if (start.process.hProcess) {
+      WaitForSingleObject(start.process.hProcess, INFINITE);
+      DWORD exit_code = 0;
+      GetExitCodeProcess(start.process.hProcess, &exit_code);
+      run.ended = !start.killed && start.ended_at != 0;
+      run.exit_code = static_cast<int>(exit_code);
+      if (run.ended) run.ended_ms = static_cast<long long>(start.ended_at - began);
+      run.beeps = trace.BeepsOf(start.process.dwProcessId);
+      for (const win32_test::DebugOutputTrace::Line& reason :
+           debug_output.LinesOf(start.process.dwProcessId))
+        run.reasons.push_back(reason.bytes);
+      CloseHandle(start.process.hThread);
+      CloseHandle(start.process.hProcess);
+    }
+    runs.push_back(run);
+  }
+  return runs;
 }
 
 ProgramRun Harness::RunWide(const std::vector<std::wstring>& arguments, bool answer_yes) {

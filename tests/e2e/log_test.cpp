@@ -224,7 +224,7 @@ TEST(EndToEndLog, ALogThatCannotBeWrittenChangesNothingElse) {
 }
 
 TEST(EndToEndLog, StartsAtOnceNeverMixTheirLines) {
-  if (!Harness::StartConditionsAvailable()) GTEST_SKIP() << "runs at once are not offered here";
+  if (!Harness::RunsAtOnceAvailable()) GTEST_SKIP() << "runs at once are not offered here";
   constexpr int kRuns = 8;
   Harness h;
   const UsualTools tools(h);

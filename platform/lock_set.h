@@ -1,0 +1,70 @@
+#pragma once
+
+// Locks that one user's processes share: a guard, locks named by numbers,
+// and one number kept beside them. Each lock is held by one process at a
+// time, is never passed on to a program that process starts, and is
+// dropped by the system with the process that holds it. Thin wrappers of
+// the system's calls: what the numbers stand for is decided above this
+// layer. Every error pointer may be null.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+class LockSet {
+ public:
+  // The numbers a lock may have: 0 up to, not including, kNumberLimit.
+  static constexpr std::uint64_t kNumberLimit = std::uint64_t{1} << 40;
+
+  // POSIX: place is the full path of a file (an ExactPath's text) whose
+  // bytes carry record locks (fcntl, released with any descriptor of the
+  // file this process closes, so the set keeps the only one); the file and
+  // its folders are made private to this user as AppendingFile makes
+  // them, and refused where they are a link, another user's or no
+  // ordinary file. Windows: place is the start of the names of the named
+  // mutexes and the shared memory ("Local\\Name" for the logon session);
+  // their handles are not inheritable. nullptr (and *error) when the set
+  // cannot be opened.
+  static std::unique_ptr<LockSet> Open(const std::string& place, SystemError* error);
+  ~LockSet();
+  LockSet(const LockSet&) = delete;
+  LockSet& operator=(const LockSet&) = delete;
+
+  // Waits until this process holds the guard; a guard whose holder died is
+  // taken over. False (and *error) when the system refuses.
+  bool LockGuard(SystemError* error);
+  void UnlockGuard();
+
+  // The number kept beside the locks: 0 in a new set. Meant to be read and
+  // set under the guard.
+  std::uint64_t Number();
+  bool SetNumber(std::uint64_t number);
+
+  // Takes lock number without waiting: false when another process holds
+  // it (or number is not below kNumberLimit). Windows: by this thread.
+  bool Hold(std::uint64_t number);
+  void Release(std::uint64_t number);
+
+  // Some lock below number that another process holds now; nullopt when
+  // there is none. (Windows: a lock that a waiter takes and gives back at
+  // this moment may count as held.)
+  std::optional<std::uint64_t> HeldBelow(std::uint64_t number);
+
+  // Returns once no other process holds lock number: at once where none
+  // does, when its holder releases it or dies. May return early (an
+  // interruption the system reports): the caller looks again.
+  void WaitUntilFree(std::uint64_t number);
+
+  struct State;  // each system's own
+
+ private:
+  explicit LockSet(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+// The lock set on POSIX systems: record locks (fcntl) on the bytes of one
+// file. Record locks, not flock: a process holds each byte range apart,
+// the system queues a wait on one range, drops a process's locks when it
+// ends, and never hands them to a child (fork does not inherit them, and
+// the descriptor is closed on exec besides). The guard is byte 0; lock n
+// is byte kFirstNumbered + n; the kept number is the file's first eight
+// bytes, little-endian.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/lock_set.h"
+#include "platform/private_folder_posix.h"
+
+namespace platform {
+
+struct LockSet::State {
+  int fd = -1;
+};
+
+namespace {
+
+constexpr off_t kFirstNumbered = 64;
+
+// A lock request on length bytes from start (length 0: to the end).
+struct flock Range(short type, off_t start, off_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
+  return range;
+}
+
+// fcntl with a lock request, again after an interruption where wait is
+// false; a waiting request returns on an interruption, so that the caller
+// looks again.
+int LockCall(int fd, int command, struct flock* range) {
+  int result;
+  do {
+    result = fcntl(fd, command, range);
+  } while (result < 0 && errno == EINTR && command != F_SETLKW);
+  return result;
+}
+
+}  // namespace
+
+LockSet::LockSet(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+LockSet::~LockSet() { close(state_->fd); }
+
+std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* error) {
+  const std::size_t slash = place.rfind('/');
+  if (slash == std::string::npos || slash + 1 == place.size()) {
+    if (error) *error = {EINVAL, {}};
+    return nullptr;
+  }
+  const int folder = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash), error);
+  if (folder < 0) return nullptr;
+  // O_NONBLOCK: a pipe in the file's place never holds the program up.
+  const int fd =
+      openat(folder, place.c_str() + slash + 1,
+             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kPrivateFile);
+  const int open_error = errno;
+  close(folder);
+  if (fd < 0) {
+    if (error) *error = {open_error, {}};
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !IsOwnAndPrivate(fd, info, kPrivateFile)) {
+    close(fd);
+    if (error) *error = {0, "it is no ordinary file of this user's"};
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  state->fd = fd;
+  return std::unique_ptr<LockSet>(new LockSet(std::move(state)));
+}
+
+bool LockSet::LockGuard(SystemError* error) {
+  while (true) {
+    struct flock range = Range(F_WRLCK, 0, 1);
+    if (LockCall(state_->fd, F_SETLKW, &range) == 0) return true;
+    if (errno == EINTR) continue;
+    if (error) *error = {errno, {}};
+    return false;
+  }
+}
+
+void LockSet::UnlockGuard() {
+  struct flock range = Range(F_UNLCK, 0, 1);
+  LockCall(state_->fd, F_SETLK, &range);
+}
+
+std::uint64_t LockSet::Number() {
+  unsigned char bytes[8] = {};
+  ssize_t got;
+  do {
+    got = pread(state_->fd, bytes, sizeof bytes, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof bytes)) return 0;
+  std::uint64_t number = 0;
+  for (int i = 7; i >= 0; --i) number = number << 8 | bytes[i];
+  return number;
+}
+
+bool LockSet::SetNumber(std::uint64_t number) {
+  unsigned char bytes[8];
+  for (unsigned char& byte : bytes) {
+    byte = static_cast<unsigned char>(number & 0xFF);
+    number >>= 8;
+  }
+  ssize_t put;
+  do {
+    put = pwrite(state_->fd, bytes, sizeof bytes, 0);
+  } while (put < 0 && errno == EINTR);
+  return put == static_cast<ssize_t>(sizeof bytes);
+}
+
+bool LockSet::Hold(std::uint64_t number) {
+  if (number >= kNumberLimit) return false;
+  struct flock range = Range(F_WRLCK, kFirstNumbered + static_cast<off_t>(number), 1);
+  return LockCall(state_->fd, F_SETLK, &range) == 0;
+}
+
+void LockSet::Release(std::uint64_t number) {
+  if (number >= kNumberLimit) return;
+  struct flock range = Range(F_UNLCK, kFirstNumbered + static_cast<off_t>(number), 1);
+  LockCall(state_->fd, F_SETLK, &range);
+}
+
+std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
+  if (number > kNumberLimit) number = kNumberLimit;
+  if (number == 0) return std::nullopt;
+  // A shared request meets only the holders' exclusive locks, never the
+  // shared ones of processes waiting for a lock to be free, nor this
+  // process's own.
+  struct flock range = Range(F_RDLCK, kFirstNumbered, static_cast<off_t>(number));
+  if (LockCall(state_->fd, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) return std::nullopt;
+  return static_cast<std::uint64_t>(range.l_start - kFirstNumbered);
+}
+
+void LockSet::WaitUntilFree(std::uint64_t number) {
+  if (number >= kNumberLimit) return;
+  // Granted once no process holds the lock; let go at once.
+  struct flock range = Range(F_RDLCK, kFirstNumbered + static_cast<off_t>(number), 1);
+  if (LockCall(state_->fd, F_SETLKW, &range) == 0) {
+    range.l_type = F_UNLCK;
+    LockCall(state_->fd, F_SETLK, &range);
+  } else if (errno == EDEADLK) {
+    // The system saw a cycle among waits that has none here: a moment's
+    // pause, then the caller looks again.
+    const timespec pause{0, 10L * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace platform

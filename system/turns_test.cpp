@@ -1,0 +1,342 @@
+#include "system/turns.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "tests/fakes.h"
+
+namespace {
+
+// The locks as every start of a user shares them: each start (a thread
+// here) sees them through its own Locks; a start that is killed loses what
+// it held.
+class World {
+ public:
+  class Locks : public TurnLocks {
+   public:
+    Locks(World& world, int start) : world_(world), start_(start) {}
+    bool LockGuard() override {
+      std::unique_lock<std::mutex> lock(world_.mutex_);
+      world_.changed_.wait(lock, [&] { return world_.guard_ < 0; });
+      world_.guard_ = start_;
+      return true;
+    }
+    void UnlockGuard() override {
+      world_.Change([&] { world_.guard_ = -1; });
+    }
+    std::uint64_t Number() override {
+      const std::lock_guard<std::mutex> lock(world_.mutex_);
+      return world_.number_;
+    }
+    bool SetNumber(std::uint64_t number) override {
+      world_.Change([&] { world_.number_ = number; });
+      return true;
+    }
+    bool Hold(std::uint64_t number) override {
+      const std::lock_guard<std::mutex> lock(world_.mutex_);
+      return world_.held_.emplace(number, start_).second;
+    }
+    void Release(std::uint64_t number) override {
+      world_.Change([&] {
+        const auto found = world_.held_.find(number);
+        if (found != world_.held_.end() && found->second == start_) world_.held_.erase(found);
+      });
+    }
+    std::optional<std::uint64_t> HeldBelow(std::uint64_t number) override {
+      const std::lock_guard<std::mutex> lock(world_.mutex_);
+      // The one just below first, as a system might give it.
+      for (auto it = world_.held_.lower_bound(number); it != world_.held_.begin();) {
+        --it;
+        if (it->second != start_) return it->first;
+      }
+      return std::nullopt;
+    }
+    void WaitUntilFree(std::uint64_t number) override {
+      std::unique_lock<std::mutex> lock(world_.mutex_);
+      world_.changed_.wait(lock, [&] {
+        const auto found = world_.held_.find(number);
+        return found == world_.held_.end() || found->second == start_;
+      });
+    }
+
+   private:
+    World& world_;
+    int start_;
+  };
+
+  // A start that draws its ticket and holds it without ever looking whose
+  // turn it is: a waiter, until it is killed.
+  void DrawTicket(int start) {
+    Locks locks(*this, start);
+    locks.LockGuard();
+    const std::uint64_t number = locks.Number();
+    locks.Hold(number);
+    locks.SetNumber(number + 1);
+    locks.UnlockGuard();
+  }
+  void Kill(int start) {
+    Change([&] {
+      for (auto it = held_.begin(); it != held_.end();)
+        it = it->second == start ? held_.erase(it) : std::next(it);
+      if (guard_ == start) guard_ = -1;
+    });
+  }
+  // Returns once the kept number is at least number: that many tickets
+  // have been drawn.
+  void AwaitTickets(std::uint64_t number) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return number_ >= number; });
+  }
+  std::uint64_t KeptNumber() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return number_;
+  }
+  void SetKeptNumber(std::uint64_t number) {
+    Change([&] { number_ = number; });
+  }
+  std::map<std::uint64_t, int> Held() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+
+ private:
+  template <class Do>
+  void Change(const Do& change) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      change();
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int guard_ = -1;
+  std::uint64_t number_ = 0;
+  std::map<std::uint64_t, int> held_;  // lock number -> the start holding it
+};
+
+struct Start {
+  Start(World& world, int id) : turns(std::make_unique<World::Locks>(world, id), log) {}
+  RecordingEventLog log;
+  TicketTurns turns;
+};
+
+TEST(TicketTurns, AFreeTurnIsTakenAtOnceAndTheTicketsBeginAnewOnceNoneIsHeld) {
+  World world;
+  Start start(world, 1);
+  for (int round = 0; round < 3; ++round) {
+    int waits = 0;
+    start.turns.Take([&] { ++waits; });
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{0, 1}})) << "round " << round;
+    start.turns.GiveBack();
+    EXPECT_TRUE(world.Held().empty());
+  }
+  EXPECT_EQ(world.KeptNumber(), 1u);
+  EXPECT_TRUE(start.log.lines.empty());
+}
+
+TEST(TicketTurns, TheLocksAreOpenedOnlyForTheFirstTurnTaken) {
+  World world;
+  RecordingEventLog log;
+  int opened = 0;
+  {
+    TicketTurns unused(
+        [&] {
+          ++opened;
+          return std::make_unique<World::Locks>(world, 1);
+        },
+        log);
+  }
+  EXPECT_EQ(opened, 0) << "a start that runs no indexer";
+  TicketTurns turns(
+      [&]() -> std::unique_ptr<TurnLocks> {
+        ++opened;
+        return std::make_unique<World::Locks>(world, 1);
+      },
+      log);
+  for (int round = 0; round < 2; ++round) {
+    turns.Take(nullptr);
+    turns.GiveBack();
+  }
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(TicketTurns, AKeptNumberOutOfRangeStartsTheTicketsAnew) {
+  World world;
+  world.SetKeptNumber(~std::uint64_t{0});
+  Start start(world, 1);
+  start.turns.Take(nullptr);
+  EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{0, 1}}));
+}
+
+TEST(TicketTurns, TheTurnIsGivenBackWhenTheStartEnds) {
+  World world;
+  {
+    Start start(world, 1);
+    start.turns.Take(nullptr);
+    EXPECT_EQ(world.Held().size(), 1u);
+  }
+  EXPECT_TRUE(world.Held().empty());
+}
+
+// Starts that ask one after the other get their turns in that order, one
+// at a time; a waiter killed in the queue is passed over, and the holder
+// killed lets the next one go.
+TEST(TicketTurns, WaitingStartsTakeTheirTurnsInTheOrderTheyAskedOneAtATime) {
+  struct Case {
+    const char* why;
+    std::vector<int> killed_waiters;  // of the phantom waiters 100, 101, ...
+    bool holder_killed;
+  } cases[] = {
+      {"all come and go", {}, false},
+      {"a waiter is killed in the queue", {100}, false},
+      {"two waiters are killed", {100, 101}, false},
+      {"the holder is killed", {}, true},
+  };
+  for (const Case& c : cases) {
+    World world;
+    auto holder = std::make_unique<Start>(world, 0);
+    holder->turns.Take(nullptr);
+    constexpr int kStarts = 5;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> in_turn{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> told{0};
+    std::vector<std::thread> threads;
+    std::uint64_t tickets = 1;
+    for (int id = 1; id <= kStarts; ++id) {
+      // Phantom waiters draw their tickets between the first starts.
+      if (id == 2)
+        for (std::size_t k = 0; k < c.killed_waiters.size(); ++k)
+          world.DrawTicket(100 + static_cast<int>(k)), ++tickets;
+      threads.emplace_back([&, id] {
+        Start start(world, id);
+        start.turns.Take([&] { ++told; });
+        if (++in_turn != 1) ++overlaps;
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          order.push_back(id);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --in_turn;
+        start.turns.GiveBack();
+      });
+      world.AwaitTickets(++tickets);
+    }
+    for (std::size_t k = 0; k < c.killed_waiters.size(); ++k) world.Kill(100 + static_cast<int>(k));
+    if (c.holder_killed) {
+      world.Kill(0);
+    } else {
+      holder->turns.GiveBack();
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5})) << c.why;
+    EXPECT_EQ(overlaps, 0) << c.why;
+    EXPECT_EQ(told, kStarts) << c.why << ": each start that waited says so once";
+    holder.reset();
+    EXPECT_TRUE(world.Held().empty()) << c.why;
+  }
+}
+
+// A start that comes later never holds up one already waiting.
+TEST(TicketTurns, AStartWaitsOnlyForThoseAheadOfIt) {
+  World world;
+  Start first(world, 1), second(world, 2), later(world, 3);
+  first.turns.Take(nullptr);
+  std::thread waiting([&] { second.turns.Take(nullptr); });
+  world.AwaitTickets(2);
+  world.DrawTicket(3);  // a later start, in the queue behind
+  first.turns.GiveBack();
+  waiting.join();
+  EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{1, 2}, {2, 3}}));
+}
+
+// Locks that cannot be had: the start goes on at once, without a turn,
+// and says why in its log.
+class RefusingLocks : public TurnLocks {
+ public:
+  explicit RefusingLocks(bool guard, bool number) : guard_(guard), number_(number) {}
+  bool LockGuard() override { return guard_; }
+  void UnlockGuard() override {}
+  std::uint64_t Number() override { return 0; }
+  bool SetNumber(std::uint64_t) override { return number_; }
+  bool Hold(std::uint64_t) override { return true; }
+  void Release(std::uint64_t) override {}
+  std::optional<std::uint64_t> HeldBelow(std::uint64_t) override { return 0; }
+  void WaitUntilFree(std::uint64_t) override { ADD_FAILURE() << "waited without a ticket"; }
+
+ private:
+  bool guard_, number_;
+};
+
+TEST(TicketTurns, WithoutLocksTheStartGoesOnAtOnce) {
+  struct Case {
+    const char* why;
+    std::unique_ptr<TurnLocks> locks;
+    std::vector<std::string> lines;
+  };
+  Case cases[3] = {
+      {"no locks", nullptr, {}},
+      {"the guard is refused",
+       std::make_unique<RefusingLocks>(false, true),
+       {"goes on without its turn: the turns cannot be kept"}},
+      {"the number cannot be kept",
+       std::make_unique<RefusingLocks>(true, false),
+       {"goes on without its turn: no ticket could be drawn"}},
+  };
+  for (Case& c : cases) {
+    RecordingEventLog log;
+    TicketTurns turns(std::move(c.locks), log);
+    turns.Take([&] { ADD_FAILURE() << c.why << ": told of a wait"; });
+    turns.GiveBack();
+    EXPECT_EQ(log.lines, c.lines) << c.why;
+  }
+}
+
+TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::optional<std::string> place;
+  } cases[] = {
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/home/u"}},
+       "/run/user/1000/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000//"}}, "/run/user/1000/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/"}}, "/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}}, "/home/u/.local/state/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", ""}, {"XDG_STATE_HOME", "/s"}}, "/s/vidbinder/turns"},
+      {{{"HOME", "home"}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto environment = [&](const std::string& name) -> std::optional<std::string> {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(PosixTurnsPlace(environment), c.place) << c.place.value_or("none");
+  }
+}
+
+TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
+  const auto place_with = [](std::optional<std::string> local) {
+    return WindowsTurnsPlace(
+        [local](const std::string& name) { return name == "LOCALAPPDATA" ? local : std::nullopt; });
+  };
+  const std::string own = place_with("C:\\Users\\ann\\AppData\\Local");
+  EXPECT_EQ(own.rfind("Local\\Vidbinder-turns-", 0), 0u) << own;
+  EXPECT_EQ(own.size(), std::string("Local\\Vidbinder-turns-").size() + 16);
+  EXPECT_EQ(place_with("c:\\users\\ANN\\appdata\\local"), own) << "whatever the case";
+  EXPECT_NE(place_with("C:\\Users\\bob\\AppData\\Local"), own);
+  EXPECT_EQ(place_with(std::nullopt), "Local\\Vidbinder-turns");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Turns on Windows over the named mutexes. A mutex's owner is a thread, so
+// each start here is a thread with locks of its own; one that ends without
+// giving its turn back stands for a killed start.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/lock_set.h"
+#include "system/real_system.h"
+#include "tests/fakes.h"
+
+namespace {
+
+std::string FreshPlace() {
+  static int count = 0;
+  return "Local\\turns-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(++count);
+}
+
+class Win32Turns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    numbers_ = platform::LockSet::Open(place_, nullptr);  // keeps the names alive
+    ASSERT_TRUE(numbers_);
+  }
+  void AwaitTickets(std::uint64_t count) {
+    for (int tries = 0; tries < 1000 && numbers_->Number() < count; ++tries) Sleep(5);
+  }
+
+  const std::string place_ = FreshPlace();
+  std::unique_ptr<platform::LockSet> numbers_;
+};
+
+TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp) {
+  RecordingEventLog log;
+  HANDLE holder_may_end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The holder ends without giving its turn back.
+  const auto ends_holding = [&](HANDLE may_end) {
+    return std::thread([&, may_end] {
+      auto turns = std::make_unique<RealTurns>(place_, log);
+      turns->Take(nullptr);
+      WaitForSingleObject(may_end, INFINITE);
+      turns.release();
+    });
+  };
+  std::thread holder = ends_holding(holder_may_end);
+  AwaitTickets(1);
+  std::mutex mutex;
+  std::string order;
+  std::atomic<int> in_turn{0}, overlaps{0};
+  std::vector<std::thread> starts;
+  std::thread waiter;
+  const std::string ids = "abcde";
+  std::uint64_t tickets = 1;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    starts.emplace_back([&, id = ids[i]] {
+      RealTurns turns(place_, log);
+      turns.Take(nullptr);
+      if (++in_turn != 1) ++overlaps;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        order += id;
+      }
+      Sleep(10);
+      --in_turn;
+      turns.GiveBack();
+    });
+    AwaitTickets(++tickets);
+    if (i == 1) {
+      // A waiter that draws its ticket and ends at once, its lock
+      // abandoned.
+      waiter = std::thread([&] {
+        std::unique_ptr<platform::LockSet> set = platform::LockSet::Open(place_, nullptr);
+        if (!set || !set->LockGuard(nullptr)) return;
+        const std::uint64_t number = set->Number();
+        set->Hold(number);
+        set->SetNumber(number + 1);
+        set->UnlockGuard();
+        set.release();
+      });
+      waiter.join();
+      AwaitTickets(++tickets);
+    }
+  }
+  SetEvent(holder_may_end);
+  holder.join();
+  for (std::thread& start : starts) start.join();
+  EXPECT_EQ(order, ids);
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_TRUE(log.lines.empty());
+  CloseHandle(holder_may_end);
+}
+
+}  // namespace
