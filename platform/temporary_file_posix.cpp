@@ -231,7 +231,11 @@ bool TemporaryFile::Flush(SystemError* error) {
 bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
   State& s = *state_;
   const std::string folder = FolderOf(s.target);
-  if (s.name.empty() && placement == Placement::kOnlyWhereNone) {
+  if (s.name.empty() && placement == Placement::kReplace && NameUnnamedFile(s.fd, s.target)) {
+    // Nothing has the target's name (a video's first script): the complete
+    // file takes it in one step, with no name of its own and no rename.
+    s.placed = true;
+  } else if (s.name.empty() && placement == Placement::kOnlyWhereNone) {
     // The complete file gets its first name, the target's; a taken one
     // stays as it is.
     if (!NameUnnamedFile(s.fd, s.target)) {
