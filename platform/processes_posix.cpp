@@ -296,6 +296,8 @@ ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters
   return EndOf(status);
 }
 
+namespace {
+
 // Appends what can be read from fd now to errors, up to kErrorsKept.
 void TakeErrors(int fd, std::string& errors) {
   char buffer[4096];
@@ -306,66 +308,29 @@ void TakeErrors(int fd, std::string& errors) {
   }
 }
 
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors) {
-  SystemError error;
-  ChildSetup setup;
-  int error_pipe[2] = {-1, -1};
-  if (errors) {
-    if (pipe(error_pipe) != 0) return ProgramEnd::NotStarted({errno, {}});
-    // The child takes the writing end as its standard error through dup2,
-    // which clears close-on-exec there; only the reading end never blocks.
-    fcntl(error_pipe[0], F_SETFD, FD_CLOEXEC);
-    fcntl(error_pipe[1], F_SETFD, FD_CLOEXEC);
-    fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
-  }
-  setup.errors_fd = error_pipe[1];
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
-  if (errors) close(error_pipe[1]);
-  const auto finish = [&](ProgramEnd end) {
-    if (errors) {
-      TakeErrors(error_pipe[0], *errors);
-      close(error_pipe[0]);
-    }
-    return end;
-  };
-  if (pid < 0) return finish(ProgramEnd::NotStarted(error));
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return finish(EndOf(status));
-    if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
-    if (std::chrono::steady_clock::now() >= deadline)
-      return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
-    if (errors) {
-      // Read while waiting, so that a program with much to say never
-      // blocks on a full pipe.
-      pollfd ready{error_pipe[0], POLLIN, 0};
-      if (poll(&ready, 1, 10) > 0) TakeErrors(error_pipe[0], *errors);
-    } else {
-      const timespec pause{0, 10L * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-    }
-  }
-}
-
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output) {
-  int output_pipe[2] = {-1, -1};
-  if (output) {
-    if (pipe2(output_pipe, O_CLOEXEC) != 0) return ProgramEnd::NotStarted({errno, {}});
-    fcntl(output_pipe[0], F_SETFL, O_NONBLOCK);
+// Runs the program with one of its streams (its standard error, else its
+// standard output) caught into captured where given, and waits at most
+// limit for it: then a program that overran is killed and reaped where
+// kill_overrun, else left running.
+ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds limit, bool capture_errors, std::string* captured,
+                        bool kill_overrun) {
+  int capture[2] = {-1, -1};
+  if (captured) {
+    // The child takes the writing end through dup2, which clears
+    // close-on-exec there; only the reading end never blocks.
+    if (pipe2(capture, O_CLOEXEC) != 0) return ProgramEnd::NotStarted({errno, {}});
+    fcntl(capture[0], F_SETFL, O_NONBLOCK);
   }
   ChildSetup setup;
-  setup.output_fd = output_pipe[1];
+  (capture_errors ? setup.errors_fd : setup.output_fd) = capture[1];
   SystemError error;
   const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
-  if (output) close(output_pipe[1]);
+  if (captured) close(capture[1]);
   const auto finish = [&](ProgramEnd end) {
-    if (output) {
-      TakeErrors(output_pipe[0], *output);
-      close(output_pipe[0]);
+    if (captured) {
+      TakeErrors(capture[0], *captured);
+      close(capture[0]);
     }
     return end;
   };
@@ -377,18 +342,34 @@ ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& ar
     if (got == pid) return finish(EndOf(status));
     if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
     if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      WaitQuietly(pid);
+      if (kill_overrun) {
+        kill(pid, SIGKILL);
+        WaitQuietly(pid);
+      }
       return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
     }
-    pollfd ready{output_pipe[0], POLLIN, 0};
-    if (output && poll(&ready, 1, 5) > 0) {
-      TakeErrors(output_pipe[0], *output);
-    } else if (!output) {
+    if (captured) {
+      // Read while waiting, so that a program with much to say never
+      // blocks on a full pipe.
+      pollfd ready{capture[0], POLLIN, 0};
+      if (poll(&ready, 1, 5) > 0) TakeErrors(capture[0], *captured);
+    } else {
       const timespec pause{0, 5L * 1000 * 1000};
       nanosleep(&pause, nullptr);
     }
   }
+}
+
+}  // namespace
+
+ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit, std::string* errors) {
+  return RunCapturing(path, arguments, limit, true, errors, false);
+}
+
+ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds limit, std::string* output) {
+  return RunCapturing(path, arguments, limit, false, output, true);
 }
 
 std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
