@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/private_folder_posix.h"
@@ -15,7 +16,7 @@ namespace platform {
 namespace {
 
 void Report(SystemError* error, SystemError what) {
-  if (error) *error = what;
+  if (error) *error = std::move(what);
 }
 
 }  // namespace

@@ -65,9 +65,8 @@ ServerAnswer Ask(int fd, const sockaddr* address, socklen_t length, std::string_
     const ssize_t put = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && errno == EAGAIN && AwaitReady(fd, POLLOUT, deadline)) {
+    } else if (put < 0 &&
+               (errno == EINTR || (errno == EAGAIN && AwaitReady(fd, POLLOUT, deadline)))) {
       continue;
     } else {
       break;

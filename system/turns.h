@@ -52,7 +52,7 @@ class TicketTurns : public Turns {
   TicketTurns(OpenLocks open_locks, EventLog& log)
       : open_locks_(std::move(open_locks)), log_(log) {}
   TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log);
-  ~TicketTurns() override { GiveBack(); }
+  ~TicketTurns() override { TicketTurns::GiveBack(); }
   TicketTurns(const TicketTurns&) = delete;
   TicketTurns& operator=(const TicketTurns&) = delete;
   void Take(const std::function<void()>& on_waiting) override;
