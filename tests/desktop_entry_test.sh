@@ -217,6 +217,23 @@ players_change_row() {
 
 players_change_row players-change
 
+# Run by a relative path, with CDPATH naming a folder that holds one of the
+# same name with another vidbinder: the entry names the program beside the
+# script all the same.
+cdpath_row() {
+  new_row "$1" "$odd_name" "$odd_exec_name"
+  export XDG_DATA_HOME='' XDG_CONFIG_HOME=''
+  mkdir -p "$base/decoy/$odd_name"
+  cp "$folder/vidbinder" "$base/decoy/$odd_name/"
+  status=0
+  (cd "$base" && CDPATH="$base/decoy" sh "$odd_name/install-desktop-entry.sh") \
+    >"$base/install.log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || fail "install-desktop-entry.sh ended with $status: $(cat "$base/install.log")"
+  check_entry "$HOME/.local/share/applications/vidbinder.desktop" "$expected_exec"
+}
+
+cdpath_row cdpath
+
 # Rows where the entry must claim no type and leave mimeapps.list alone:
 # without gio the defaults cannot be learnt; without update-desktop-database
 # the claim would take effect unseen, at someone else's next cache update;

@@ -16,7 +16,9 @@
 # any application is left unclaimed: Vidbinder would be its default.
 set -eu
 
-here=$(cd "$(dirname "$0")" && pwd -P)
+# Without CDPATH: cd would look for a relative folder there first, and print
+# the one it found.
+here=$(CDPATH='' cd -- "$(dirname -- "$0")" && pwd -P)
 program="$here/vidbinder"
 template="$here/vidbinder.desktop.in"
 if [ ! -x "$program" ] || [ ! -f "$template" ]; then
