@@ -43,9 +43,9 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
   if (state->folder < 0) return nullptr;
   // O_NONBLOCK: a pipe in the file's place, with no one or someone slow
   // reading, must not hold the program up; O_NOFOLLOW: a link planted in
-  // its place is never written through.
+  // its place is never written through. Read too, for its last byte.
   state->fd = openat(state->folder, name.c_str(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                      kPrivateFile);
   if (state->fd < 0) {
     Report(error, {errno, {}});
@@ -68,6 +68,18 @@ std::optional<std::uint64_t> AppendingFile::Size() {
   struct stat info;
   if (fstat(state_->fd, &info) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<char> AppendingFile::LastByte() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size || *size == 0) return std::nullopt;
+  char byte;
+  ssize_t got;
+  do {
+    got = pread(state_->fd, &byte, 1, static_cast<off_t>(*size - 1));
+  } while (got < 0 && errno == EINTR);
+  if (got != 1) return std::nullopt;
+  return byte;
 }
 
 bool AppendingFile::Append(std::string_view bytes, SystemError* error) {

@@ -108,7 +108,8 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
     return nullptr;
   }
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end,
-  // wherever other processes have taken it meanwhile. Sharing everything
+  // wherever other processes have taken it meanwhile (FILE_READ_DATA is for
+  // its last byte). Sharing everything
   // lets others read, append and move it at the same time; no DELETE
   // access, which a reader that does not share deleting would refuse.
   // A link is refused before and after opening: Wine follows one even
@@ -119,10 +120,10 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
     Report(error, {0, "it is a link"});
     return nullptr;
   }
-  state->handle =
-      CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.get(),
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  state->handle = CreateFileW(
+      path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.get(), OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (state->handle == INVALID_HANDLE_VALUE) {
     Report(error, LastSystemError());
     return nullptr;
@@ -142,6 +143,19 @@ std::optional<std::uint64_t> AppendingFile::Size() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(state_->handle, &size)) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<char> AppendingFile::LastByte() {
+  const std::optional<std::uint64_t> size = Size();
+  if (!size || *size == 0) return std::nullopt;
+  const std::uint64_t at = *size - 1;
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  char byte;
+  DWORD got = 0;
+  if (!ReadFile(state_->handle, &byte, 1, &got, &where) || got != 1) return std::nullopt;
+  return byte;
 }
 
 bool AppendingFile::Append(std::string_view bytes, SystemError* error) {

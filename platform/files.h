@@ -41,6 +41,9 @@ class InputFile {
   // The file's size now; nullopt when the system cannot say.
   std::optional<std::uint64_t> Size();
 
+  // The file's last byte now; nullopt when it is empty or cannot be read.
+  std::optional<char> LastByte();
+
  private:
   explicit InputFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;  // a descriptor or a HANDLE
@@ -144,6 +147,9 @@ class AppendingFile {
 
   // The file's size now; nullopt when the system cannot say.
   std::optional<std::uint64_t> Size();
+
+  // The file's last byte now; nullopt when it is empty or cannot be read.
+  std::optional<char> LastByte();
 
   // bytes at the file's end in one write, so that no other process's
   // bytes come between them; false (and *error) when not all were written.

@@ -24,8 +24,10 @@ enum class ServerAnswer {
 // sockets.
 ServerAnswer AskLocalSocket(const std::string& path, std::string_view request, int limit_ms);
 
-// The same over TCP to host's port; host is looked up without asking a name
-// server only where it is an address or "localhost".
-ServerAnswer AskTcpPort(const std::string& host, int port, std::string_view request, int limit_ms);
+// The same over TCP to address's port. address is an IPv4 or IPv6 address
+// in figures, never a name: a name server may take longer than any limit
+// to answer, and no limit can be set on the lookup. kNone for a name.
+ServerAnswer AskTcpPort(const std::string& address, int port, std::string_view request,
+                        int limit_ms);
 
 }  // namespace platform

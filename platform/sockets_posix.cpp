@@ -103,13 +103,14 @@ ServerAnswer AskLocalSocket(const std::string& path, std::string_view request, i
   return answer;
 }
 
-ServerAnswer AskTcpPort(const std::string& host, int port, std::string_view request, int limit_ms) {
+ServerAnswer AskTcpPort(const std::string& address, int port, std::string_view request,
+                        int limit_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
     return ServerAnswer::kNone;
   ServerAnswer answer = ServerAnswer::kNone;
   for (const addrinfo* a = found; a && answer == ServerAnswer::kNone; a = a->ai_next) {

@@ -12,16 +12,19 @@ namespace platform {
 namespace {
 
 // The control codes of the locale's character set beyond C0 and DEL: the
-// ISO-8859 sets and ASCII (the C locale) leave 0x80-0x9F to C1 controls,
-// UTF-8 has them as U+0080-U+009F; the other sets use those bytes for
-// characters or parts of them (KOI8-R, GBK).
+// ISO-8859 sets, TIS-620 and ASCII (the C locale) leave 0x80-0x9F to C1
+// controls, and the EUC sets (GB2312 is EUC-CN) all of them but their two
+// single shifts; UTF-8 has them as U+0080-U+009F; the other sets use those
+// bytes for characters or parts of them (KOI8-R, GBK, Shift_JIS, Big5).
 C1Controls LocaleC1Controls() {
   const char* set = nl_langinfo(CODESET);
   if (!set) return C1Controls::kNone;
   if (std::strcmp(set, "UTF-8") == 0) return C1Controls::kUtf8;
-  if (std::strstr(set, "8859") || std::strcmp(set, "ANSI_X3.4-1968") == 0 ||
-      std::strcmp(set, "US-ASCII") == 0 || std::strcmp(set, "ASCII") == 0)
+  if (std::strstr(set, "8859") || std::strcmp(set, "TIS-620") == 0 ||
+      std::strcmp(set, "ANSI_X3.4-1968") == 0 || std::strcmp(set, "US-ASCII") == 0 ||
+      std::strcmp(set, "ASCII") == 0)
     return C1Controls::kBytes;
+  if (std::strncmp(set, "EUC-", 4) == 0 || std::strcmp(set, "GB2312") == 0) return C1Controls::kEuc;
   return C1Controls::kNone;
 }
 

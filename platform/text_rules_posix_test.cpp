@@ -59,6 +59,7 @@ TEST(SystemTextRules, TheLocalesCharacterSetSaysWhichBytesAreControls) {
       {"C.UTF-8", C1Controls::kUtf8},           {"tr_TR.UTF-8", C1Controls::kUtf8},
       {"tr_TR.ISO-8859-9", C1Controls::kBytes}, {"C", C1Controls::kBytes},
       {"zh_CN.GBK", C1Controls::kNone},  // 0x81-0x9F begin characters there
+      {"ja_JP.EUC-JP", C1Controls::kEuc},       {"th_TH.TIS-620", C1Controls::kBytes},
   };
   for (const Case& c : cases) {
     if (!std::setlocale(LC_ALL, c.locale)) {

@@ -56,20 +56,35 @@ std::string ParameterFile::ValueAddedWhereMissing(std::string_view key,
           FindLineByName(text, key, system_.text.equals_ignoring_case)) {
     return found->Value().empty() ? std::string(added_value) : std::string(found->Value());
   }
-  AddLine(std::string(key) + "=" + std::string(added_value));
+  AddLine(key, std::string(key) + "=" + std::string(added_value));
   return std::string(added_value);
 }
 
-bool ParameterFile::AddLine(const std::string& line) {
+namespace {
+
+// text, a break after its last line if it lacks one, then line.
+std::string WithLine(std::string text, const std::string& line) {
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+  return text += line + "\r\n";
+}
+
+}  // namespace
+
+bool ParameterFile::AddLine(std::string_view key, const std::string& line) {
   if (!extendable_) return false;
-  // The file's bytes as they are, a break after its last line if it lacks
-  // one, then the new line.
-  std::string extended = *text_;
-  if (!extended.empty() && extended.back() != '\n' && extended.back() != '\r') extended += "\r\n";
-  extended += line + "\r\n";
+  // What this start goes by stays what it read; the line is added to the
+  // file's bytes as they are now, which may have been edited, or given the
+  // line by another start, while an indexer ran.
+  bool whole = false;
+  const std::optional<std::string> now =
+      system_.files.IsExistingFile(path_)
+          ? ReadFilePrefix(system_.files, path_, kLookedInto, &whole)
+          : std::nullopt;
+  text_ = WithLine(std::move(*text_), line);
+  if (!now || !whole || now->find('\0') != std::string::npos ||
+      FindLineByName(*now, key, system_.text.equals_ignoring_case))
+    return false;
   WriteOptions options;
   options.durable = true;
-  if (!WriteWholeFile(system_.files, path_, extended, options)) return false;
-  text_ = std::move(extended);
-  return true;
+  return WriteWholeFile(system_.files, path_, WithLine(*now, line), options);
 }

@@ -37,13 +37,14 @@ class ParameterFile {
  private:
   // The text (the lines the program may look at), read or made once.
   const std::string& Text();
-  // Adds line at the file's end where the file may be added to: read whole
-  // (or made by this start), and lines alone. False where it was not added.
-  bool AddLine(const std::string& line);
+  // Adds line, named key, at the file's end where the file may be added to:
+  // read whole (or made by this start), lines alone, and without a line of
+  // that name. False where it was not added to the file.
+  bool AddLine(std::string_view key, const std::string& line);
 
   System& system_;
   const std::string path_;
   const std::string default_text_;
   std::optional<std::string> text_;
-  bool extendable_ = false;  // the file holds exactly text_, all of it lines
+  bool extendable_ = false;  // read whole and all lines, or made by this start
 };

@@ -164,6 +164,44 @@ TEST(Settings, AnyIndexerHasItsParameterLine) {
   }
 }
 
+// The line is added to the file as it is when the indexer's type first
+// comes, maybe long after the file was read for another type's indexer:
+// what the user or another start wrote meanwhile stays, and this start
+// still goes by what it read.
+TEST(Settings, AnIndexersLineIsAddedToTheFileAsItIsThen) {
+  const std::string kRead = "DGIndex_Param=first %1\r\n";
+  struct Case {
+    const char* why;
+    std::optional<std::string> meanwhile;  // nullopt: removed
+    std::optional<std::string> after;      // nullopt: missing
+  } cases[] = {
+      {"edited", kRead + "; mine\r\n", kRead + "; mine\r\nffmsindex_Param=\"%1\"\r\n"},
+      {"given the line by another start", kRead + "ffmsindex_param=-f %1\r\n",
+       kRead + "ffmsindex_param=-f %1\r\n"},
+      {"removed", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files["C:\\Tools\\ffmsindex.exe"] = "exe";
+    fake.files.files[kBase + ".mkv.txt"] = "indexer=ffmsindex.exe\r\nFFMS2(\"%1\")\r\n";
+    fake.files.files[kBase + ".ini"] = kRead;
+    Settings settings(fake.system, kProgram);
+    EXPECT_EQ(settings.ForType("mpg").indexer->parameters, "first %1") << c.why;
+    if (c.meanwhile) {
+      fake.files.files[kBase + ".ini"] = *c.meanwhile;
+    } else {
+      fake.files.files.erase(kBase + ".ini");
+    }
+    EXPECT_EQ(settings.ForType("mkv").indexer->parameters, "\"%1\"") << c.why;
+    EXPECT_EQ(fake.files.files.count(kBase + ".ini")
+                  ? std::optional(fake.files.files[kBase + ".ini"])
+                  : std::nullopt,
+              c.after)
+        << c.why;
+  }
+}
+
 // The file is looked into no further than its first MiB: a line that ends
 // there counts, one that runs past it does not.
 TEST(Settings, TheParameterFileCountsTheLinesThatEndInItsFirstMiB) {

@@ -79,9 +79,18 @@ bool X11DisplayReachable() {
       answer = platform::AskLocalSocket("@" + socket, kX11Setup, kAnswerLimitMs);
     return answer == ServerAnswer::kAnswered;
   }
-  if (host == "localhost" || host.find_first_not_of("0123456789.") == std::string::npos)
-    return platform::AskTcpPort(host, 6000 + *number, kX11Setup, kAnswerLimitMs) ==
-           ServerAnswer::kAnswered;
+  const int port = 6000 + *number;
+  // localhost as its addresses: a lookup of the name may wait for a name
+  // server where the hosts file lacks it.
+  if (host == "localhost") {
+    ServerAnswer answer = platform::AskTcpPort("127.0.0.1", port, kX11Setup, kAnswerLimitMs);
+    if (answer == ServerAnswer::kNone)
+      answer = platform::AskTcpPort("::1", port, kX11Setup, kAnswerLimitMs);
+    return answer == ServerAnswer::kAnswered;
+  }
+  // Figures and dots that are no address ("1.2.3.4.5") are no display.
+  if (host.find_first_not_of("0123456789.") == std::string::npos)
+    return platform::AskTcpPort(host, port, kX11Setup, kAnswerLimitMs) == ServerAnswer::kAnswered;
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "system/desktop_display.h"
 #include "tests/posix/display_server.h"
+#include "tests/posix/failing_calls.h"
 #include "tests/posix/scratch_folder.h"
 
 namespace {
@@ -23,7 +24,8 @@ using posix_test::DisplayReply;
 using posix_test::DisplayServer;
 
 // What a child with only this display's variables set found, and how long
-// it took.
+// it took. Where the tests can filter calls, a lookup of a name (which a
+// name server may keep waiting past any limit) ends the child.
 struct Found {
   bool reachable = false;
   std::chrono::milliseconds took{0};
@@ -37,6 +39,9 @@ Found FoundWith(const std::vector<std::pair<const char*, std::string>>& variable
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     for (const auto& [name, value] : variables) setenv(name, value.c_str(), 1);
+    posix_test::FailingCalls calls;
+    calls.name_lookups_end_the_process = true;
+    if (posix_test::CallsCanBeMadeToFail() && !posix_test::FailCalls(calls)) _exit(3);
     _exit(DesktopDisplayReachable() ? 0 : 1);
   }
   int status = 0;
@@ -134,6 +139,13 @@ TEST(DesktopDisplay, OnlyAServerThatAnswersIsADisplay) {
          port = std::make_unique<posix_test::FullQueuePort>();
          return std::vector<std::pair<const char*, std::string>>{
              {"DISPLAY", "127.0.0.1:" + std::to_string(port->Port() - 6000)}};
+       },
+       false},
+      // Figures and dots, but no address: a name to look up, which is no
+      // display.
+      {"X over TCP, five numbers",
+       [&](auto&, auto&) {
+         return std::vector<std::pair<const char*, std::string>>{{"DISPLAY", "1.2.3.4.5:0"}};
        },
        false},
       // 6000 plus the number must stay a port, and be computed without

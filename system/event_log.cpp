@@ -79,6 +79,10 @@ RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
       file_->MoveAside(kOldEventLogName, nullptr);
       file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
     }
+    // A start that could write only part of its line (a full disk) left it
+    // without its break: the first line of this one would be glued to it.
+    // (Two starts that find it so at once leave an empty line.)
+    begins_mid_line_ = file_ && file_->LastByte().value_or('\n') != '\n';
   } catch (...) {
     file_.reset();  // a log is never worth a failed start
   }
@@ -91,9 +95,13 @@ void RealEventLog::Write(std::string_view utf8_line) {
   try {
     // A line that could not be written whole may have left part of itself:
     // the next would be glued to it, so the log is left alone from then on.
-    if (!file_->Append(EventLogLine(platform::LocalTimeNow(), platform::ProcessId(), utf8_line),
-                       nullptr))
+    std::string line = EventLogLine(platform::LocalTimeNow(), platform::ProcessId(), utf8_line);
+    if (begins_mid_line_) line.insert(0, 1, '\n');
+    if (!file_->Append(line, nullptr)) {
       file_.reset();
+      return;
+    }
+    begins_mid_line_ = false;
   } catch (...) {
     file_.reset();
   }

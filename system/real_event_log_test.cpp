@@ -63,6 +63,37 @@ TEST_F(RealEventLogTest, MakesTheMissingFoldersAndAppendsEachLine) {
       << "the next start appends";
 }
 
+// A start that could write only part of its line (a full disk, a file size
+// limit) left the log without a final break: the next start's first line
+// begins on a line of its own, not glued to the part.
+TEST_F(RealEventLogTest, ALineCutShortEarlierIsNotContinued) {
+  struct Case {
+    const char* why;
+    std::string before;
+    std::string before_the_line;  // what comes between before and the line
+  } const cases[] = {
+      {"cut short", "2026-01-01 00:00:00 [1] a reason cut sh", "\n"},
+      {"whole", "2026-01-01 00:00:00 [1] a whole line\n", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.why;
+    fs::create_directories(Folder(name));
+    WriteBytes(LogIn(name), c.before);
+    {
+      RealEventLog log(Folder(name));
+      log.Write("started with 1 argument");
+      log.Write("a reason");
+    }
+    const std::optional<std::string> now = ReadBytes(LogIn(name));
+    ASSERT_TRUE(now) << c.why;
+    const std::string start = c.before + c.before_the_line;
+    EXPECT_EQ(now->substr(0, start.size()), start) << c.why;
+    EXPECT_TRUE(HoldsLines(now->substr(start.size()), {"started with 1 argument", "a reason"}))
+        << c.why;
+  }
+}
+
 TEST_F(RealEventLogTest, ALogLargerThanTheLimitIsMovedAsideAtTheStart) {
   struct Case {
     const char* why;
@@ -76,7 +107,7 @@ TEST_F(RealEventLogTest, ALogLargerThanTheLimitIsMovedAsideAtTheStart) {
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.size);
     fs::create_directories(Folder(name));
-    const std::string old(static_cast<std::size_t>(c.size), 'x');
+    const std::string old = std::string(static_cast<std::size_t>(c.size) - 1, 'x') + "\n";
     WriteBytes(LogIn(name), old);
     WriteBytes(OldLogIn(name), "the log moved aside before");
     {

@@ -111,6 +111,7 @@ class RealEventLog : public EventLog {
 
  private:
   std::unique_ptr<platform::AppendingFile> file_;
+  bool begins_mid_line_ = false;  // the file's last line has no break
 };
 
 // The turns as the running system keeps them at place (PosixTurnsPlace,

@@ -217,6 +217,33 @@ players_change_row() {
 
 players_change_row players-change
 
+# Where a careless lookup of the script's own folder would find another of
+# a similar name with another vidbinder: run by a relative path with CDPATH
+# naming a folder that holds one of the same name (the entry names the
+# program beside the script all the same), and from a folder whose name ends
+# in a line break, beside one without (refused, as no entry can name it).
+decoy_row() {
+  new_row "$1" "$2" "$odd_exec_name"
+  export XDG_DATA_HOME='' XDG_CONFIG_HOME=''
+  entry="$HOME/.local/share/applications/vidbinder.desktop"
+  mkdir -p "$3"
+  cp "$folder/vidbinder" "$folder/install-desktop-entry.sh" "$folder/vidbinder.desktop.in" "$3/"
+  status=0
+  (cd "$base" && CDPATH="$base/decoy" sh "$2/install-desktop-entry.sh") \
+    >"$base/install.log" 2>&1 || status=$?
+  if [ "$4" = refused ]; then
+    [ "$status" -eq 1 ] || fail "install-desktop-entry.sh ended with $status"
+    [ ! -e "$entry" ] || fail "an entry written: $(grep '^Exec=' "$entry")"
+  else
+    [ "$status" -eq 0 ] || fail "install-desktop-entry.sh ended with $status: $(cat "$base/install.log")"
+    check_entry "$entry" "$expected_exec"
+  fi
+}
+
+decoy_row cdpath "$odd_name" "$work/cdpath/decoy/$odd_name" named
+decoy_row line-break-at-the-end "$odd_name
+" "$work/line-break-at-the-end/$odd_name" refused
+
 # Rows where the entry must claim no type and leave mimeapps.list alone:
 # without gio the defaults cannot be learnt; without update-desktop-database
 # the claim would take effect unseen, at someone else's next cache update;

@@ -60,8 +60,9 @@ std::string ControlsEscaped(std::string_view text, C1Controls c1) {
       out += text[at++];
       continue;
     }
-    if (c1 == C1Controls::kBytes) {
-      if (byte <= 0x9F) {
+    if (c1 == C1Controls::kBytes || c1 == C1Controls::kEuc) {
+      const bool single_shift = c1 == C1Controls::kEuc && (byte == 0x8E || byte == 0x8F);
+      if (byte <= 0x9F && !single_shift) {
         AppendHexEscape(out, "\\x", byte);
       } else {
         out += text[at];

@@ -16,7 +16,10 @@ enum class C1Controls {
            // pages, double-byte character sets)
   kUtf8,   // U+0080-U+009F (C2 80 to C2 9F), and a byte 0x80-0x9F that is
            // no part of a well-formed character
-  kBytes,  // the bytes 0x80-0x9F (ISO-8859 character sets, ASCII)
+  kBytes,  // the bytes 0x80-0x9F (ISO-8859 character sets, ASCII, TIS-620)
+  kEuc,    // the same but 0x8E and 0x8F, which begin characters in the EUC
+           // sets (Japanese, Korean, Chinese), whose other bytes of a
+           // character are all 0xA1 or more
 };
 
 // How many bytes from at form one well-formed UTF-8 character (Unicode's

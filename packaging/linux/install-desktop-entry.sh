@@ -16,9 +16,26 @@
 # any application is left unclaimed: Vidbinder would be its default.
 set -eu
 
-here=$(cd "$(dirname "$0")" && pwd -P)
+# My folder, exactly: a command substitution would drop the line breaks that
+# end a name (of "x<newline>" it would give "x", maybe another folder), and
+# cd would look for a relative folder in CDPATH first, and print the one it
+# found.
+case $0 in
+  */*) mine=${0%/*} ;;
+  *) mine=. ;;
+esac
+here=$(CDPATH='' cd -- "${mine:-/}" && pwd -P && echo .)
+here=${here%??}
 program="$here/vidbinder"
 template="$here/vidbinder.desktop.in"
+case $program in
+  *'
+'*)
+    echo "install-desktop-entry.sh: a desktop entry cannot name a program whose path holds" \
+      "a line break; rename the folder and run me again" >&2
+    exit 1
+    ;;
+esac
 if [ ! -x "$program" ] || [ ! -f "$template" ]; then
   echo "install-desktop-entry.sh: vidbinder and vidbinder.desktop.in must lie beside me" >&2
   exit 1

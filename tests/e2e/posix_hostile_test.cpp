@@ -754,6 +754,12 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
        "\xdc\x9b"
        "2K.mkv",
        false, "\xdc\\x9b2K.mkv"},
+      // EUC-JP: a lone 0x9B is a CSI there too; its characters (0xA4 0xA2,
+      // a half-width katakana after the single shift 0x8E) stay.
+      {"ja_JP.EUC-JP",
+       "\xa4\xa2\x8e\xb1\x9b"
+       "2K.mkv",
+       false, "\xa4\xa2\x8e\xb1\\x9b2K.mkv"},
       {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
        "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
   };

@@ -13,6 +13,10 @@ struct FailingCalls {
   // An open with O_TMPFILE fails with EOPNOTSUPP, as on a file system that
   // cannot make a file without a name.
   bool unnamed_files = false;
+  // A datagram socket, which a lookup of a host's name opens to ask a name
+  // server, ends the process with SIGSYS: a name server may keep a lookup
+  // waiting far beyond any limit the program sets.
+  bool name_lookups_end_the_process = false;
 };
 
 // Whether FailCalls can work here.

@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 
 #include "tests/posix/failing_calls.h"
@@ -58,6 +59,15 @@ bool FailCalls(const FailingCalls& calls) {
     put(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamedFlag, 1, 0));
     put(BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0));
     put(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)));
+  }
+  if (calls.name_lookups_end_the_process) {
+    // socket(family, type, protocol): the type without its flags.
+    put(load_number);
+    put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 4));
+    put(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kLow + 8 * 1));
+    put(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xF));
+    put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SOCK_DGRAM, 0, 1));
+    put(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
   }
   put(allow);
   const sock_fprog program{static_cast<unsigned short>(at), filter};
