@@ -27,8 +27,9 @@ class LockSet {
   // its folders are made private to this user as AppendingFile makes
   // them, and refused where they are a link, another user's or no
   // ordinary file. Windows: place is the start of the names of the named
-  // mutexes and the shared memory ("Local\\Name" for the logon session);
-  // their handles are not inheritable. nullptr (and *error) when the set
+  // mutexes and the shared memory ("Local\\Name" for the session); they
+  // are made this user's alone, names another user made first are refused,
+  // and their handles are not inheritable. nullptr (and *error) when the set
   // cannot be opened.
   static std::unique_ptr<LockSet> Open(const std::string& place, SystemError* error);
   ~LockSet();

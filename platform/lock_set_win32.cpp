@@ -1,12 +1,22 @@
 // The lock set on Windows: named mutexes and a named shared memory for the
 // number, all named from the place (the "Local\" namespace keeps them to
-// the logon session). A mutex's owner is a thread; one whose owner ended
+// the session). A mutex's owner is a thread; one whose owner ended
 // without releasing it is abandoned, and the next wait takes it over. No
 // handle is inheritable, so no program started holds one.
+//
+// Every process in the session may make names there, another user's too
+// (runas, a service's helper), and could make ours first and hold them for
+// ever. So the objects are made with this user as their owner and the only
+// one let in, and an object of ours is told by its owner: one whose owner
+// is anyone else is none of this user's starts.
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/code_page_win32.h"
 #include "platform/lock_set.h"
@@ -14,7 +24,16 @@
 namespace platform {
 
 struct LockSet::State {
+  ~State() {
+    if (number) UnmapViewOfFile(const_cast<LONG64*>(number));
+    if (memory) CloseHandle(memory);
+    if (guard) CloseHandle(guard);
+    if (descriptor) LocalFree(descriptor);
+  }
   std::wstring prefix;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;  // this user as the owner, alone let in
+  SECURITY_ATTRIBUTES security{};
+  PSID user = nullptr;  // inside descriptor
   HANDLE guard = nullptr;
   HANDLE memory = nullptr;
   volatile LONG64* number = nullptr;
@@ -31,6 +50,46 @@ std::wstring NameOf(const std::wstring& prefix, std::uint64_t number) {
   return prefix + L"-" + std::to_wstring(number);
 }
 
+// This process's user as text ("S-1-5-21-..."); "" where it cannot be had.
+std::wstring UserSidText() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::wstring();
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<void*> user((size + sizeof(void*) - 1) / sizeof(void*));  // pointer-aligned
+  const bool got = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text))
+    return std::wstring();
+  std::wstring sid(text);
+  LocalFree(text);
+  return sid;
+}
+
+// Whether object's owner is user. An object made without an owner (as
+// Wine makes them when none is asked for) is nobody's of ours.
+bool IsOwnedBy(HANDLE object, PSID user) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  const bool owned = owner && EqualSid(owner, user);
+  LocalFree(descriptor);
+  return owned;
+}
+
+// The mutex named name where one of this user's is there; null otherwise.
+HANDLE OpenOwnMutex(const LockSet::State& state, const std::wstring& name) {
+  const HANDLE mutex = OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, name.c_str());
+  if (mutex && !IsOwnedBy(mutex, state.user)) {
+    CloseHandle(mutex);
+    return nullptr;
+  }
+  return mutex;
+}
+
 }  // namespace
 
 LockSet::LockSet(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -40,28 +99,38 @@ LockSet::~LockSet() {
     ReleaseMutex(mutex);
     CloseHandle(mutex);
   }
-  if (state_->number) UnmapViewOfFile(const_cast<LONG64*>(state_->number));
-  if (state_->memory) CloseHandle(state_->memory);
-  if (state_->guard) CloseHandle(state_->guard);
 }
 
 std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* error) {
   auto state = std::make_unique<State>();
   state->prefix = win32::WideFromUtf8(place);
-  // Default security attributes: the handles are not inheritable.
-  state->guard = CreateMutexW(nullptr, FALSE, (state->prefix + L"-guard").c_str());
-  if (state->guard)
-    state->memory = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                       sizeof(LONG64), (state->prefix + L"-number").c_str());
-  if (state->memory)
-    state->number = static_cast<volatile LONG64*>(
-        MapViewOfFile(state->memory, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
-  if (!state->number) {
+  const std::wstring user = UserSidText();
+  BOOL defaulted = FALSE;
+  if (user.empty() ||
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          (L"O:" + user + L"D:P(A;;GA;;;" + user + L")").c_str(), SDDL_REVISION_1,
+          &state->descriptor, nullptr) ||
+      !GetSecurityDescriptorOwner(state->descriptor, &state->user, &defaulted) || !state->user) {
     if (error) *error = LastSystemError();
-    if (state->memory) CloseHandle(state->memory);
-    if (state->guard) CloseHandle(state->guard);
     return nullptr;
   }
+  // bInheritHandle FALSE: no handle is inheritable.
+  state->security = {sizeof state->security, state->descriptor, FALSE};
+  const auto fail = [error](SystemError what) {
+    if (error) *error = std::move(what);
+    return nullptr;
+  };
+  const SystemError taken{0, "another user has made its names first"};
+  state->guard = CreateMutexW(&state->security, FALSE, (state->prefix + L"-guard").c_str());
+  if (!state->guard) return fail(LastSystemError());
+  if (!IsOwnedBy(state->guard, state->user)) return fail(taken);
+  state->memory = CreateFileMappingW(INVALID_HANDLE_VALUE, &state->security, PAGE_READWRITE, 0,
+                                     sizeof(LONG64), (state->prefix + L"-number").c_str());
+  if (!state->memory) return fail(LastSystemError());
+  if (!IsOwnedBy(state->memory, state->user)) return fail(taken);
+  state->number = static_cast<volatile LONG64*>(
+      MapViewOfFile(state->memory, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
+  if (!state->number) return fail(LastSystemError());
   return std::unique_ptr<LockSet>(new LockSet(std::move(state)));
 }
 
@@ -85,9 +154,10 @@ bool LockSet::SetNumber(std::uint64_t number) {
 
 bool LockSet::Hold(std::uint64_t number) {
   if (number >= kNumberLimit || state_->held.count(number)) return false;
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, NameOf(state_->prefix, number).c_str());
+  const HANDLE mutex =
+      CreateMutexW(&state_->security, FALSE, NameOf(state_->prefix, number).c_str());
   if (!mutex) return false;
-  if (!Took(WaitForSingleObject(mutex, 0))) {
+  if (!IsOwnedBy(mutex, state_->user) || !Took(WaitForSingleObject(mutex, 0))) {
     CloseHandle(mutex);
     return false;
   }
@@ -109,7 +179,7 @@ std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
   for (std::uint64_t k = number; k-- > 0;) {
     if (state_->held.count(k)) continue;
     // A mutex no process has a handle of is gone: nobody holds it.
-    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, NameOf(state_->prefix, k).c_str());
+    const HANDLE mutex = OpenOwnMutex(*state_, NameOf(state_->prefix, k));
     if (!mutex) continue;
     const DWORD result = WaitForSingleObject(mutex, 0);
     if (Took(result)) ReleaseMutex(mutex);
@@ -121,7 +191,7 @@ std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
 
 void LockSet::WaitUntilFree(std::uint64_t number) {
   if (state_->held.count(number)) return;
-  const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, NameOf(state_->prefix, number).c_str());
+  const HANDLE mutex = OpenOwnMutex(*state_, NameOf(state_->prefix, number));
   if (!mutex) return;
   if (Took(WaitForSingleObject(mutex, INFINITE))) ReleaseMutex(mutex);
   CloseHandle(mutex);

@@ -2,11 +2,14 @@
 // here are threads, and a child process for a holder that dies.
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/code_page_win32.h"
 #include "platform/lock_set.h"
@@ -124,6 +127,69 @@ TEST(Win32LockSet, AKilledProcessHoldsNothing) {
   EXPECT_TRUE(set->Hold(3));
   EXPECT_TRUE(set->LockGuard(nullptr));
   set->UnlockGuard();
+}
+
+// Another user's objects, made first under the names of a set and held
+// for as long as this lives: owned by the local system account, everyone
+// let in. Made on a thread of their own, as a mutex's owner is a thread.
+class Squatter {
+ public:
+  explicit Squatter(std::vector<std::wstring> names) : names_(std::move(names)) {
+    thread_ = std::thread([this] {
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYD:(A;;GA;;;WD)", SDDL_REVISION_1,
+                                                           &descriptor, nullptr);
+      SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+      std::vector<HANDLE> handles;
+      for (const std::wstring& name : names_)
+        handles.push_back(name.size() > 7 && name.compare(name.size() - 7, 7, L"-number") == 0
+                              ? CreateFileMappingW(INVALID_HANDLE_VALUE, &security, PAGE_READWRITE,
+                                                   0, 8, name.c_str())
+                              : CreateMutexW(&security, TRUE, name.c_str()));
+      made_ = true;
+      WaitForSingleObject(done_, INFINITE);
+      for (HANDLE handle : handles)
+        if (handle) CloseHandle(handle);
+      LocalFree(descriptor);
+    });
+    while (!made_) Sleep(5);
+  }
+  ~Squatter() {
+    SetEvent(done_);
+    thread_.join();
+    CloseHandle(done_);
+  }
+
+ private:
+  std::vector<std::wstring> names_;
+  HANDLE done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> made_{false};
+  std::thread thread_;
+};
+
+// A guard held for ever by another user would make every start wait for
+// good; its number could hand out any ticket.
+TEST(Win32LockSet, ASetWhoseNamesAnotherUserMadeFirstIsNotOpened) {
+  for (const wchar_t* suffix : {L"-guard", L"-number"}) {
+    const std::string place = FreshPlace();
+    const Squatter squatter({platform::win32::WideFromUtf8(place) + suffix});
+    platform::SystemError error;
+    EXPECT_EQ(LockSet::Open(place, &error), nullptr) << "squatted: " << suffix;
+  }
+}
+
+// Another user's lock under a number is no start's: it neither counts as
+// held, which would keep every later ticket waiting, nor is it handed out.
+TEST(Win32LockSet, ALockAnotherUserMadeFirstIsNoStartsLock) {
+  const std::string place = FreshPlace();
+  std::unique_ptr<LockSet> set = OpenAt(place);
+  ASSERT_TRUE(set);
+  const Squatter squatter({platform::win32::WideFromUtf8(place) + L"-5"});
+  EXPECT_FALSE(set->Hold(5));
+  ASSERT_EQ(set->HeldBelow(9), std::nullopt);
+  set->WaitUntilFree(5);  // returns at once, or never
+  EXPECT_TRUE(set->Hold(6));
+  set->Release(6);
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& pla
   platform::SystemError error;
   std::unique_ptr<platform::LockSet> set = platform::LockSet::Open(*place, &error);
   if (!set) {
-    // The place is spelled exactly (UTF-8 on Windows), the reason in the
-    // system's code page.
-    log.Write("runs without turns: cannot open " + platform::Utf8Of(*place) + ": " +
-              platform::Utf8Of(platform::DescribeSystemError(error)));
+    // The place and the system's words are both spelled exactly (UTF-8 on
+    // Windows, whatever the code page).
+    log.Write(platform::Utf8OfExactSpelling("runs without turns: cannot open " + *place + ": " +
+                                            platform::DescribeSystemError(error)));
     return nullptr;
   }
   return std::make_unique<SystemLocks>(std::move(set));

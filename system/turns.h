@@ -72,7 +72,7 @@ std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& pla
 // Where the turns are kept. POSIX: $XDG_RUNTIME_DIR/vidbinder/turns, or,
 // where that is unset or not a full path, the file "turns" in the log's
 // folder (PosixEventLogFolder); nullopt where neither is. Windows: names in
-// the logon session's namespace, "Local\Vidbinder-turns-" and a hash of
+// the session's namespace, "Local\Vidbinder-turns-" and a hash of
 // the user's %LOCALAPPDATA% (ASCII letters in lower case), so that two
 // users in one session (runas) keep apart; without it, no hash.
 std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment);

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/lock_set.h"
+#include "platform/system_error.h"
 #include "system/real_system.h"
 #include "tests/fakes.h"
 
@@ -94,6 +96,18 @@ TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp
   EXPECT_EQ(overlaps, 0);
   EXPECT_TRUE(log.lines.empty());
   CloseHandle(holder_may_end);
+}
+
+// The log names the place and the system's words exactly: under a code
+// page of another language they are not read as its bytes once more.
+TEST(Win32TurnsLog, LocksThatCannotBeOpenedAreLoggedInTheSystemsWords) {
+  const std::string place = "Local\\no-such-folder\\turns";
+  platform::SystemError error;
+  ASSERT_EQ(platform::LockSet::Open(place, &error), nullptr);
+  RecordingEventLog log;
+  EXPECT_EQ(SystemTurnLocks(place, log), nullptr);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"runs without turns: cannot open " + place + ": " +
+                                                 platform::DescribeSystemError(error)}));
 }
 
 }  // namespace

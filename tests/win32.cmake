@@ -53,7 +53,7 @@ set(locale_dir ${CMAKE_CURRENT_BINARY_DIR}/locale)
 add_test(NAME win32_japanese_locale COMMAND sh ${src}/tests/locales.sh ${locale_dir} ja_JP.UTF-8)
 set_tests_properties(win32_japanese_locale PROPERTIES FIXTURES_SETUP win32_japanese_locale)
 add_test(NAME vidbinder_win32_tests.code_page_932 COMMAND vidbinder_win32_tests
-  --gtest_filter=Win32CodePage.*:Win32Arguments.*:Win32ModulePath.*:Win32Paths.*:Win32Environment.*:Win32Files.*:Win32Run.*:Win32TextRules.*:Win32Diagnostics.*:Win32Program.*)
+  --gtest_filter=Win32CodePage.*:Win32Arguments.*:Win32ModulePath.*:Win32Paths.*:Win32Environment.*:Win32Files.*:Win32Run.*:Win32TextRules.*:Win32Diagnostics.*:Win32Program.*:Win32TurnsLog.*)
 set_tests_properties(vidbinder_win32_tests.code_page_932 PROPERTIES
   ENVIRONMENT "LC_ALL=ja_JP.UTF-8;LOCPATH=${locale_dir}"
   FIXTURES_REQUIRED win32_japanese_locale ${vidbinder_win32_test_properties})

@@ -143,7 +143,7 @@ TEST(EndToEndTurns, AWrapperThatRunsOnDoesNotHoldUpTheNextStart) {
 // rather than fail or wait, and says why in its log where it has one.
 TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
   if (!Harness::StartConditionsAvailable())
-    GTEST_SKIP() << "the named objects of the logon session are always there";
+    GTEST_SKIP() << "the named objects of the session are always there";
   struct Case {
     const char* why;
     const char* runtime;  // the runtime folder below the video folder's parent; "" for none
