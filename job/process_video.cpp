@@ -50,8 +50,11 @@ ProcessLauncher::StartResult StartAviWrapper(const VideoSettings& settings,
     Log(system, "AVI wrapper started: " +
                     CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
   } else if (result == ProcessLauncher::StartResult::kNotFound) {
+    // The system's words come spelled as names are (UTF-8 on Windows), the
+    // wrapper's name in the code page.
     const std::string reason = error ? platform::DescribeSystemError(*error) : std::string();
-    Log(system, "no AVI wrapper " + settings.avi_wrapper + (reason.empty() ? "" : ": " + reason));
+    system.log.Write(platform::Utf8Of("no AVI wrapper " + settings.avi_wrapper) +
+                     (reason.empty() ? "" : ": " + platform::Utf8OfExactSpelling(reason)));
   }
   return result;
 }
