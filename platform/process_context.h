@@ -61,6 +61,10 @@ std::optional<std::string> EnvironmentVariable(const std::string& name);
 // the ANSI code page can spell).
 std::optional<ExactPath> EnvironmentPath(const std::string& name);
 
+// Sets the variable in this process's environment, which every program it
+// starts from then on inherits; nullopt removes it. An ASCII name and value.
+void SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value);
+
 // This process's id, as the system lists it.
 unsigned long ProcessId();
 

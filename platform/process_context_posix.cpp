@@ -51,6 +51,14 @@ std::optional<ExactPath> EnvironmentPath(const std::string& name) {
   return ExactPath{std::move(*value)};
 }
 
+void SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
+
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 }  // namespace platform

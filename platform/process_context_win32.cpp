@@ -76,6 +76,11 @@ std::optional<ExactPath> EnvironmentPath(const std::string& name) {
   return ExactPath{win32::Utf8FromWide(*value)};
 }
 
+void SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value) {
+  // The process's environment block, which CreateProcess hands on.
+  SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+}
+
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 }  // namespace platform

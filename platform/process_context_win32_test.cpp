@@ -276,10 +276,10 @@ TEST(Win32Environment, VariablesAreTheirValuesOrUnset) {
   };
   ASSERT_EQ(platform::EnvironmentVariable(name), std::nullopt);
   for (const std::string& value : values) {
-    ASSERT_TRUE(SetEnvironmentVariableA(name.c_str(), value.c_str()));
+    platform::SetEnvironmentValue(name, value);
     EXPECT_EQ(platform::EnvironmentVariable(name), value) << value.size();
   }
-  SetEnvironmentVariableA(name.c_str(), nullptr);
+  platform::SetEnvironmentValue(name, std::nullopt);
   EXPECT_EQ(platform::EnvironmentVariable(name), std::nullopt);
 }
 

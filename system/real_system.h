@@ -116,11 +116,17 @@ class RealEventLog : public EventLog {
 
 // The turns as the running system keeps them at place (PosixTurnsPlace,
 // WindowsTurnsPlace), over platform::LockSet; without turns where they
-// cannot be kept there.
-class RealTurns : public TicketTurns {
+// cannot be kept there, or where the program was started inside another
+// start's turn (TurnsMarkedForTools).
+class RealTurns : public Turns {
  public:
-  RealTurns(const std::optional<std::string>& place, EventLog& log)
-      : TicketTurns([place, &log] { return SystemTurnLocks(place, log); }, log) {}
+  RealTurns(const std::optional<std::string>& place, EventLog& log);
+  void Take(const std::function<void()>& on_waiting) override { marked_.Take(on_waiting); }
+  void GiveBack() override { marked_.GiveBack(); }
+
+ private:
+  TicketTurns tickets_;
+  TurnsMarkedForTools marked_;  // over tickets_
 };
 
 // The beep a crash ends with: safe in a signal handler.

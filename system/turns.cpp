@@ -1,6 +1,9 @@
 #include "system/turns.h"
 
+#include "system/real_system.h"
+
 #include "platform/lock_set.h"
+#include "platform/process_context.h"
 #include "platform/text_rules.h"
 
 namespace {
@@ -81,6 +84,25 @@ void TicketTurns::GiveBack() {
   ticket_.reset();
 }
 
+void TurnsMarkedForTools::Take(const std::function<void()>& on_waiting) {
+  if (inside_a_turn_) {
+    if (!told_) log_.Write("runs inside the turn of the start whose indexer started it");
+    told_ = true;
+    return;
+  }
+  if (held_) return;
+  turns_.Take(on_waiting);
+  held_ = true;
+  mark_(std::string("1"));
+}
+
+void TurnsMarkedForTools::GiveBack() {
+  if (!held_) return;
+  held_ = false;
+  mark_(std::nullopt);
+  turns_.GiveBack();
+}
+
 std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log) {
   if (!place) {
     log.Write("runs without turns: there is no place for them");
@@ -124,3 +146,12 @@ std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
   for (int shift = 60; shift >= 0; shift -= 4) place += kHex[(hash >> shift) & 15];
   return place;
 }
+
+RealTurns::RealTurns(const std::optional<std::string>& place, EventLog& log)
+    : tickets_([place, &log] { return SystemTurnLocks(place, log); }, log),
+      marked_(
+          tickets_, platform::EnvironmentVariable(kTurnHeldVariable).has_value(),
+          [](const std::optional<std::string>& value) {
+            platform::SetEnvironmentValue(kTurnHeldVariable, value);
+          },
+          log) {}

@@ -65,6 +65,32 @@ class TicketTurns : public Turns {
   std::optional<std::uint64_t> ticket_;
 };
 
+// While a start holds its turn, the variable kTurnHeldVariable is set in
+// its environment, and so in its indexer's. A start that finds it set was
+// made inside another start's turn, by an indexer that runs the program
+// itself: it takes no turn of its own (it would wait for the start that
+// waits for it) and keeps the variable for the tools it starts.
+inline constexpr char kTurnHeldVariable[] = "VIDBINDER_TURN_HELD";
+
+class TurnsMarkedForTools : public Turns {
+ public:
+  // Sets (value) or removes (nullopt) kTurnHeldVariable.
+  using Mark = std::function<void(const std::optional<std::string>& value)>;
+  // inside_a_turn: the variable was set when the program started.
+  TurnsMarkedForTools(Turns& turns, bool inside_a_turn, Mark mark, EventLog& log)
+      : turns_(turns), inside_a_turn_(inside_a_turn), mark_(std::move(mark)), log_(log) {}
+  void Take(const std::function<void()>& on_waiting) override;
+  void GiveBack() override;
+
+ private:
+  Turns& turns_;
+  const bool inside_a_turn_;
+  Mark mark_;
+  EventLog& log_;
+  bool told_ = false;
+  bool held_ = false;
+};
+
 // The system's locks at place (platform::LockSet::Open); nullptr, with a
 // line in log, where there is no place or the locks cannot be opened there.
 std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log);

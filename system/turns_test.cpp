@@ -340,3 +340,41 @@ TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
 }
 
 }  // namespace
+
+// The turn is marked for the tools started while it is held, and a start
+// made inside another's turn takes none: it would wait for the start that
+// waits for it.
+TEST(TurnsMarkedForTools, MarkTheTurnHeldAndTakeNoneInsideAnother) {
+  struct Case {
+    const char* why;
+    bool inside_a_turn;
+    std::vector<std::string> events;  // the turns' and the marks', in order
+    std::vector<std::string> log;
+  } const cases[] = {
+      {"a start of its own",
+       false,
+       {"take", "mark 1", "unmark", "give back", "take", "mark 1", "unmark", "give back"},
+       {}},
+      {"inside another start's turn",
+       true,
+       {},
+       {"runs inside the turn of the start whose indexer started it"}},
+  };
+  for (const Case& c : cases) {
+    RecordingTurns turns;
+    RecordingEventLog log;
+    TurnsMarkedForTools marked(
+        turns, c.inside_a_turn,
+        [&](const std::optional<std::string>& value) {
+          turns.events.push_back(value ? "mark " + *value : "unmark");
+        },
+        log);
+    for (int video = 0; video < 2; ++video) {
+      marked.Take(nullptr);
+      marked.GiveBack();
+    }
+    marked.GiveBack();  // nothing held: nothing given back
+    EXPECT_EQ(turns.events, c.events) << c.why;
+    EXPECT_EQ(log.lines, c.log) << c.why;
+  }
+}

@@ -13,7 +13,7 @@
 
 #include "platform/lock_set.h"
 #include "platform/system_error.h"
-#include "system/real_system.h"
+#include "system/turns.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -23,6 +23,15 @@ std::string FreshPlace() {
   return "Local\\turns-test-" + std::to_string(GetCurrentProcessId()) + "-" +
          std::to_string(++count);
 }
+
+// The turns of one start over the system's locks. The threads share one
+// environment, so the mark a start's turn leaves for its tools
+// (TurnsMarkedForTools) is left out here.
+class ThreadTurns : public TicketTurns {
+ public:
+  ThreadTurns(const std::string& place, EventLog& log)
+      : TicketTurns([place, &log] { return SystemTurnLocks(place, log); }, log) {}
+};
 
 class Win32Turns : public ::testing::Test {
  protected:
@@ -44,7 +53,7 @@ TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp
   // The holder ends without giving its turn back.
   const auto ends_holding = [&](HANDLE may_end) {
     return std::thread([&, may_end] {
-      auto turns = std::make_unique<RealTurns>(place_, log);
+      auto turns = std::make_unique<ThreadTurns>(place_, log);
       turns->Take(nullptr);
       WaitForSingleObject(may_end, INFINITE);
       turns.release();
@@ -61,7 +70,7 @@ TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp
   std::uint64_t tickets = 1;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     starts.emplace_back([&, id = ids[i]] {
-      RealTurns turns(place_, log);
+      ThreadTurns turns(place_, log);
       turns.Take(nullptr);
       if (++in_turn != 1) ++overlaps;
       {

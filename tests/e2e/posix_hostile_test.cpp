@@ -999,5 +999,31 @@ TEST(PosixHostile, TheNewParameterFileIsOnTheDiskBeforeItTakesItsName) {
   }
 }
 
+// An indexer that runs the program itself (a script that hands a video on
+// to another start) runs inside its start's turn: the start it makes takes
+// no turn of its own, or each would wait for the other for ever.
+TEST(PosixHostile, AnIndexerThatRunsTheProgramItselfHangsNoOne) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string outer = h.AddVideo("outer.mpg");
+  const std::string inner = h.AddVideo("inner.mkv");
+  const std::string handing_on = h.ProgramDir() + "hand-on";
+  h.WriteFile(handing_on, "#!/bin/sh\nexec " +
+                              posix_test::ShellQuoted(h.ProgramDir() + ProgramName()) + " " +
+                              posix_test::ShellQuoted(inner) + "\n");
+  ASSERT_EQ(chmod(handing_on.c_str(), 0755), 0);
+  h.WriteFile(h.SettingsBase() + ".mpg.txt", "MPEG2Source(\"%1.d2v\")\r\nindexer=hand-on\r\n");
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = h.Run({outer});
+  EXPECT_TRUE(run.ended) << "the two starts waited for each other";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(h.ReadFile(outer + ".avs"), "MPEG2Source(\"" + outer + ".d2v\")\r\n");
+  EXPECT_EQ(h.RunsOf(tools.indexer),
+            std::vector<ToolRun>({{AvcIndexerArguments(inner), h.VideoDir()}}));
+  EXPECT_EQ(h.RunsOf(tools.wrapper),
+            std::vector<ToolRun>({{WrapperArguments(inner), h.ProgramDir()}}));
+}
+
 }  // namespace
 }  // namespace e2e
