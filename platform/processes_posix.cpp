@@ -5,6 +5,7 @@
 // exec itself worked comes back through a close-on-exec pipe, so that it
 // does not depend on how the C library spawns.
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -179,16 +180,37 @@ ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters)
 
 namespace {
 
-// Writes all of bytes to fd; false once fd takes no more (a closed pipe).
+using Clock = std::chrono::steady_clock;
+
+// How long a stream of this process may take nothing before a watched
+// program's bytes are no longer passed on to it: a reader that has stopped
+// (a full pipe nobody empties) never holds up this process, nor through
+// it the program it watches, for more than that.
+constexpr std::chrono::milliseconds kForwardPatience{2000};
+// How often a watched program's end is looked for while a program it
+// started keeps its pipes open.
+constexpr int kEndLookMs = 200;
+// What is read from a watched program's pipes once it has ended: all that
+// a pipe can hold, but never for ever from a program it left writing.
+constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
+
+// Writes all of bytes to fd, never more at once than a pipe with room
+// takes without blocking; false once fd takes no more (a closed pipe) or
+// took nothing for kForwardPatience.
 bool WriteAll(int fd, std::string_view bytes) {
+  auto deadline = Clock::now() + kForwardPatience;
   while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = poll(&room, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    const ssize_t put = write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno == EAGAIN) {
-      pollfd room{fd, POLLOUT, 0};
-      poll(&room, 1, -1);
-    } else if (put < 0 && errno != EINTR) {
+      deadline = Clock::now() + kForwardPatience;
+    } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
       return false;
     }
   }
@@ -203,25 +225,27 @@ struct WatchedStream {
   bool forwarding;  // own_fd still takes what comes
 };
 
-// Reads what fd holds now and hands it on; false at its end.
-bool TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
+// Reads one piece of what fd holds and hands it on: the bytes read, 0 where
+// there were none now, -1 at its end.
+ssize_t TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
   char buffer[16384];
-  while (true) {
-    const ssize_t got = read(watched.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return true;
-    if (got <= 0) return false;
-    const std::string_view piece(buffer, static_cast<std::size_t>(got));
-    if (watched.forwarding) watched.forwarding = WriteAll(watched.own_fd, piece);
-    if (watching) {
-      try {
-        watcher(watched.stream, piece);
-      } catch (...) {
-        // The program is waited for all the same; nothing more is heard.
-        watching = false;
-      }
+  ssize_t got;
+  do {
+    got = read(watched.fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && errno == EAGAIN) return 0;
+  if (got <= 0) return -1;
+  const std::string_view piece(buffer, static_cast<std::size_t>(got));
+  if (watched.forwarding) watched.forwarding = WriteAll(watched.own_fd, piece);
+  if (watching) {
+    try {
+      watcher(watched.stream, piece);
+    } catch (...) {
+      // The program is waited for all the same; nothing more is heard.
+      watching = false;
     }
   }
+  return got;
 }
 
 }  // namespace
@@ -256,33 +280,37 @@ ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters
   int status = 0;
   bool reaped = false;
   std::size_t open = pid < 0 ? 0 : count;
+  auto next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
   while (open > 0) {
     pollfd ready[2];
     std::size_t polled = 0;
     for (std::size_t at = 0; at < count; ++at)
       if (streams[at].fd >= 0) ready[polled++] = {streams[at].fd, POLLIN, 0};
-    // The pipes close when the program ends, unless a program it started
-    // keeps them: its end is then looked for now and then.
-    const int got = poll(ready, polled, 200);
+    const int got = poll(ready, polled, kEndLookMs);
     if (got < 0 && errno != EINTR) break;
-    if (got == 0) {
-      const pid_t ended = waitpid(pid, &status, WNOHANG);
-      if (ended == pid || (ended < 0 && errno != EINTR)) {
-        reaped = ended == pid;
-        for (std::size_t at = 0; at < count; ++at)
-          if (streams[at].fd >= 0) TakeFrom(streams[at], watcher, watching);
-        break;
+    for (std::size_t at = 0; at < count && got > 0; ++at) {
+      if (streams[at].fd >= 0 && TakeFrom(streams[at], watcher, watching) < 0) {
+        close(streams[at].fd);
+        streams[at].fd = -1;
+        --open;
       }
-      continue;
     }
-    for (std::size_t at = 0; at < count; ++at) {
-      if (streams[at].fd < 0 || !TakeFrom(streams[at], watcher, watching)) {
-        if (streams[at].fd >= 0) {
-          close(streams[at].fd);
-          streams[at].fd = -1;
-          --open;
+    // The pipes close when the program ends, unless a program it started
+    // keeps them: its end is looked for now and then, however much that
+    // one writes.
+    if (open == 0 || Clock::now() < next_look) continue;
+    next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) {
+      reaped = ended == pid;
+      for (std::size_t at = 0; at < count; ++at) {
+        for (std::size_t taken = 0; streams[at].fd >= 0 && taken < kLastBytesRead;) {
+          const ssize_t piece = TakeFrom(streams[at], watcher, watching);
+          if (piece <= 0) break;
+          taken += static_cast<std::size_t>(piece);
         }
       }
+      break;
     }
   }
   for (std::size_t at = 0; at < count; ++at)
