@@ -326,14 +326,16 @@ ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters
 
 namespace {
 
-// Appends what can be read from fd now to errors, up to kErrorsKept.
-void TakeErrors(int fd, std::string& errors) {
+// Appends what can be read from fd now to errors, up to kErrorsKept;
+// false at its end.
+bool TakeErrors(int fd, std::string& errors) {
   char buffer[4096];
   ssize_t got;
   while ((got = read(fd, buffer, sizeof buffer)) > 0) {
     const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
     errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
   }
+  return got < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
 // Runs the program with one of its streams (its standard error, else its
@@ -356,7 +358,7 @@ ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>&
   const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
   if (captured) close(capture[1]);
   const auto finish = [&](ProgramEnd end) {
-    if (captured) {
+    if (capture[0] >= 0) {
       TakeErrors(capture[0], *captured);
       close(capture[0]);
     }
@@ -376,11 +378,15 @@ ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>&
       }
       return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
     }
-    if (captured) {
+    if (capture[0] >= 0) {
       // Read while waiting, so that a program with much to say never
-      // blocks on a full pipe.
+      // blocks on a full pipe; a pipe at its end, which poll reports at
+      // once, is read no more.
       pollfd ready{capture[0], POLLIN, 0};
-      if (poll(&ready, 1, 5) > 0) TakeErrors(capture[0], *captured);
+      if (poll(&ready, 1, 5) > 0 && !TakeErrors(capture[0], *captured)) {
+        close(capture[0]);
+        capture[0] = -1;
+      }
     } else {
       const timespec pause{0, 5L * 1000 * 1000};
       nanosleep(&pause, nullptr);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +261,27 @@ TEST_F(PosixProcesses, AWaitedProgramsStandardErrorIsKept) {
   EXPECT_EQ(end.code, 1);
   EXPECT_EQ(errors.rfind("cannot open display: :77\n", 0), 0u) << errors.substr(0, 40);
   EXPECT_EQ(errors.size(), 64u * 1024) << "only the first 64 KiB are kept";
+}
+
+// A program that closes the stream being caught and runs on is waited for
+// without this process spinning on the closed pipe.
+TEST_F(PosixProcesses, AWaitedProgramThatClosedTheCaughtStreamCostsNoTime) {
+  Put("closer", "#!/bin/sh\nexec >&- 2>&-\nexec /bin/sleep 1\n", fs::perms::owner_all);
+  const auto cpu_ms = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  };
+  for (const bool errors : {true, false}) {
+    std::string caught;
+    const long long before = cpu_ms();
+    const ProgramEnd end =
+        errors ? platform::RunWithArguments(dir_ + "closer", {}, std::chrono::seconds(5), &caught)
+               : platform::RunWithin(dir_ + "closer", {}, std::chrono::seconds(5), &caught);
+    EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited) << errors;
+    EXPECT_LT(cpu_ms() - before, 300) << errors;
+  }
 }
 
 // Without PATH the system's default path serves, as execvp does; the
