@@ -209,6 +209,34 @@ TEST(PosixDesktop, TheIndexersProgressIsShownInPlaceAndTheOutcomeAtTheEnd) {
   EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
 }
 
+// A start that waits for another start's indexer says so in its one
+// notification, with the videos it has left; the same notification then
+// shows its progress and its outcome.
+TEST(PosixDesktop, AStartThatWaitsForItsTurnSaysSoWithItsVideos) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  ToolEnding slow;
+  slow.hold_ms = 1000;
+  ToolOutput counting;
+  counting.progress = {50, 100};
+  h.AddTool(tools.indexer, slow, counting);
+  Start first{{h.AddVideo("first.mkv")}};
+  Start second{{h.AddVideo("a.mkv"), h.AddVideo("b.mkv")}};
+  second.after_run_of = tools.indexer;
+  second.conditions = OnTheDesktop(h, desktop);
+  for (const ProgramRun& run : h.RunStarts({first, second})) EXPECT_TRUE(EndedWithBeeps(run, 0));
+
+  const std::vector<Notified> calls = desktop.Notifications();
+  EXPECT_TRUE(OneNotification(calls));
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0].body, "waits for its turn, 2 videos");
+  EXPECT_EQ(calls[1].body, "indexing a.mkv");
+  EXPECT_EQ(calls.back().body, "done");
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 3u);
+}
+
 // Markup and C escapes in a name reach the user as the name's own
 // characters, through the server's own call and through notify-send, which
 // reads C escapes in its body.
