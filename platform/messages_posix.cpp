@@ -15,6 +15,6 @@ bool SystemBeep() { return false; }
 
 bool HasSystemBeep() { return false; }
 
-void WriteDiagnostic(const std::string& line) { WriteAllTo(STDERR_FILENO, line + "\n"); }
+void WriteDiagnostic(const std::string& line) { WriteAllToStream(STDERR_FILENO, line + "\n"); }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 // exec itself worked comes back through a close-on-exec pipe, so that it
 // does not depend on how the C library spawns.
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/descriptor_posix.h"
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "text/command_line.h"
@@ -182,40 +182,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a stream of this process may take nothing before a watched
-// program's bytes are no longer passed on to it: a reader that has stopped
-// (a full pipe nobody empties) never holds up this process, nor through
-// it the program it watches, for more than that.
-constexpr std::chrono::milliseconds kForwardPatience{2000};
 // How often a watched program's end is looked for while a program it
 // started keeps its pipes open.
 constexpr int kEndLookMs = 200;
 // What is read from a watched program's pipes once it has ended: all that
 // a pipe can hold, but never for ever from a program it left writing.
 constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
-
-// Writes all of bytes to fd, never more at once than a pipe with room
-// takes without blocking; false once fd takes no more (a closed pipe) or
-// took nothing for kForwardPatience.
-bool WriteAll(int fd, std::string_view bytes) {
-  auto deadline = Clock::now() + kForwardPatience;
-  while (!bytes.empty()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd room{fd, POLLOUT, 0};
-    const int ready = poll(&room, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
-    const ssize_t put = write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-      deadline = Clock::now() + kForwardPatience;
-    } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // A pipe from a watched program's stream.
 struct WatchedStream {
@@ -236,7 +208,7 @@ ssize_t TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& wat
   if (got < 0 && errno == EAGAIN) return 0;
   if (got <= 0) return -1;
   const std::string_view piece(buffer, static_cast<std::size_t>(got));
-  if (watched.forwarding) watched.forwarding = WriteAll(watched.own_fd, piece);
+  if (watched.forwarding) watched.forwarding = WriteAllToStream(watched.own_fd, piece);
   if (watching) {
     try {
       watcher(watched.stream, piece);
