@@ -376,9 +376,9 @@ TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
     EXPECT_NE(kill(std::stoi(pid), 0), 0) << "left running: " << pid;
 }
 
-// A reason line goes to standard error even where nobody reads it (a
+// Reason lines go to standard error even where nobody reads it (a
 // launcher that holds the other end of a pipe and never empties it): the
-// start is not held up for ever.
+// start is not held up for ever, nor for long at each failure.
 TEST(PosixUserInterface, AReasonLineNeverHoldsTheStartUpOnAStandardErrorNobodyReads) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -396,7 +396,8 @@ TEST(PosixUserInterface, AReasonLineNeverHoldsTheStartUpOnAStandardErrorNobodyRe
     unsetenv("WAYLAND_DISPLAY");
     if (dup2(ends[1], STDERR_FILENO) < 0) _exit(120);
     RealUserInterface ui(kPosixPaths);
-    ui.SignalFailure("vidbinder: /v/a.mkv: cannot write /v/a.mkv.avs: Permission denied");
+    for (const char* video : {"a", "b", "c", "d", "e"})
+      ui.SignalFailure(std::string("vidbinder: /v/") + video + ".mkv: no such file or folder");
     ui.Finish();
     _exit(0);
   }
@@ -412,7 +413,7 @@ TEST(PosixUserInterface, AReasonLineNeverHoldsTheStartUpOnAStandardErrorNobodyRe
   close(ends[0]);
   close(ends[1]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "held up";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace
