@@ -13,7 +13,7 @@ sudo_cmd=()
 packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
           clang libclang-rt-dev clang-format clang-tidy desktop-file-utils e2fsprogs
           libglib2.0-bin shared-mime-info strace g++-mingw-w64-x86-64-posix wine wine64 xvfb
-          locales ffmsindex ffmpeg dbus-daemon python3-dbus python3-gi)
+          locales ffmsindex ffmpeg dbus-daemon python3-dbus python3-gi libnotify-bin)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||

@@ -22,7 +22,8 @@ bool SystemBeep();
 bool HasSystemBeep();
 
 // One line, spelled as ExactSpellingOf spells text, where a program without
-// a window leaves word of what went wrong: POSIX, standard error; Windows,
+// a window leaves word of what went wrong: POSIX, standard error, given no
+// more lines once it took nothing for a few seconds; Windows,
 // the debug output (OutputDebugStringW, so that a debugger shows every name
 // exactly), which a debug-output viewer shows too, shortened in the middle
 // of its longest parts where it would be too long for one of its lines.

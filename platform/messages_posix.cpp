@@ -15,6 +15,11 @@ bool SystemBeep() { return false; }
 
 bool HasSystemBeep() { return false; }
 
-void WriteDiagnostic(const std::string& line) { WriteAllTo(STDERR_FILENO, line + "\n"); }
+void WriteDiagnostic(const std::string& line) {
+  // One that took nothing is given no more, so that a batch of failures
+  // does not wait at each.
+  static bool taken = true;
+  if (taken) taken = WriteAllToStream(STDERR_FILENO, line + "\n");
+}
 
 }  // namespace platform

@@ -50,9 +50,11 @@ using OutputWatcher = std::function<void(OutputStream, std::string_view)>;
 
 // RunAndWait, with the program's standard error (and its standard output
 // too where output is true) read through a pipe: each piece goes on to this
-// process's own stream unchanged, then to watcher. A stream this process
-// cannot write to any more is still read. Windows: as RunAndWait; the
-// program keeps its own console and nothing is heard.
+// process's own stream unchanged, then to watcher. A stream of this process
+// that is closed, or takes nothing for a few seconds (a full pipe nobody
+// reads), is given nothing more; the program's is still read and heard.
+// Windows: as RunAndWait; the program keeps its own console and nothing is
+// heard.
 ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
                        const OutputWatcher& watcher);
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/descriptor_posix.h"
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "text/command_line.h"
@@ -179,21 +180,14 @@ ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters)
 
 namespace {
 
-// Writes all of bytes to fd; false once fd takes no more (a closed pipe).
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    } else if (put < 0 && errno == EAGAIN) {
-      pollfd room{fd, POLLOUT, 0};
-      poll(&room, 1, -1);
-    } else if (put < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
+using Clock = std::chrono::steady_clock;
+
+// How often a watched program's end is looked for while a program it
+// started keeps its pipes open.
+constexpr int kEndLookMs = 200;
+// What is read from a watched program's pipes once it has ended: all that
+// a pipe can hold, but never for ever from a program it left writing.
+constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
 
 // A pipe from a watched program's stream.
 struct WatchedStream {
@@ -203,25 +197,27 @@ struct WatchedStream {
   bool forwarding;  // own_fd still takes what comes
 };
 
-// Reads what fd holds now and hands it on; false at its end.
-bool TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
+// Reads one piece of what fd holds and hands it on: the bytes read, 0 where
+// there were none now, -1 at its end.
+ssize_t TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
   char buffer[16384];
-  while (true) {
-    const ssize_t got = read(watched.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) return true;
-    if (got <= 0) return false;
-    const std::string_view piece(buffer, static_cast<std::size_t>(got));
-    if (watched.forwarding) watched.forwarding = WriteAll(watched.own_fd, piece);
-    if (watching) {
-      try {
-        watcher(watched.stream, piece);
-      } catch (...) {
-        // The program is waited for all the same; nothing more is heard.
-        watching = false;
-      }
+  ssize_t got;
+  do {
+    got = read(watched.fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && errno == EAGAIN) return 0;
+  if (got <= 0) return -1;
+  const std::string_view piece(buffer, static_cast<std::size_t>(got));
+  if (watched.forwarding) watched.forwarding = WriteAllToStream(watched.own_fd, piece);
+  if (watching) {
+    try {
+      watcher(watched.stream, piece);
+    } catch (...) {
+      // The program is waited for all the same; nothing more is heard.
+      watching = false;
     }
   }
+  return got;
 }
 
 }  // namespace
@@ -256,33 +252,37 @@ ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters
   int status = 0;
   bool reaped = false;
   std::size_t open = pid < 0 ? 0 : count;
+  auto next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
   while (open > 0) {
     pollfd ready[2];
     std::size_t polled = 0;
     for (std::size_t at = 0; at < count; ++at)
       if (streams[at].fd >= 0) ready[polled++] = {streams[at].fd, POLLIN, 0};
-    // The pipes close when the program ends, unless a program it started
-    // keeps them: its end is then looked for now and then.
-    const int got = poll(ready, polled, 200);
+    const int got = poll(ready, polled, kEndLookMs);
     if (got < 0 && errno != EINTR) break;
-    if (got == 0) {
-      const pid_t ended = waitpid(pid, &status, WNOHANG);
-      if (ended == pid || (ended < 0 && errno != EINTR)) {
-        reaped = ended == pid;
-        for (std::size_t at = 0; at < count; ++at)
-          if (streams[at].fd >= 0) TakeFrom(streams[at], watcher, watching);
-        break;
+    for (std::size_t at = 0; at < count && got > 0; ++at) {
+      if (streams[at].fd >= 0 && TakeFrom(streams[at], watcher, watching) < 0) {
+        close(streams[at].fd);
+        streams[at].fd = -1;
+        --open;
       }
-      continue;
     }
-    for (std::size_t at = 0; at < count; ++at) {
-      if (streams[at].fd < 0 || !TakeFrom(streams[at], watcher, watching)) {
-        if (streams[at].fd >= 0) {
-          close(streams[at].fd);
-          streams[at].fd = -1;
-          --open;
+    // The pipes close when the program ends, unless a program it started
+    // keeps them: its end is looked for now and then, however much that
+    // one writes.
+    if (open == 0 || Clock::now() < next_look) continue;
+    next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) {
+      reaped = ended == pid;
+      for (std::size_t at = 0; at < count; ++at) {
+        for (std::size_t taken = 0; streams[at].fd >= 0 && taken < kLastBytesRead;) {
+          const ssize_t piece = TakeFrom(streams[at], watcher, watching);
+          if (piece <= 0) break;
+          taken += static_cast<std::size_t>(piece);
         }
       }
+      break;
     }
   }
   for (std::size_t at = 0; at < count; ++at)
@@ -298,14 +298,16 @@ ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters
 
 namespace {
 
-// Appends what can be read from fd now to errors, up to kErrorsKept.
-void TakeErrors(int fd, std::string& errors) {
+// Appends what can be read from fd now to errors, up to kErrorsKept;
+// false at its end.
+bool TakeErrors(int fd, std::string& errors) {
   char buffer[4096];
   ssize_t got;
   while ((got = read(fd, buffer, sizeof buffer)) > 0) {
     const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
     errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
   }
+  return got < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
 // Runs the program with one of its streams (its standard error, else its
@@ -328,7 +330,7 @@ ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>&
   const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
   if (captured) close(capture[1]);
   const auto finish = [&](ProgramEnd end) {
-    if (captured) {
+    if (capture[0] >= 0) {
       TakeErrors(capture[0], *captured);
       close(capture[0]);
     }
@@ -348,11 +350,15 @@ ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>&
       }
       return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
     }
-    if (captured) {
+    if (capture[0] >= 0) {
       // Read while waiting, so that a program with much to say never
-      // blocks on a full pipe.
+      // blocks on a full pipe; a pipe at its end, which poll reports at
+      // once, is read no more.
       pollfd ready{capture[0], POLLIN, 0};
-      if (poll(&ready, 1, 5) > 0) TakeErrors(capture[0], *captured);
+      if (poll(&ready, 1, 5) > 0 && !TakeErrors(capture[0], *captured)) {
+        close(capture[0]);
+        capture[0] = -1;
+      }
     } else {
       const timespec pause{0, 5L * 1000 * 1000};
       nanosleep(&pause, nullptr);

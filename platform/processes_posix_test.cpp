@@ -1,8 +1,10 @@
 // Running and starting programs on POSIX systems. The children are
 // recording stand-ins (tests/posix/recording_tool.h) written into a
 // temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,6 +263,27 @@ TEST_F(PosixProcesses, AWaitedProgramsStandardErrorIsKept) {
   EXPECT_EQ(errors.size(), 64u * 1024) << "only the first 64 KiB are kept";
 }
 
+// A program that closes the stream being caught and runs on is waited for
+// without this process spinning on the closed pipe.
+TEST_F(PosixProcesses, AWaitedProgramThatClosedTheCaughtStreamCostsNoTime) {
+  Put("closer", "#!/bin/sh\nexec >&- 2>&-\nexec /bin/sleep 1\n", fs::perms::owner_all);
+  const auto cpu_ms = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  };
+  for (const bool errors : {true, false}) {
+    std::string caught;
+    const long long before = cpu_ms();
+    const ProgramEnd end =
+        errors ? platform::RunWithArguments(dir_ + "closer", {}, std::chrono::seconds(5), &caught)
+               : platform::RunWithin(dir_ + "closer", {}, std::chrono::seconds(5), &caught);
+    EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited) << errors;
+    EXPECT_LT(cpu_ms() - before, 300) << errors;
+  }
+}
+
 // Without PATH the system's default path serves, as execvp does; the
 // current directory is never searched by itself.
 TEST_F(PosixProcesses, TheSearchPathIsTheSystemsDefaultWithoutPath) {
@@ -325,19 +348,118 @@ TEST_F(PosixProcesses, RunAndWatchPassesTheBytesOnAndHearsThem) {
   }
 }
 
-// A program that leaves a child of its own holding its streams is waited
-// for until it ends itself, not until that child does.
-TEST_F(PosixProcesses, RunAndWatchEndsWithTheProgramNotWithWhatItLeftRunning) {
-  const std::string tool = dir_ + "leaver";
-  const std::string left = dir_ + "left";
-  Put("leaver", "#!/bin/sh\n/bin/sleep 30 &\necho $! > '" + left + "'\nexit 0\n",
-      fs::perms::owner_all);
+// How a watched run in a child of the test ended: the program's exit code
+// as RunAndWatch told it (99 for any other end, -1 where the child was
+// still running after limit and was killed), how many bytes the watcher
+// heard, and the time it took.
+struct WatchedRun {
+  int code = -1;
+  std::size_t heard = 0;
+  long long took_ms = 0;
+};
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// RunAndWatch of tool, watching both streams, in a child whose standard
+// output and error are the descriptors given and which, like the program,
+// ignores SIGPIPE.
+WatchedRun WatchInChild(const std::string& tool, int output_fd, int errors_fd,
+                        const std::string& heard_file, std::chrono::seconds limit) {
   const auto start = std::chrono::steady_clock::now();
-  const ProgramEnd end = platform::RunAndWatch(tool, {"", ""}, true, nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(end.kind, ProgramEnd::Kind::kExited);
-  const std::string sleeper = Slurp(left);
-  if (!sleeper.empty()) kill(std::stoi(sleeper), SIGKILL);
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    if (dup2(output_fd, STDOUT_FILENO) < 0 || dup2(errors_fd, STDERR_FILENO) < 0) _exit(120);
+    std::size_t heard = 0;
+    const ProgramEnd end = platform::RunAndWatch(
+        tool, {"", ""}, true,
+        [&heard](OutputStream, std::string_view piece) { heard += piece.size(); });
+    test_files::WriteBytes(heard_file, std::to_string(heard));
+    _exit(end.kind == ProgramEnd::Kind::kExited ? end.code : 99);
+  }
+  WatchedRun run;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.took_ms = MillisecondsSince(start);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.took_ms = MillisecondsSince(start);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string heard = Slurp(heard_file);
+  if (!heard.empty()) run.heard = std::stoul(heard);
+  return run;
+}
+
+// A program that leaves a child of its own holding its streams is waited
+// for until it ends itself, not until that child does, however much that
+// child says.
+TEST_F(PosixProcesses, RunAndWatchEndsWithTheProgramNotWithWhatItLeftRunning) {
+  struct Case {
+    const char* why;
+    std::string left_running;  // shell code run in the background
+  } cases[] = {
+      {"a silent child", "/bin/sleep 30"},
+      {"a child that writes more often than the end is looked for",
+       "i=0; while [ $i -lt 300 ]; do echo x; /bin/sleep 0.01; i=$((i+1)); done"},
+  };
+  for (const Case& c : cases) {
+    const std::string left = dir_ + "left";
+    Put("leaver", "#!/bin/sh\n(" + c.left_running + ") &\necho $! > '" + left + "'\nexit 3\n",
+        fs::perms::owner_all);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(null_fd, 0);
+    const WatchedRun run =
+        WatchInChild(dir_ + "leaver", null_fd, null_fd, dir_ + "heard", std::chrono::seconds(20));
+    close(null_fd);
+    EXPECT_EQ(run.code, 3) << c.why;
+    EXPECT_LT(run.took_ms, 2000) << c.why;
+    const std::string child = Slurp(left);
+    if (!child.empty()) kill(std::stoi(child), SIGKILL);
+  }
+}
+
+// The program's standard error (heard even at a terminal) may lead where
+// nobody reads: a pipe whose reader has stopped, blocking or not, or is
+// gone. What the watched program says is still read and heard, and neither
+// it nor this process waits for ever.
+TEST_F(PosixProcesses, RunAndWatchIsNotHeldByAStreamNobodyReads) {
+  Put("talker", "#!/bin/sh\nhead -c 1048576 /dev/zero >&2\necho done\nexit 5\n",
+      fs::perms::owner_all);
+  struct Case {
+    const char* why;
+    bool non_blocking;
+    bool reader_gone;
+  } cases[] = {
+      {"a full pipe", false, false},
+      {"a full pipe that does not block", true, false},
+      {"a pipe without a reader", false, true},
+  };
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    if (c.non_blocking) fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    if (c.reader_gone) close(ends[0]);
+    const WatchedRun run =
+        WatchInChild(dir_ + "talker", null_fd, ends[1], dir_ + "heard", std::chrono::seconds(30));
+    close(ends[1]);
+    if (!c.reader_gone) close(ends[0]);
+    EXPECT_EQ(run.code, 5) << c.why;
+    EXPECT_EQ(run.heard, std::size_t{1048576} + 5) << c.why;
+    EXPECT_LT(run.took_ms, 10000) << c.why;
+  }
+  close(null_fd);
 }
 
 // Reaps what earlier cases left to end on its own, so that a child found

@@ -113,7 +113,8 @@ bool DesktopNotice::WithNotifySend(const NoticeText& text, bool final) {
   if (Stays(text, final)) words.push_back("--expire-time=0");
   words.push_back("--");
   words.push_back(platform::Utf8Of(text.summary));
-  words.push_back(MarkupEscaped(platform::Utf8Of(text.body)));
+  // It reads C escapes in the body (not in the summary), as zenity does.
+  words.push_back(BackslashesEscaped(MarkupEscaped(platform::Utf8Of(text.body))));
   std::string output;
   if (!Ran("notify-send", words, &output)) return false;
   const std::uint32_t id = IdIn(output, "");

@@ -376,4 +376,44 @@ TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
     EXPECT_NE(kill(std::stoi(pid), 0), 0) << "left running: " << pid;
 }
 
+// Reason lines go to standard error even where nobody reads it (a
+// launcher that holds the other end of a pipe and never empties it): the
+// start is not held up for ever, nor for long at each failure.
+TEST(PosixUserInterface, AReasonLineNeverHoldsTheStartUpOnAStandardErrorNobodyReads) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (write(ends[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (dup2(ends[1], STDERR_FILENO) < 0) _exit(120);
+    RealUserInterface ui(kPosixPaths);
+    for (const char* video : {"a", "b", "c", "d", "e"})
+      ui.SignalFailure(std::string("vidbinder: /v/") + video + ".mkv: no such file or folder");
+    ui.Finish();
+    _exit(0);
+  }
+  int status = -1;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "held up";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 }  // namespace

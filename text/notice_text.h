@@ -39,7 +39,7 @@ NoticeText NoticeTextOf(const NoticeState& state);
 std::string MarkupEscaped(std::string_view text);
 
 // text for a tool that reads C escapes in it (GLib's g_strcompress, as
-// zenity does): every "\" doubled.
+// zenity does in its text and notify-send in its body): every "\" doubled.
 std::string BackslashesEscaped(std::string_view text);
 
 // text as a string in GVariant's text form, in single quotes ("'it\'s'"),

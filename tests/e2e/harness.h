@@ -56,7 +56,7 @@ struct StartConditions {
   // Nothing is shown then (boxes stay empty, beeps uncounted); what the
   // program writes to standard error is in ProgramRun::reasons.
   bool without_terminal = false;
-  // WAYLAND_DISPLAY (with XDG_RUNTIME_DIR) names a local socket that takes
+  // WAYLAND_DISPLAY (in XDG_RUNTIME_DIR) names a local socket that takes
   // connections and answers each request with a few bytes, as a display
   // server does, so that the program finds a display; the stand-in desktop
   // tools never open it. DBUS_SESSION_BUS_ADDRESS then names no bus, unless
@@ -137,6 +137,9 @@ struct Start {
   // this path has a run recorded; "": never. A killed start runs without
   // a terminal, so that its tools run on.
   std::string killed_once_run_of{};
+  // How it is started: POSIX, without a terminal, with a display and with
+  // environment as for Harness::Run; Windows, always the usual way.
+  StartConditions conditions{};
 };
 
 class Harness {

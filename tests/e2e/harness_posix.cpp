@@ -63,6 +63,9 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 }
 
 constexpr char kProgramName[] = "vidbinder";
+// The folder of XDG_RUNTIME_DIR in the temporary folder: the turns, and
+// the display where a run has one.
+constexpr char kRuntimeFolder[] = "runtime";
 // The descriptor that a program started without a terminal, and every tool
 // it starts, inherits: the harness waits until all have closed it.
 constexpr int kHolderDescriptor = 9;
@@ -460,7 +463,7 @@ std::string Harness::LogHome() const { return root_ + "state"; }
 // Every run keeps its log, and the turns its starts take, in the temporary
 // folder: never among the user's own, nor shared with other tests.
 std::vector<std::string> Harness::UsualChanges() const {
-  return {"XDG_STATE_HOME=" + LogHome(), "XDG_RUNTIME_DIR=" + root_ + "runtime"};
+  return {"XDG_STATE_HOME=" + LogHome(), "XDG_RUNTIME_DIR=" + root_ + kRuntimeFolder};
 }
 std::string Harness::LogDir() const { return LogHome() + "/vidbinder/"; }
 std::string Harness::LogPath() const { return LogDir() + "vidbinder.log"; }
@@ -571,6 +574,33 @@ std::vector<std::string> Harness::NotesOf(const std::string& tool_path,
   return notes;
 }
 
+namespace {
+
+// The usual changes of the environment under root (a folder, ending in
+// "/"), with what conditions ask for, and the display server they need,
+// made into display unless it is there.
+std::vector<std::string> ChangesFor(std::vector<std::string> changes, const std::string& root,
+                                    const StartConditions& conditions,
+                                    std::unique_ptr<posix_test::DisplayServer>& display) {
+  if (conditions.display_reachable || conditions.display_silent) {
+    // In the usual runtime folder, so that the starts of one test take
+    // their turns in the same place whether they have a display or not.
+    const std::string runtime = root + kRuntimeFolder;
+    mkdir(runtime.c_str(), 0700);
+    const posix_test::DisplayReply reply = conditions.display_silent
+                                               ? posix_test::DisplayReply::kSilent
+                                               : posix_test::DisplayReply::kAnswers;
+    if (!display)
+      display = std::make_unique<posix_test::DisplayServer>(runtime + "/wayland-0", reply);
+    changes.push_back("WAYLAND_DISPLAY=wayland-0");
+    changes.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + root + "no-bus");
+  }
+  changes.insert(changes.end(), conditions.environment.begin(), conditions.environment.end());
+  return changes;
+}
+
+}  // namespace
+
 ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
                         const StartConditions& conditions) {
   ForgetToolRuns(root_, tools_.size());
@@ -580,19 +610,10 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
   const auto time_limit = run_under.empty() ? kTimeLimit : 6 * kTimeLimit;
   const std::string errors = root_ + "stderr";
   std::unique_ptr<posix_test::DisplayServer> display;
-  std::vector<std::string> changes = UsualChanges();
-  if (conditions.display_reachable || conditions.display_silent) {
-    display = std::make_unique<posix_test::DisplayServer>(
-        root_ + "wayland-0", conditions.display_silent ? posix_test::DisplayReply::kSilent
-                                                       : posix_test::DisplayReply::kAnswers);
-    changes.push_back("XDG_RUNTIME_DIR=" + root_.substr(0, root_.size() - 1));
-    changes.push_back("WAYLAND_DISPLAY=wayland-0");
-    changes.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + root_ + "no-bus");
-  }
-  changes.insert(changes.end(), conditions.environment.begin(), conditions.environment.end());
-  const pid_t pid =
-      StartProgram(program_dir_ + program_file_, video_dir_, arguments, conditions, run_under,
-                   deep_program_dir_, ProgramEnvironment(changes), errors, &terminal);
+  const pid_t pid = StartProgram(
+      program_dir_ + program_file_, video_dir_, arguments, conditions, run_under, deep_program_dir_,
+      ProgramEnvironment(ChangesFor(UsualChanges(), root_, conditions, display)), errors,
+      &terminal);
   std::function<void()> each_turn;
   if (conditions.signal_once_writing != 0) {
     each_turn = [pid, signal_number = conditions.signal_once_writing, sent = false]() mutable {
@@ -627,7 +648,9 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
     return tool.empty() || !RunsOf(tool).empty();
   };
   // Each start as soon as its tool has run; each kill as soon as its
-  // tool has run; every start goes before any later one.
+  // tool has run; every start goes before any later one. The starts that
+  // ask for a display share one.
+  std::unique_ptr<posix_test::DisplayServer> display;
   std::size_t next = 0;
   while (true) {
     for (std::size_t i = 0; i < next; ++i) {
@@ -637,11 +660,13 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
     }
     if (next < starts.size() &&
         (has_run(starts[next].after_run_of) || std::chrono::steady_clock::now() > deadline)) {
-      StartConditions conditions;
-      conditions.without_terminal = !starts[next].killed_once_run_of.empty();
-      pids[next] = StartProgram(program_dir_ + program_file_, video_dir_, starts[next].arguments,
-                                conditions, {}, -1, ProgramEnvironment(UsualChanges()),
-                                root_ + "stderr-" + std::to_string(next), &outputs[next]);
+      StartConditions conditions = starts[next].conditions;
+      conditions.without_terminal =
+          conditions.without_terminal || !starts[next].killed_once_run_of.empty();
+      pids[next] = StartProgram(
+          program_dir_ + program_file_, video_dir_, starts[next].arguments, conditions, {}, -1,
+          ProgramEnvironment(ChangesFor(UsualChanges(), root_, conditions, display)),
+          root_ + "stderr-" + std::to_string(next), &outputs[next]);
       conversations.emplace_back([&, next] {
         sessions[next] = Converse(outputs[next], pids[next], /*answer_yes=*/false, kTimeLimit);
       });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -208,24 +209,72 @@ TEST(PosixDesktop, TheIndexersProgressIsShownInPlaceAndTheOutcomeAtTheEnd) {
   EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
 }
 
-// Markup and C escapes in a name reach the user as the name's own
-// characters.
-TEST(PosixDesktop, ANameShowsAsItIsInTheNotification) {
+// A start that waits for another start's indexer says so in its one
+// notification, with the videos it has left; the same notification then
+// shows its progress and its outcome.
+TEST(PosixDesktop, AStartThatWaitsForItsTurnSaysSoWithItsVideos) {
   Harness h;
   PrivateDesktop desktop(h.VideoDir() + "../");
   if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
   const UsualTools tools(h);
-  const std::string video = h.AddVideo("<b>x & y\\n\\101 <a href=z>.mkv");
-  h.MakeDir(video + ".avs");
-  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
-  EXPECT_TRUE(run.ended);
+  ToolEnding slow;
+  slow.hold_ms = 1000;
+  ToolOutput counting;
+  counting.progress = {50, 100};
+  h.AddTool(tools.indexer, slow, counting);
+  Start first{{h.AddVideo("first.mkv")}};
+  Start second{{h.AddVideo("a.mkv"), h.AddVideo("b.mkv")}};
+  second.after_run_of = tools.indexer;
+  second.conditions = OnTheDesktop(h, desktop);
+  for (const ProgramRun& run : h.RunStarts({first, second})) EXPECT_TRUE(EndedWithBeeps(run, 0));
+
   const std::vector<Notified> calls = desktop.Notifications();
-  ASSERT_FALSE(calls.empty());
-  // The record doubles each backslash.
-  EXPECT_TRUE(
-      Contains(calls.back().body,
-               h.VideoDir() + "&lt;b&gt;x &amp; y\\\\n\\\\101 &lt;a href=z&gt;.mkv: cannot write"))
-      << calls.back().body;
+  EXPECT_TRUE(OneNotification(calls));
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0].body, "waits for its turn, 2 videos");
+  EXPECT_EQ(calls[1].body, "indexing a.mkv");
+  EXPECT_EQ(calls.back().body, "done");
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 3u);
+}
+
+// Markup and C escapes in a name reach the user as the name's own
+// characters, through the server's own call and through notify-send, which
+// reads C escapes in its body.
+TEST(PosixDesktop, ANameShowsAsItIsInTheNotification) {
+  struct Case {
+    const char* why;
+    bool without_gdbus;  // a gdbus that fails stands first on the search path
+  } cases[] = {
+      {"through gdbus", false},
+      {"through notify-send", true},
+  };
+  for (const Case& c : cases) {
+    if (c.without_gdbus && access("/usr/bin/notify-send", X_OK) != 0) {
+      std::cout << "skipped, " << c.why << ": needs /usr/bin/notify-send\n";
+      continue;
+    }
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    h.MakeDir(StandInFolder(h));
+    if (c.without_gdbus) {
+      ToolEnding fails;
+      fails.exit_code = 1;
+      h.AddTool(StandInFolder(h) + "gdbus", fails);
+    }
+    const std::string video = h.AddVideo("<b>x & y\\n\\101 <a href=z>.mkv\\");
+    h.MakeDir(video + ".avs");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(run.ended) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    ASSERT_FALSE(calls.empty()) << c.why;
+    // The record doubles each backslash.
+    EXPECT_TRUE(Contains(
+        calls.back().body,
+        h.VideoDir() + "&lt;b&gt;x &amp; y\\\\n\\\\101 &lt;a href=z&gt;.mkv\\\\: cannot write"))
+        << c.why << ": " << calls.back().body;
+  }
 }
 
 // At a terminal the indexer's own output shows what it does: no
