@@ -49,24 +49,33 @@ row "what" "vidbinder" "floor" "ratio" "target"
 # synchronous discard (ext4 mounted with "discard"): a row of its own below.
 fresh() { rm -f "$video_dir"/*.avs; }
 
+# One row: the program's wall time against the floor's, paired run by run,
+# the median of the pairs' ratios.
+#   paired_row WHAT TARGET ROUNDS REPLACED FLOOR_LINE PROGRAM [ARGUMENT...]
+# REPLACED 1: each run replaces the scripts of the run before.
+paired_row() {
+  local what=$1 target=$2 count=$3 replaced=$4 floor_line=$5
+  shift 5
+  local ratios=() ours_all=() floor_all=() ours floor i
+  for ((i = 0; i < count; i++)); do
+    [ "$replaced" = 1 ] || fresh
+    ours=$(wall_ns "$@")
+    floor=$(wall_ns sh -c "$floor_line")
+    ratios+=("$(ratio "$ours" "$floor")")
+    ours_all+=("$ours")
+    floor_all+=("$floor")
+  done
+  local ours_ms floor_ms
+  ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+  floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+  row "$what" "$ours_ms" "$floor_ms" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
+}
+
 # The typical job against the shell line that starts the same two programs.
 shell_line="'$program_dir/DGAVCIndex.exe' -i '$video' -o '$video.dga' -a -e; \
 '$program_dir/makeAVIS.exe' -i '$video.avs' -v '$video.avi' &"
-ratios=()
-ours_all=()
-floor_all=()
-for ((i = 0; i < rounds; i++)); do
-  fresh
-  ours=$(wall_ns "$program_dir/vidbinder" "$video")
-  floor=$(wall_ns sh -c "$shell_line")
-  ratios+=("$(ratio "$ours" "$floor")")
-  ours_all+=("$ours")
-  floor_all+=("$floor")
-done
-ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-row "typical job, wall (median of pairs)" "$ours_ms" "$floor_ms" \
-  "$(printf '%s\n' "${ratios[@]}" | median)" "<=1.3"
+paired_row "typical job, wall (median of pairs)" "<=1.3" "$rounds" 0 "$shell_line" \
+  "$program_dir/vidbinder" "$video"
 
 # Twenty videos in one start against the shell loop that starts the same
 # tools for each.
@@ -79,25 +88,10 @@ batch_loop="for v in '$video_dir'/batch*.mkv; do \
 '$program_dir/DGAVCIndex.exe' -i \"\$v\" -o \"\$v.dga\" -a -e; \
 '$program_dir/makeAVIS.exe' -i \"\$v.avs\" -v \"\$v.avi\" & done"
 batch_rounds=$(((rounds + 1) / 2))
-ratios=() ours_all=() floor_all=()
-# replaced: 1 when each run replaces the scripts of the run before.
-batch_row() {
-  local replaced=$1 what=$2 target=$3
-  ratios=() ours_all=() floor_all=()
-  for ((i = 0; i < batch_rounds; i++)); do
-    [ "$replaced" = 1 ] || fresh
-    ours=$(wall_ns "$program_dir/vidbinder" "${batch[@]}")
-    floor=$(wall_ns sh -c "$batch_loop")
-    ratios+=("$(ratio "$ours" "$floor")")
-    ours_all+=("$ours")
-    floor_all+=("$floor")
-  done
-  ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-  floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-  row "$what" "$ours_ms" "$floor_ms" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
-}
-batch_row 0 "20 videos in one start (median of pairs)" "<=1.3"
-batch_row 1 "the same, each script replaced" "-"
+paired_row "20 videos in one start (median of pairs)" "<=1.3" "$batch_rounds" 0 "$batch_loop" \
+  "$program_dir/vidbinder" "${batch[@]}"
+paired_row "the same, each script replaced" "-" "$batch_rounds" 1 "$batch_loop" \
+  "$program_dir/vidbinder" "${batch[@]}"
 
 # A template of size bytes holding a "%1" in every line, and the job on it
 # (no indexer: the template read, the script filled and written, the
