@@ -87,6 +87,33 @@ class TurnHeld {
   Turns& turns_;
 };
 
+// Runs the indexer on the video in this start's turn, its run and its end
+// logged. Its standard error is heard for the last line a failure reports
+// (*last_words); its standard output too where the user interface follows
+// its progress.
+ProgramEnd RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
+                      std::size_t videos_left, System& system, std::string* last_words) {
+  const ToolParameters parameters{indexer.parameters, video_path};
+  UserInterface& ui = system.ui;
+  const bool follow = ui.FollowsProgress();
+  IndexerOutput said;
+  ProgramEnd end;
+  {
+    const TurnHeld turn(system, videos_left);
+    Log(system, "indexer run: " + CommandLineOf(indexer.path, parameters, system.text.lead_bytes));
+    if (follow) ui.ShowProgress(video_path, std::nullopt);
+    end = system.processes.RunAndWatch(indexer.path, parameters, follow,
+                                       [&](OutputStream stream, std::string_view piece) {
+                                         if (said.Take(stream, piece) && follow)
+                                           ui.ShowProgress(video_path, said.Percent());
+                                       });
+  }
+  // One that did not start is the failure's own line.
+  if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer.path + " " + HowItEnded(end));
+  *last_words = said.LastErrorLine();
+  return end;
+}
+
 // The outcome for a video whose settings cannot serve.
 JobOutcome Unprocessed(const SettingsProblem& problem) {
   using Kind = JobOutcome::Kind;
@@ -150,33 +177,16 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
-    const std::string& indexer = settings.indexer->path;
-    const ToolParameters parameters{settings.indexer->parameters, video_path};
-    // Its standard error is heard for the last line of a failure; its
-    // standard output too where its progress is shown.
-    UserInterface& ui = system.ui;
-    const bool follow = ui.FollowsProgress();
-    IndexerOutput said;
-    ProgramEnd end;
-    {
-      const TurnHeld turn(system, videos_left);
-      Log(system, "indexer run: " + CommandLineOf(indexer, parameters, rules.lead_bytes));
-      if (follow) ui.ShowProgress(video_path, std::nullopt);
-      end = system.processes.RunAndWatch(indexer, parameters, follow,
-                                         [&](OutputStream stream, std::string_view piece) {
-                                           if (said.Take(stream, piece) && follow)
-                                             ui.ShowProgress(video_path, said.Percent());
-                                         });
-    }
-    // One that did not start is the failure's own line.
-    if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer + " " + HowItEnded(end));
+    std::string last_words;
+    const ProgramEnd end =
+        RunIndexer(*settings.indexer, video_path, videos_left, system, &last_words);
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted
                                                             : Kind::kIndexerFailed,
-                  indexer, end.error);
+                  settings.indexer->path, end.error);
       outcome.indexer_end = end;
-      outcome.indexer_said = said.LastErrorLine();
+      outcome.indexer_said = std::move(last_words);
       return outcome;
     }
   }
