@@ -7,25 +7,24 @@
 
 namespace platform::win32 {
 
-std::wstring WideFromAnsi(std::string_view bytes) {
+namespace {
+
+// bytes of code_page as UTF-16; what does not decode is replaced.
+std::wstring WideFrom(UINT code_page, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
   if (bytes.size() > INT_MAX) throw std::length_error("text too long to convert");
   const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+  if (length > 0) MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
   return wide;
 }
 
-std::wstring WideFromUtf8(std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  if (bytes.size() > INT_MAX) throw std::length_error("text too long to convert");
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide.data(), length);
-  return wide;
-}
+}  // namespace
+
+std::wstring WideFromAnsi(std::string_view bytes) { return WideFrom(CP_ACP, bytes); }
+
+std::wstring WideFromUtf8(std::string_view bytes) { return WideFrom(CP_UTF8, bytes); }
 
 std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return std::string();
