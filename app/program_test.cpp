@@ -250,6 +250,19 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1 (0xFFFFFFFF): "
        "Indexing error: no video track"},
+      {"a success codes line that is no list",
+       [](FakeSystem& f) {
+         f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+         f.files.files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_SuccessCodes=0x0;O\r\n";
+       },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: the success codes line of C:\\Tools\\Vidbinder.ini is no list "
+       "of exit codes: DGIndex_SuccessCodes=0x0;O"},
+      {"an indexer named with \"=\"",
+       [](FakeSystem& f) { f.files.files["C:\\Tools\\Vidbinder.txt"] = "indexer=idx=v2\r\nA\r\n"; },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: the indexer line of C:\\Tools\\Vidbinder.txt names a file with "
+       "\"=\" in its name, after which no parameter line can be named: idx=v2"},
       {"wrapper not started for a script",
        [](FakeSystem& f) {
          f.files.files.erase("C:\\Tools\\makeAVIS.exe");

@@ -49,6 +49,13 @@ std::string ParameterFile::Value(std::string_view key) {
   return found ? std::string(found->Value()) : std::string();
 }
 
+std::optional<std::string> ParameterFile::Line(std::string_view key) {
+  const std::optional<FoundLine> found =
+      FindLineByName(Text(), key, system_.text.equals_ignoring_case);
+  if (!found) return std::nullopt;
+  return std::string(found->line);
+}
+
 std::string ParameterFile::ValueAddedWhereMissing(std::string_view key,
                                                   std::string_view added_value) {
   const std::string& text = Text();

@@ -29,6 +29,11 @@ class ParameterFile {
   // parameters serve then.
   std::string Value(std::string_view key);
 
+  // The first line named key, whole; nullopt where there is none.
+  std::optional<std::string> Line(std::string_view key);
+
+  const std::string& Path() const { return path_; }
+
   // As Value, for an indexer whose line a new file does not hold: where no
   // line is named key, "<key>=<added_value>" is added to the file and
   // added_value is returned.

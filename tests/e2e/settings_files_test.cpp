@@ -121,6 +121,34 @@ TEST(EndToEndParameterFile, OnlyAnIndexerFoundWritesTheDefaultsAndOnlyIntoNothin
   }
 }
 
+// A success codes line that cannot be read fails the video with a reason
+// that quotes it, before anything is done: it never lets a code succeed.
+TEST(EndToEndParameterFile, ASuccessCodesLineThatIsNoListFailsTheVideoWithItsQuote) {
+  for (const char* line : {"DGAVCIndex_SuccessCodes=O", "dgavcindex_successcodes=4294967296",
+                           "DGAVCIndex_SuccessCodes=0,,1"}) {
+    Harness h;
+    const UsualTools tools(h, {1, false});
+    const std::string ini = h.SettingsBase() + ".ini";
+    h.WriteFile(ini, kDefaultParameterFile + line + "\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << line;
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(ProgramLines(run),
+                Words{ProgramName() + ": " + video + ": the success codes line of " + ini +
+                      " is no list of exit codes: " + line})
+          << line;
+    }
+    EXPECT_TRUE(SameTree(
+        TreeOf(h), Changed(before, {{h.SamplePath(), FileEntry(SampleFile(kAvcSourceLine))}})))
+        << line << ": no script";
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << line;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << line;
+  }
+}
+
 TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper) {
   // In content and wrapper, "@" stands for another folder that holds a
   // wrapper of its own; script holds "%1" for the video.
