@@ -144,6 +144,36 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
   }
 }
 
+// A parameter line's name ends at its first "=", so none could ever be
+// found for an indexer named with one: such a name is refused, start after
+// start, and the parameter file never grows.
+TEST(EndToEndTypes, AnIndexerNamedWithAnEqualsSignIsRefusedAndTheParameterFileStays) {
+  for (const std::string name : {"idx=v2", "a=b.exe"}) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string named = h.ProgramDir() + name;
+    h.AddTool(named);
+    const std::string template_path = h.SettingsBase() + ".mkv.txt";
+    h.WriteFile(template_path, "FFVideoSource(\"%1\")\r\nindexer=" + name + "\r\nmakeAVIS\r\n");
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+    for (int start = 1; start <= 3; ++start) {
+      const ProgramRun run = h.Run({video});
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << name << ", start " << start;
+      EXPECT_TRUE(SaidExactly(
+          run,
+          {Line(video, "the indexer line of " + template_path + " names a file with \"=\" " +
+                           "in its name, after which no parameter line can be named: " + name)}))
+          << name;
+      EXPECT_TRUE(SameTree(TreeOf(h), before)) << name << ", start " << start;
+    }
+    EXPECT_EQ(h.RunsOf(named), Runs{}) << name;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << name;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << name;
+  }
+}
+
 // A folder stands for the video files directly in it, in the byte order of
 // their names, each as if it had been given alone; other files and
 // subfolders are left alone, and nothing is written for the folder itself.
