@@ -91,6 +91,32 @@ TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
     EXPECT_EQ(fake.files.opened[file], 1) << file;
 }
 
+// In a folder, what the program had made for a video (its script, and the
+// AVI its wrapper writes) is that video's, not a video: a sending of the
+// folder again takes the same videos as the first.
+TEST(RunProgram, AFolderTakesNoScriptOrAviMadeFromAnotherOfItsFiles) {
+  FakeSystem fake;
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\"};
+  // Scripts are videos too here, as they have a template of their own.
+  fake.files.files["C:\\Tools\\Vidbinder.avs.txt"] = "Import(\"%1\")\r\n";
+  for (const char* name :
+       {"a.mkv", "a.mkv.avs", "a.mkv.avi", "a.mkv.avi.avi", "a.mkv.avs.avs", "f.mkv", "f.mkv.AVI",
+        "b.avi", "c.avs", "c.avs.avi", "movie", "movie.avi", "d.mkv.avi"})
+    fake.files.files[std::string("C:\\v\\") + name] = "video";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  std::vector<std::string> scripts;
+  for (const std::string& path : fake.files.written)
+    if (path.rfind("C:\\v\\", 0) == 0) scripts.push_back(path);
+  // Beside b.avi, movie.avi and d.mkv.avi lies no video or script they
+  // could have been made from.
+  EXPECT_EQ(scripts, (std::vector<std::string>{"C:\\v\\a.mkv.avs", "C:\\v\\b.avi.avs",
+                                               "C:\\v\\c.avs.avs", "C:\\v\\d.mkv.avi.avs",
+                                               "C:\\v\\f.mkv.avs", "C:\\v\\movie.avi.avs"}));
+}
+
 // A video given twice, under one name or two (here a case-folded one), or
 // once alone and once in its folder, is processed once.
 TEST(RunProgram, AVideoIsProcessedOncePerStart) {

@@ -140,6 +140,7 @@ void Harness::AddTool(const std::string&, ToolEnding, const ToolOutput&) {
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
   win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));
+  if (ending.writes_avi) win32_test::SetStandInWrites(path, kAviBytes);
   tools_.push_back(path);
 }
 

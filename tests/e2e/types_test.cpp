@@ -217,6 +217,40 @@ TEST(EndToEndTypes, AFolderStandsForTheVideosInIt) {
   EXPECT_EQ(empty.RunsOf(empty_tools.wrapper), Runs{});
 }
 
+// What a sending of a folder made, the scripts and the AVIs the wrapper
+// wrote beside the videos, is no video when the folder is sent again: the
+// same videos are taken, and the same files are left.
+TEST(EndToEndTypes, AFolderSentAgainTakesNothingTheFirstSendingMade) {
+  Harness h;
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+  h.AddTool(indexer);
+  ToolEnding writes_avi;
+  writes_avi.writes_avi = true;
+  h.AddTool(wrapper, writes_avi);
+  const std::string a = h.AddVideo("a.mkv");
+  const std::string b = h.AddVideo("b clip.mp4");
+  const std::string folder = h.VideoDir().substr(0, h.VideoDir().size() - 1);
+  Tree first;
+  for (int sending = 1; sending <= 3; ++sending) {
+    const ProgramRun run = h.Run({folder});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << "sending " << sending;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(a), h.VideoDir()},
+                                       {AvcIndexerArguments(b), h.VideoDir()}}))
+        << "sending " << sending;
+    EXPECT_EQ(h.RunsOf(wrapper),
+              Runs({{WrapperArguments(a), h.ProgramDir()}, {WrapperArguments(b), h.ProgramDir()}}))
+        << "sending " << sending;
+    if (sending == 1) {
+      first = TreeOf(h);
+      EXPECT_EQ(first.count(a + ".avi") ? first.at(a + ".avi") : "", FileEntry(kAviBytes))
+          << "the wrapper wrote its AVI";
+    } else {
+      EXPECT_TRUE(SameTree(TreeOf(h), first)) << "sending " << sending;
+    }
+  }
+}
+
 // A video that is not there (a typo), or a FIFO, is refused before anything
 // is done: no script, no tool, no settings file written.
 TEST(EndToEndTypes, AVideoThatIsNotThereOrNoFileIsRefused) {
