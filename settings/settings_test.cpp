@@ -294,6 +294,35 @@ TEST(Settings, ASuccessCodesLineIsReadOrItsVideosFail) {
   EXPECT_EQ(settings.ForType("mkv").problem->kind, SettingsProblem::Kind::kSuccessCodesUnreadable);
 }
 
+// The sample beside the program is written unless it holds exactly the
+// sample's bytes: one that holds them and more after them is no sample.
+TEST(Settings, TheSampleIsWrittenUnlessItHoldsExactlyTheSample) {
+  const std::string sample = builtin_template::Sample(builtin_template::kMpeg2SourceLine);
+  struct Case {
+    const char* why;
+    std::optional<std::string> before;
+    bool written;
+  } cases[] = {
+      {"none there", std::nullopt, true},
+      {"the sample", sample, false},
+      {"the sample and more after it", sample + "AVISource(\"%1\")\r\n", true},
+      {"the sample and one byte more", sample + "x", true},
+      {"the sample but its last byte", sample.substr(0, sample.size() - 1), true},
+      {"another sample", builtin_template::Sample(builtin_template::kAvcSourceLine), true},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    if (c.before) fake.files.files[kBase] = *c.before;
+    Settings settings(fake.system, kProgram);
+    EXPECT_FALSE(settings.ForType("mkv").problem) << c.why;
+    EXPECT_EQ(fake.files.files[kBase], sample) << c.why;
+    EXPECT_EQ(std::count(fake.files.written.begin(), fake.files.written.end(), kBase),
+              c.written ? 1 : 0)
+        << c.why;
+  }
+}
+
 TEST(Settings, ASampleThatCannotBeWrittenIsAProblemOfTheBuiltInTemplateOnly) {
   FakeSystem fake;
   fake.files.unwritable.insert(kBase);
