@@ -55,6 +55,26 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
                                       "cannot be written"}));
 }
 
+// A sample that cannot be written fails every video of the built-in
+// template, but is told once per start: one beep, whatever the videos.
+TEST(RunProgram, ASampleThatCannotBeWrittenIsToldOncePerStart) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.unwritable.insert("C:\\Tools\\Vidbinder");
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\", "C:\\w\\"};
+  for (const char* video : {"C:\\v\\a.mpg", "C:\\v\\b.mkv", "C:\\w\\c.mpg", "C:\\w\\d.ts"})
+    fake.files.files[video] = "video";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\b.mkv"}, {"C:\\w"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.failures,
+            std::vector<std::string>{
+                "Vidbinder: C:\\v\\a.mpg: cannot write C:\\Tools\\Vidbinder: cannot be written"});
+  EXPECT_EQ(fake.files.written, std::vector<std::string>{"C:\\Tools\\Vidbinder.ini"});
+  EXPECT_TRUE(fake.processes.ran.empty());
+  EXPECT_TRUE(fake.processes.started.empty());
+}
+
 // A start that must wait for its turn says for how many videos: the one
 // waiting and those still to come, a folder counted by its videos once it
 // has been listed (before that, as one).
