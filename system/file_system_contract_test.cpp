@@ -67,9 +67,10 @@ class RealWorld : public FileWorld {
     if (refused) std::filesystem::remove(Path("saved.tmp"));
   }
   bool MakeLink(const std::string& name, const std::string& target) override {
-    std::error_code refused;  // Wine makes no links for a Windows program
+    // Wine makes no links for a Windows program, even where it says it did.
+    std::error_code refused;
     std::filesystem::create_symlink(target, Path(name), refused);
-    return !refused;
+    return !refused && std::filesystem::is_symlink(Path(name), refused);
   }
 
  private:

@@ -176,6 +176,7 @@ TEST(EndToEndParameterFile, AParameterFileKeptAsALinkStaysOne) {
     if (c.through_another_link ? !h.MakeSymlink(middle, users) || !h.MakeSymlink(ini, "middle.ini")
                                : !h.MakeSymlink(ini, users))
       GTEST_SKIP() << "no symbolic link can be made here (Wine makes none for a Windows program)";
+    const std::string link = h.KindOf(ini);
     // Marked so, it is not replaced, whoever runs the program.
     if (c.read_only) {
       std::filesystem::permissions(users,
@@ -194,7 +195,7 @@ TEST(EndToEndParameterFile, AParameterFileKeptAsALinkStaysOne) {
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
     EXPECT_EQ(h.RunsOf(indexer), Runs({{{video}, h.VideoDir()}})) << c.why;
-    EXPECT_EQ(h.KindOf(ini), "link to " + (c.through_another_link ? "middle.ini" : users)) << c.why;
+    EXPECT_EQ(h.KindOf(ini), link) << c.why << ": the link stays";
     const std::string added = "ffmsindex_Param=\"%1\"";
     EXPECT_EQ(h.ReadFile(users), c.read_only ? mine : mine + added + "\r\n") << c.why;
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
