@@ -29,6 +29,15 @@ std::string FailureReason(std::string_view program, std::string_view video,
       what = "the indexer line of " + path + " names a folder or a path, not a file " +
              "beside the program: " + platform::ExactSpellingOf(outcome.name);
       break;
+    case Kind::kIndexerNameWithEquals:
+      what =
+          "the indexer line of " + path + " names a file with \"=\" in its name, " +
+          "after which no parameter line can be named: " + platform::ExactSpellingOf(outcome.name);
+      break;
+    case Kind::kSuccessCodesUnreadable:
+      what = "the success codes line of " + path +
+             " is no list of exit codes: " + platform::ExactSpellingOf(outcome.name);
+      break;
     case Kind::kIndexerMissing:
       what = FailureBecause("no indexer " + path, outcome.error, path);
       break;

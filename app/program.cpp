@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
@@ -65,6 +68,23 @@ std::string TypeOf(const Argument& name, const TextRules& rules) {
   const bool ascii = std::all_of(type.begin(), type.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return ascii && !name.exact.empty() ? type : VideoTypeOf(name.bytes, rules);
+}
+
+// Whether a folder's file of that name and type is what the program made
+// for another of its files rather than a video: the script "<video>.avs",
+// or the AVI "<video>.avi" (or "<script>.avi") that the wrapper is told to
+// write, beside the file it was made from. Taken for a video, it would be
+// given a script and an AVI of its own at every sending of the folder.
+bool MadeFromAnother(const Argument& name, const std::string& type,
+                     const std::unordered_set<std::string_view>& sources) {
+  if (type != "avi" && type != "avs") return false;
+  for (const std::string* spelling : {&name.bytes, &name.exact}) {
+    const std::size_t length = spelling->size();
+    if (length > 4 && EqualsIgnoringAsciiCase(spelling->substr(length - 4), "." + type) &&
+        sources.count(std::string_view(*spelling).substr(0, length - 4)) > 0)
+      return true;
+  }
+  return false;
 }
 
 // One start's work: each argument in turn, each video with the settings of
@@ -132,13 +152,10 @@ class Run {
                                    ? folder + paths.directory_separator
                                    : folder;
     std::vector<Argument> videos;
-    for (FolderEntry& entry : *entries) {
-      if (entry.kind != PathKind::kFile) continue;
-      const std::string type = TypeOf(entry.name, system_.text);
-      if (!IsVideoType(type) && !settings_.HasOwnTemplate(type)) continue;
-      entry.name.bytes = prefix + entry.name.bytes;
-      entry.name.exact = platform::ExactSpellingOf(prefix) + entry.name.exact;
-      videos.push_back(std::move(entry.name));
+    for (FolderEntry* entry : VideosAmong(*entries)) {
+      entry->name.bytes = prefix + entry->name.bytes;
+      entry->name.exact = platform::ExactSpellingOf(prefix) + entry->name.exact;
+      videos.push_back(std::move(entry->name));
     }
     if (videos.empty()) return Fail(subject, "no video in the folder");
     for (std::size_t i = 0; i < videos.size(); ++i) {
@@ -146,6 +163,25 @@ class Run {
       Take(videos[i]);
     }
     entries_after_ = 0;
+  }
+
+  // The entries of a folder that are videos, in their order.
+  std::vector<FolderEntry*> VideosAmong(std::vector<FolderEntry>& entries) {
+    // The files of a video type, and the names of those a script or an AVI
+    // may be made from (the videos and the scripts), in each spelling.
+    std::vector<std::pair<FolderEntry*, std::string>> typed;
+    std::unordered_set<std::string_view> sources;
+    for (FolderEntry& entry : entries) {
+      if (entry.kind != PathKind::kFile) continue;
+      std::string type = TypeOf(entry.name, system_.text);
+      const bool video = IsVideoType(type) || settings_.HasOwnTemplate(type);
+      if (video || type == "avs") sources.insert({entry.name.bytes, entry.name.exact});
+      if (video) typed.emplace_back(&entry, std::move(type));
+    }
+    std::vector<FolderEntry*> videos;
+    for (const auto& [entry, type] : typed)
+      if (!MadeFromAnother(entry->name, type, sources)) videos.push_back(entry);
+    return videos;
   }
 
   void Process(const std::string& path, const std::string& subject, const std::string& type) {

@@ -55,6 +55,26 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
                                       "cannot be written"}));
 }
 
+// A sample that cannot be written fails every video of the built-in
+// template, but is told once per start: one beep, whatever the videos.
+TEST(RunProgram, ASampleThatCannotBeWrittenIsToldOncePerStart) {
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.unwritable.insert("C:\\Tools\\Vidbinder");
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\", "C:\\w\\"};
+  for (const char* video : {"C:\\v\\a.mpg", "C:\\v\\b.mkv", "C:\\w\\c.mpg", "C:\\w\\d.ts"})
+    fake.files.files[video] = "video";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\b.mkv"}, {"C:\\w"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.failures,
+            std::vector<std::string>{
+                "Vidbinder: C:\\v\\a.mpg: cannot write C:\\Tools\\Vidbinder: cannot be written"});
+  EXPECT_EQ(fake.files.written, std::vector<std::string>{"C:\\Tools\\Vidbinder.ini"});
+  EXPECT_TRUE(fake.processes.ran.empty());
+  EXPECT_TRUE(fake.processes.started.empty());
+}
+
 // A start that must wait for its turn says for how many videos: the one
 // waiting and those still to come, a folder counted by its videos once it
 // has been listed (before that, as one).
@@ -89,6 +109,32 @@ TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
   EXPECT_EQ(fake.processes.started.size(), 2u);
   for (const char* file : {"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder.txt"})
     EXPECT_EQ(fake.files.opened[file], 1) << file;
+}
+
+// In a folder, what the program had made for a video (its script, and the
+// AVI its wrapper writes) is that video's, not a video: a sending of the
+// folder again takes the same videos as the first.
+TEST(RunProgram, AFolderTakesNoScriptOrAviMadeFromAnotherOfItsFiles) {
+  FakeSystem fake;
+  fake.files.folders = {"C:\\Tools\\", "C:\\v\\"};
+  // Scripts are videos too here, as they have a template of their own.
+  fake.files.files["C:\\Tools\\Vidbinder.avs.txt"] = "Import(\"%1\")\r\n";
+  for (const char* name :
+       {"a.mkv", "a.mkv.avs", "a.mkv.avi", "a.mkv.avi.avi", "a.mkv.avs.avs", "f.mkv", "f.mkv.AVI",
+        "b.avi", "c.avs", "c.avs.avi", "movie", "movie.avi", "d.mkv.avi"})
+    fake.files.files[std::string("C:\\v\\") + name] = "video";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\v"}};
+  EXPECT_EQ(RunProgram(startup, fake.system), 0);
+  EXPECT_EQ(fake.ui.beeps, 0);
+  std::vector<std::string> scripts;
+  for (const std::string& path : fake.files.written)
+    if (path.rfind("C:\\v\\", 0) == 0) scripts.push_back(path);
+  // Beside b.avi, movie.avi and d.mkv.avi lies no video or script they
+  // could have been made from.
+  EXPECT_EQ(scripts, (std::vector<std::string>{"C:\\v\\a.mkv.avs", "C:\\v\\b.avi.avs",
+                                               "C:\\v\\c.avs.avs", "C:\\v\\d.mkv.avi.avs",
+                                               "C:\\v\\f.mkv.avs", "C:\\v\\movie.avi.avs"}));
 }
 
 // A video given twice, under one name or two (here a case-folded one), or
@@ -250,6 +296,19 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1 (0xFFFFFFFF): "
        "Indexing error: no video track"},
+      {"a success codes line that is no list",
+       [](FakeSystem& f) {
+         f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+         f.files.files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_SuccessCodes=0x0;O\r\n";
+       },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: the success codes line of C:\\Tools\\Vidbinder.ini is no list "
+       "of exit codes: DGIndex_SuccessCodes=0x0;O"},
+      {"an indexer named with \"=\"",
+       [](FakeSystem& f) { f.files.files["C:\\Tools\\Vidbinder.txt"] = "indexer=idx=v2\r\nA\r\n"; },
+       {"C:\\v\\a.mkv"},
+       "Vidbinder: C:\\v\\a.mkv: the indexer line of C:\\Tools\\Vidbinder.txt names a file with "
+       "\"=\" in its name, after which no parameter line can be named: idx=v2"},
       {"wrapper not started for a script",
        [](FakeSystem& f) {
          f.files.files.erase("C:\\Tools\\makeAVIS.exe");

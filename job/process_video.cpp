@@ -125,8 +125,14 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
     case SettingsProblem::Kind::kIndexerRefused:
       kind = Kind::kIndexerRefused;
       break;
+    case SettingsProblem::Kind::kIndexerNameWithEquals:
+      kind = Kind::kIndexerNameWithEquals;
+      break;
     case SettingsProblem::Kind::kIndexerMissing:
       kind = Kind::kIndexerMissing;
+      break;
+    case SettingsProblem::Kind::kSuccessCodesUnreadable:
+      kind = Kind::kSuccessCodesUnreadable;
       break;
   }
   JobOutcome outcome = Outcome(kind, problem.path, problem.error);

@@ -10,22 +10,26 @@
 // What came of one video.
 struct JobOutcome {
   enum class Kind {
-    kDone,               // script written, indexer run (if any), wrapper started or not
-    kScriptWrapped,      // the video was a script, and only the wrapper was started on it
-    kSampleNotWritten,   // the built-in template's sample could not be written
-    kIndexerRefused,     // the template's indexer line names a folder or a path
-    kIndexerMissing,     // the indexer the template names is not beside the program
-    kScriptNotWritten,   // nothing run
-    kIndexerNotStarted,  // the script stays written; no wrapper started
-    kIndexerFailed,      // ended by a signal, or with a code that is no success
-    kWrapperMissing,     // the script written and indexed, no wrapper found: no failure
-    kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
-    kWrapperRefused,     // found, but it could not be given the parameters as they are
+    kDone,                    // script written, indexer run (if any), wrapper started or not
+    kScriptWrapped,           // the video was a script, and only the wrapper was started on it
+    kSampleNotWritten,        // the built-in template's sample could not be written
+    kIndexerRefused,          // the template's indexer line names a folder or a path
+    kIndexerNameWithEquals,   // the name the indexer line gives holds "="
+    kIndexerMissing,          // the indexer the template names is not beside the program
+    kSuccessCodesUnreadable,  // the indexer's success codes line is no list of exit codes
+    kScriptNotWritten,        // nothing run
+    kIndexerNotStarted,       // the script stays written; no wrapper started
+    kIndexerFailed,           // ended by a signal, or with a code that is no success
+    kWrapperMissing,          // the script written and indexed, no wrapper found: no failure
+    kWrapperNotStarted,       // found but could not start, or not there for a script to be wrapped
+    kWrapperRefused,          // found, but it could not be given the parameters as they are
   };
   Kind kind = Kind::kDone;
-  std::string path;                  // the file or program concerned
-  SystemError error;                 // the system's reason, where there is one
-  std::string name;                  // for kIndexerRefused: what the line names
+  std::string path;   // the file or program concerned
+  SystemError error;  // the system's reason, where there is one
+  // For kIndexerRefused and kIndexerNameWithEquals: what the line names;
+  // for kSuccessCodesUnreadable: the line.
+  std::string name;
   platform::ProgramEnd indexer_end;  // for kIndexerFailed
   std::string indexer_said;          // for kIndexerFailed: its last line on standard error
   // Whether the user is to hear of it: one beep.

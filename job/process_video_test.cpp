@@ -114,7 +114,10 @@ TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
       {ProgramEnd::Exited(1), " 0, 1 ", true, true, true, Kind::kDone},
       {ProgramEnd::Exited(-1), "-1", true, true, true, Kind::kDone},
       {killed, "0,11", true, true, false, Kind::kIndexerFailed},
-      {ProgramEnd::Exited(1), "zero", true, true, true, Kind::kDone},  // no list: the old rule
+      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), "0; 0xC0000005", true, true,
+       true, Kind::kDone},
+      // A line that is no list fails the video before anything is done.
+      {ProgramEnd::Exited(1), "zero", true, true, false, Kind::kSuccessCodesUnreadable},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
@@ -126,7 +129,9 @@ TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
     const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.end.code << " " << c.success_codes;
-    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 1u) << c.end.code;
+    const bool done_nothing = c.kind == Kind::kSuccessCodesUnreadable;
+    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), done_nothing ? 0u : 1u) << c.end.code;
+    EXPECT_EQ(fake.processes.ran.size(), done_nothing ? 0u : 1u) << c.end.code;
     EXPECT_EQ(fake.processes.started.size(), c.wrapper_started ? 1u : 0u) << c.end.code;
     if (c.kind == Kind::kIndexerFailed || c.kind == Kind::kIndexerNotStarted) {
       EXPECT_EQ(outcome.path, "C:\\Tools\\DGIndex.exe");

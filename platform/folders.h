@@ -23,6 +23,14 @@ FileFacts::Kind KindOf(const std::string& path);
 // number and its file index. nullopt when it cannot be had.
 std::optional<std::string> FileIdentity(const std::string& path);
 
+// The full path of what path names once every link on the way is followed,
+// so that a file written there by name replaces what the link leads to, not
+// the link: POSIX, realpath; Windows, path itself unless it is a reparse
+// point, else the final path Windows gives for it, spelled in the ANSI code
+// page. nullopt (and *error) when nothing is there, or the final path
+// cannot be spelled.
+std::optional<std::string> FinalPath(const std::string& path, SystemError* error);
+
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).
 struct FolderEntry {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/folders.h"
@@ -30,6 +31,17 @@ std::optional<std::string> FileIdentity(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::optional<std::string> FinalPath(const std::string& path, SystemError* error) {
+  char* const resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    if (error) *error = LastSystemError();
+    return std::nullopt;
+  }
+  std::string final_path(resolved);
+  std::free(resolved);
+  return final_path;
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {

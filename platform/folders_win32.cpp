@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/code_page_win32.h"
 #include "platform/folders.h"
@@ -35,6 +36,46 @@ std::optional<std::string> FileIdentity(const std::string& path) {
   return std::to_string(facts.dwVolumeSerialNumber) + ":" +
          std::to_string((static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) |
                         facts.nFileIndexLow);
+}
+
+std::optional<std::string> FinalPath(const std::string& path, SystemError* error) {
+  const auto fail = [error](SystemError why) {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return fail({ERROR_FILE_NOT_FOUND, {}});
+  const std::wstring wide = win32::WideFromAnsi(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(LastSystemError());
+  // Only a reparse point leads elsewhere; any other path keeps the
+  // spelling it was given (its short names too).
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  const HANDLE file =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(LastSystemError());
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while (true) {
+    length = GetFinalPathNameByHandleW(file, final_path.data(),
+                                       static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length < final_path.size()) break;
+    final_path.resize(length);  // the size it needs, its NUL included
+  }
+  const SystemError why = LastSystemError();
+  CloseHandle(file);
+  if (length == 0) return fail(why);
+  final_path.resize(length);
+  // "\\?\C:\v" and "\\?\UNC\server\share" as the ANSI calls take them.
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final_path.replace(0, 8, L"\\\\");
+  } else if (final_path.rfind(L"\\\\?\\", 0) == 0 && final_path.size() > 5 &&
+             final_path[5] == L':') {
+    final_path.erase(0, 4);
+  }
+  std::optional<std::string> spelled = win32::AnsiPathOf(final_path);
+  if (!spelled) return fail({0, "its name cannot be spelled in the code page"});
+  return spelled;
 }
 
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {

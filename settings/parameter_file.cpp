@@ -1,5 +1,6 @@
 #include "settings/parameter_file.h"
 
+#include "platform/text_rules.h"
 #include "text/line_list.h"
 
 namespace {
@@ -15,7 +16,28 @@ std::string WholeLines(std::string text, bool whole) {
   return text;
 }
 
+// What could not be written into the file at path, in the log: the start
+// goes on with what it holds in memory.
+void LogNotWritten(System& system, const std::string& what, const std::string& path,
+                   const SystemError& error) {
+  const std::string reason = platform::DescribeSystemError(error, platform::ExactSpellingOf(path));
+  system.log.Write(platform::Utf8Of(what + " " + path) +
+                   (reason.empty() ? "" : ": " + platform::Utf8OfExactSpelling(reason)));
+}
+
 }  // namespace
+
+bool ParameterFile::WriteKeepingALink(const std::string& bytes, const std::string& what) {
+  // A parameter file kept as a link (to the user's own settings elsewhere)
+  // stays one: the file it leads to is written, the same safe way.
+  SystemError error;
+  const std::optional<std::string> target = system_.files.FinalPath(path_, &error);
+  WriteOptions options;
+  options.durable = true;
+  if (target && WriteWholeFile(system_.files, *target, bytes, options, &error)) return true;
+  LogNotWritten(system_, what, target.value_or(path_), error);
+  return false;
+}
 
 const std::string& ParameterFile::Text() {
   if (text_) return *text_;
@@ -30,10 +52,14 @@ const std::string& ParameterFile::Text() {
     // A failed write is no failure of the job: the defaults serve from
     // memory. A missing file is only created where no other run has made
     // one meanwhile; an empty one is replaced.
-    WriteOptions options;
-    options.durable = true;
-    options.only_where_none = !exists;
-    extendable_ = WriteWholeFile(system_.files, path_, default_text_, options);
+    if (exists) {
+      extendable_ = WriteKeepingALink(default_text_, "cannot write the default lines into");
+    } else {
+      WriteOptions options;
+      options.durable = true;
+      options.only_where_none = true;
+      extendable_ = WriteWholeFile(system_.files, path_, default_text_, options);
+    }
     text_ = default_text_;
     return *text_;
   }
@@ -47,6 +73,13 @@ std::string ParameterFile::Value(std::string_view key) {
   const std::optional<FoundLine> found =
       FindLineByName(Text(), key, system_.text.equals_ignoring_case);
   return found ? std::string(found->Value()) : std::string();
+}
+
+std::optional<std::string> ParameterFile::Line(std::string_view key) {
+  const std::optional<FoundLine> found =
+      FindLineByName(Text(), key, system_.text.equals_ignoring_case);
+  if (!found) return std::nullopt;
+  return std::string(found->line);
 }
 
 std::string ParameterFile::ValueAddedWhereMissing(std::string_view key,
@@ -84,7 +117,5 @@ bool ParameterFile::AddLine(std::string_view key, const std::string& line) {
   if (!now || !whole || now->find('\0') != std::string::npos ||
       FindLineByName(*now, key, system_.text.equals_ignoring_case))
     return false;
-  WriteOptions options;
-  options.durable = true;
-  return WriteWholeFile(system_.files, path_, WithLine(*now, line), options);
+  return WriteKeepingALink(WithLine(*now, line), "cannot add the line " + line + " to");
 }

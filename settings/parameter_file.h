@@ -17,7 +17,9 @@
 // holds anything, or that is no ordinary file, is never changed, but for
 // the line of an indexer the program does not know, which is added to it
 // (the file's own bytes kept as they are) where the file could be read
-// whole. No failure leaves this class: the defaults serve from memory.
+// whole. A file kept as a symbolic link stays one: what it leads to is
+// written. No failure leaves this class: the defaults serve from memory,
+// and a line the file could not be given is said in the log.
 class ParameterFile {
  public:
   // default_text: the lines a new file holds.
@@ -28,6 +30,11 @@ class ParameterFile {
   // "" when there is none (or it is empty): the caller's built-in
   // parameters serve then.
   std::string Value(std::string_view key);
+
+  // The first line named key, whole; nullopt where there is none.
+  std::optional<std::string> Line(std::string_view key);
+
+  const std::string& Path() const { return path_; }
 
   // As Value, for an indexer whose line a new file does not hold: where no
   // line is named key, "<key>=<added_value>" is added to the file and
@@ -41,6 +48,10 @@ class ParameterFile {
   // read whole (or made by this start), lines alone, and without a line of
   // that name. False where it was not added to the file.
   bool AddLine(std::string_view key, const std::string& line);
+  // The existing file made to hold bytes, written at the file its name
+  // leads to; false, with a line in the log saying what (of bytes) could
+  // not be written, where it was not.
+  bool WriteKeepingALink(const std::string& bytes, const std::string& what);
 
   System& system_;
   const std::string path_;

@@ -92,6 +92,47 @@ TEST(ParameterFile, AFileAnotherRunCreatedMeanwhileIsNotReplaced) {
   EXPECT_TRUE(fake.files.written.empty());
 }
 
+// A parameter file kept as a link to the user's own settings elsewhere
+// stays a link: the file it leads to is what the program writes, or, where
+// that cannot be written, nothing is, and the log says so.
+TEST(ParameterFile, AFileKeptAsALinkStaysOneAndWhatItLeadsToIsWritten) {
+  const std::string kTarget = "D:\\dots\\vidbinder.ini";
+  const std::string kAdded = "ffmsindex_Param=\"%1\"\r\n";
+  struct Case {
+    const char* why;
+    std::string before;  // what the link leads to holds
+    bool through_another_link;
+    bool unwritable;
+    std::string after;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a line added", "; mine\r\n", false, false, "; mine\r\n" + kAdded, {}},
+      {"through a link to a link", "; mine\r\n", true, false, "; mine\r\n" + kAdded, {}},
+      {"an empty file: the defaults and the line", "", false, false, kDefaults + kAdded, {}},
+      {"what it leads to cannot be written",
+       "; mine\r\n",
+       false,
+       true,
+       "; mine\r\n",
+       {"cannot add the line ffmsindex_Param=\"%1\" to D:\\dots\\vidbinder.ini: cannot be "
+        "written"}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files[kTarget] = c.before;
+    const std::string middle = "C:\\Tools\\middle.ini";
+    fake.files.links[kIni] = c.through_another_link ? middle : kTarget;
+    if (c.through_another_link) fake.files.links[middle] = kTarget;
+    if (c.unwritable) fake.files.unwritable.insert(kTarget);
+    ParameterFile file(fake.system, kIni, kDefaults);
+    EXPECT_EQ(file.ValueAddedWhereMissing("ffmsindex_Param", "\"%1\""), "\"%1\"") << c.why;
+    EXPECT_EQ(fake.files.files[kTarget], c.after) << c.why;
+    EXPECT_EQ(fake.files.links.count(kIni), 1u) << c.why << ": the link stays";
+    EXPECT_EQ(fake.files.files.count(kIni), 0u) << c.why << ": no copy in its place";
+    EXPECT_EQ(fake.log.lines, c.log) << c.why;
+  }
+}
+
 TEST(ParameterFile, UnwritableFolderStillGivesTheDefaults) {
   FakeSystem fake;
   fake.files.unwritable.insert(kIni);

@@ -100,7 +100,8 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
   if (!file.indexer) {
-    if (const IndexingTool* tool = FoundIndexer()) settings.indexer = Indexer(tool->executable);
+    if (const IndexingTool* tool = FoundIndexer())
+      settings.indexer = Indexer(tool->executable, &settings.problem);
     return settings;
   }
   const std::string& name = *file.indexer;
@@ -111,10 +112,13 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   if (!IsBareFileName(name, system_.text) ||
       system_.files.KindOf(indexer_path) == PathKind::kFolder) {
     settings.problem = Problem(Kind::kIndexerRefused, path, name);
+  } else if (name.find('=') != std::string::npos) {
+    // "=" is no second half of a double-byte character in any code page.
+    settings.problem = Problem(Kind::kIndexerNameWithEquals, path, name);
   } else if (!system_.files.IsExistingFile(indexer_path)) {
     settings.problem = Problem(Kind::kIndexerMissing, indexer_path, name);
   } else {
-    settings.indexer = Indexer(name);
+    settings.indexer = Indexer(name, &settings.problem);
   }
   return settings;
 }
@@ -132,7 +136,8 @@ const IndexingTool* Settings::FoundIndexer() {
   return *found_indexer_;
 }
 
-IndexerSettings Settings::Indexer(const std::string& file_name) {
+IndexerSettings Settings::Indexer(const std::string& file_name,
+                                  std::optional<SettingsProblem>* problem) {
   IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
   const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
@@ -146,7 +151,18 @@ IndexerSettings Settings::Indexer(const std::string& file_name) {
     indexer.parameters =
         parameters_.ValueAddedWhereMissing(name + kParameterKeySuffix, kUnknownIndexerParameters);
   }
-  indexer.success_codes = ExitCodeList(parameters_.Value(name + kSuccessCodesKeySuffix));
+  // A line that lists nothing lists no codes; one that cannot be read
+  // fails its videos rather than let every code succeed.
+  const std::optional<std::string> line = parameters_.Line(name + kSuccessCodesKeySuffix);
+  if (!line) return indexer;
+  std::optional<std::vector<std::int32_t>> codes =
+      ExitCodeList(std::string_view(*line).substr(line->find('=') + 1));
+  if (!codes) {
+    if (!*problem)
+      *problem = Problem(SettingsProblem::Kind::kSuccessCodesUnreadable, parameters_.Path(), *line);
+  } else if (!codes->empty()) {
+    indexer.success_codes = std::move(codes);
+  }
   return indexer;
 }
 
@@ -154,7 +170,7 @@ const VideoSettings& Settings::BuiltIn() {
   if (built_in_) return *built_in_;
   VideoSettings settings;
   const IndexingTool* tool = FoundIndexer();
-  if (tool) settings.indexer = Indexer(tool->executable);
+  if (tool) settings.indexer = Indexer(tool->executable, &settings.problem);
   // The indexer's source line made active; the sample file holds the
   // result (directive line included) for the user to start a template of
   // their own from.
@@ -165,11 +181,12 @@ const VideoSettings& Settings::BuiltIn() {
   const std::string sample = lines.JoinedText();
   // A sample that is already right is left alone, so a program folder the
   // user cannot write to serves once it holds one. Only as many bytes as
-  // the sample has are read to tell.
+  // the sample has, and one more (a longer file is no right sample), are
+  // read to tell. A problem of the indexer's, found first, is the one told.
   const std::string sample_path = SampleTemplatePath(settings_base_, program_, system_.text.paths);
   SystemError error;
   if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
-      !WriteWholeFile(system_.files, sample_path, sample, {}, &error)) {
+      !WriteWholeFile(system_.files, sample_path, sample, {}, &error) && !settings.problem) {
     settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "", error);
   }
   lines.Delete(lines.Count() - 1);  // the directive line

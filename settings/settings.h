@@ -28,12 +28,20 @@ struct SettingsProblem {
   enum class Kind {
     kSampleNotWritten,  // the built-in template serves, but its sample could not be written
     kIndexerRefused,    // the template's indexer line names a folder or a path
-    kIndexerMissing,    // the indexer it names is not beside the program
+    // The name it gives holds "=", which no parameter line's name can: its
+    // line would never be found, and one added at every start.
+    kIndexerNameWithEquals,
+    kIndexerMissing,  // the indexer it names is not beside the program
+    // The parameter file's success codes line of the indexer is no list of
+    // exit codes: which codes succeed cannot be told.
+    kSuccessCodesUnreadable,
   };
   Kind kind = Kind::kSampleNotWritten;
-  std::string path;  // the sample; the template; the indexer
+  std::string path;  // the sample; the template; the indexer; the parameter file
   SystemError error;
-  std::string name;  // for kIndexerRefused: the name the line gives
+  // For kIndexerRefused and kIndexerNameWithEquals: the name the line
+  // gives; for kSuccessCodesUnreadable: the line as the file holds it.
+  std::string name;
 };
 
 // What the videos of one type are processed with.
@@ -74,7 +82,9 @@ class Settings {
   const VideoSettings& BuiltIn();
   // The first indexing tool present beside the program, looked for once.
   const IndexingTool* FoundIndexer();
-  IndexerSettings Indexer(const std::string& file_name);
+  // The indexer of that name beside the program; *problem set where its
+  // success codes line cannot be read.
+  IndexerSettings Indexer(const std::string& file_name, std::optional<SettingsProblem>* problem);
 
   System& system_;
   const ProgramLocation program_;

@@ -92,12 +92,16 @@ TEST(Settings, TheIndexerLineNamesTheIndexerOfItsVideos) {
       {"a folder beside the program", "indexer=tools", std::nullopt, Kind::kIndexerRefused},
       {"the folder itself", "indexer=.", std::nullopt, Kind::kIndexerRefused},
       {"not there", "indexer=DGIndexNV.exe", std::nullopt, Kind::kIndexerMissing},
+      // No parameter line can be named after it: its name would end at the "=".
+      {"a name with \"=\"", "indexer=idx=v2", std::nullopt, Kind::kIndexerNameWithEquals},
+      {"a file there with \"=\" in its name", "indexer=a=b.exe", std::nullopt,
+       Kind::kIndexerNameWithEquals},
       {"without the line: the one found", "", "C:\\Tools\\DGAVCIndex.exe", std::nullopt},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.folders = {"C:\\Tools\\", "C:\\Tools\\tools\\", "C:\\v\\"};
-    for (const char* tool : {"DGAVCIndex.exe", "DGIndex.exe", "ffmsindex"})
+    for (const char* tool : {"DGAVCIndex.exe", "DGIndex.exe", "ffmsindex", "a=b.exe"})
       fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
     fake.files.files[kBase + ".mkv.txt"] =
         "A(\"%1\")\r\n" + (c.line.empty() ? "" : c.line + "\r\n") + "B\r\n";
@@ -110,6 +114,12 @@ TEST(Settings, TheIndexerLineNamesTheIndexerOfItsVideos) {
         << c.why;
     // Other types keep the indexer found beside the program.
     EXPECT_EQ(settings.ForType("mpg").indexer->path, "C:\\Tools\\DGAVCIndex.exe") << c.why;
+    if (mkv.problem && mkv.problem->kind == Kind::kIndexerNameWithEquals) {
+      EXPECT_EQ(mkv.problem->name, c.line.substr(c.line.find('=') + 1)) << c.why;
+      EXPECT_EQ(fake.files.files.count(kBase + ".ini"), 1u) << c.why << ": made for DGAVCIndex";
+      EXPECT_EQ(fake.files.files[kBase + ".ini"].find("_Param=\"%1\""), std::string::npos)
+          << c.why << ": no line added";
+    }
   }
 }
 
@@ -225,6 +235,91 @@ TEST(Settings, TheParameterFileCountsTheLinesThatEndInItsFirstMiB) {
     Settings settings(fake.system, kProgram);
     EXPECT_EQ(settings.ForType("mpg").indexer->parameters, c.parameters) << c.why;
     EXPECT_EQ(fake.files.files[kBase + ".ini"], c.content) << c.why;
+  }
+}
+
+// The success codes line of an indexer: a list read, or no list; one that
+// cannot be read is a problem of the videos of its indexer, quoting it,
+// which lets no exit code succeed that the user did not list.
+TEST(Settings, ASuccessCodesLineIsReadOrItsVideosFail) {
+  using Codes = std::optional<std::vector<std::int32_t>>;
+  struct Case {
+    const char* why;
+    std::string lines;  // of the parameter file, after the indexer's own
+    Codes codes;
+    std::optional<std::string> problem_line;  // where its videos fail
+  } cases[] = {
+      {"a list", "DGIndex_SuccessCodes=0; 0x00000002,\r\n", std::vector<std::int32_t>{0, 2},
+       std::nullopt},
+      {"no line", "", std::nullopt, std::nullopt},
+      {"an empty value", "DGIndex_SuccessCodes=\r\n", std::nullopt, std::nullopt},
+      {"blanks only", "DGIndex_SuccessCodes=  \r\n", std::nullopt, std::nullopt},
+      {"only the first line counts", "DGIndex_SuccessCodes=\r\nDGIndex_SuccessCodes=x\r\n",
+       std::nullopt, std::nullopt},
+      {"a letter O for a zero", "dgindex_successcodes=O\r\n", std::nullopt,
+       "dgindex_successcodes=O"},
+      {"a code beyond 32 bits", "DGIndex_SuccessCodes=0, 4294967296\n", std::nullopt,
+       "DGIndex_SuccessCodes=0, 4294967296"},
+  };
+  for (const Case& c : cases) {
+    for (const bool own_template : {false, true}) {
+      const std::string why = std::string(c.why) + (own_template ? ", a template's" : "");
+      FakeSystem fake;
+      fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+      fake.files.files[kBase + ".ini"] = "DGIndex_Param=-i %1\r\n" + c.lines;
+      if (own_template) fake.files.files[kBase + ".mpg.txt"] = "indexer=DGIndex.exe\r\nA\r\n";
+      Settings settings(fake.system, kProgram);
+      const VideoSettings& mpg = settings.ForType("mpg");
+      ASSERT_TRUE(mpg.indexer) << why;
+      EXPECT_EQ(mpg.indexer->success_codes, c.codes) << why;
+      EXPECT_EQ(mpg.problem ? std::optional(mpg.problem->kind) : std::nullopt,
+                c.problem_line ? std::optional(SettingsProblem::Kind::kSuccessCodesUnreadable)
+                               : std::nullopt)
+          << why;
+      if (c.problem_line && mpg.problem) {
+        EXPECT_EQ(mpg.problem->name, *c.problem_line) << why;
+        EXPECT_EQ(mpg.problem->path, kBase + ".ini") << why;
+      }
+    }
+  }
+
+  // The sample is written all the same; where it cannot be, the line is
+  // still what is told.
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+  fake.files.files[kBase + ".ini"] = "DGIndex_SuccessCodes=0 1 O\r\n";
+  fake.files.unwritable.insert(kBase);
+  Settings settings(fake.system, kProgram);
+  ASSERT_TRUE(settings.ForType("mkv").problem);
+  EXPECT_EQ(settings.ForType("mkv").problem->kind, SettingsProblem::Kind::kSuccessCodesUnreadable);
+}
+
+// The sample beside the program is written unless it holds exactly the
+// sample's bytes: one that holds them and more after them is no sample.
+TEST(Settings, TheSampleIsWrittenUnlessItHoldsExactlyTheSample) {
+  const std::string sample = builtin_template::Sample(builtin_template::kMpeg2SourceLine);
+  struct Case {
+    const char* why;
+    std::optional<std::string> before;
+    bool written;
+  } cases[] = {
+      {"none there", std::nullopt, true},
+      {"the sample", sample, false},
+      {"the sample and more after it", sample + "AVISource(\"%1\")\r\n", true},
+      {"the sample and one byte more", sample + "x", true},
+      {"the sample but its last byte", sample.substr(0, sample.size() - 1), true},
+      {"another sample", builtin_template::Sample(builtin_template::kAvcSourceLine), true},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    if (c.before) fake.files.files[kBase] = *c.before;
+    Settings settings(fake.system, kProgram);
+    EXPECT_FALSE(settings.ForType("mkv").problem) << c.why;
+    EXPECT_EQ(fake.files.files[kBase], sample) << c.why;
+    EXPECT_EQ(std::count(fake.files.written.begin(), fake.files.written.end(), kBase),
+              c.written ? 1 : 0)
+        << c.why;
   }
 }
 

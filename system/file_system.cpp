@@ -54,6 +54,10 @@ std::optional<std::string> RealFileSystem::FileIdentity(const std::string& path)
   return platform::FileIdentity(path);
 }
 
+std::optional<std::string> RealFileSystem::FinalPath(const std::string& path, SystemError* error) {
+  return platform::FinalPath(path, error);
+}
+
 std::optional<std::vector<FolderEntry>> RealFileSystem::ListFolder(const std::string& folder,
                                                                    SystemError* error) {
   return platform::ListFolder(folder, error);

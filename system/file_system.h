@@ -58,6 +58,12 @@ class FileSystem {
   // it has; nullopt when it cannot be had.
   virtual std::optional<std::string> FileIdentity(const std::string& path) = 0;
 
+  // The full path of what path names once every link is followed, where a
+  // file is to be written that a link may stand for; nullopt (and *error)
+  // when nothing is there, or that path cannot be spelled.
+  virtual std::optional<std::string> FinalPath(const std::string& path,
+                                               SystemError* error = nullptr) = 0;
+
   // The names directly inside folder, in no particular order; nullopt (and
   // *error) when it cannot be listed.
   virtual std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,

@@ -31,6 +31,9 @@ class FileWorld {
   // Another file takes the name, where the system lets it while the file is
   // open for reading.
   virtual void ReplaceBehindTheReader(const std::string& name, const std::string& bytes) = 0;
+  // A symbolic link of name to target (a name here), where the system lets
+  // this process make one; false where it does not.
+  virtual bool MakeLink(const std::string& name, const std::string& target) = 0;
 };
 
 class RealWorld : public FileWorld {
@@ -63,6 +66,12 @@ class RealWorld : public FileWorld {
     std::filesystem::rename(Path("saved.tmp"), Path(name), refused);
     if (refused) std::filesystem::remove(Path("saved.tmp"));
   }
+  bool MakeLink(const std::string& name, const std::string& target) override {
+    // Wine makes no links for a Windows program, even where it says it did.
+    std::error_code refused;
+    std::filesystem::create_symlink(target, Path(name), refused);
+    return !refused && std::filesystem::is_symlink(Path(name), refused);
+  }
 
  private:
   test_files::Scratch scratch_{"vidbinder-contract"};
@@ -82,7 +91,7 @@ class FakeWorld : public FileWorld {
     files_.files[Path(name)] = bytes;
   }
   std::optional<std::string> Get(const std::string& name) override {
-    const auto file = files_.files.find(Path(name));
+    const auto file = files_.files.find(files_.Followed(Path(name)));
     if (file == files_.files.end()) return std::nullopt;
     return file->second;
   }
@@ -100,6 +109,10 @@ class FakeWorld : public FileWorld {
   void MakeReadOnly(const std::string& name) override { files_.read_only.insert(Path(name)); }
   void ReplaceBehindTheReader(const std::string& name, const std::string& bytes) override {
     Put(name, bytes);
+  }
+  bool MakeLink(const std::string& name, const std::string& target) override {
+    files_.links[Path(name)] = Path(target);
+    return true;
   }
 
  private:
@@ -204,6 +217,28 @@ TEST_P(FileSystemContract, ReadingGivesEveryByteAndFailsOnlyForWhatCannotBeOpene
   EXPECT_TRUE(files_.IsExistingFile(world_->Path("Vidbinder.txt")));
   EXPECT_FALSE(files_.IsExistingFile(world_->Path("folder.txt")));
   EXPECT_FALSE(files_.IsExistingFile(world_->Path("missing.txt")));
+}
+
+// A file written at the final path of a link replaces what the link leads
+// to, and the link stays; a path that is no link is its own final path.
+TEST_P(FileSystemContract, TheFinalPathIsWhereEveryLinkLeads) {
+  world_->Put("mine.ini", "mine\r\n");
+  const std::string mine = world_->Path("mine.ini");
+  const std::optional<std::string> own = files_.FinalPath(mine);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(files_.FileIdentity(*own), files_.FileIdentity(mine));
+  SystemError error;
+  EXPECT_EQ(files_.FinalPath(world_->Path("none.ini"), &error), std::nullopt);
+  EXPECT_FALSE(error.code == 0 && error.reason.empty());
+  if (!world_->MakeLink("link.ini", "mine.ini") || !world_->MakeLink("dangling.ini", "none.ini"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  const std::optional<std::string> through = files_.FinalPath(world_->Path("link.ini"));
+  ASSERT_TRUE(through);
+  EXPECT_EQ(files_.FileIdentity(*through), files_.FileIdentity(mine));
+  EXPECT_TRUE(WriteWholeFile(files_, *through, "new\r\n"));
+  EXPECT_EQ(world_->Get("mine.ini"), "new\r\n");
+  EXPECT_EQ(world_->Get("link.ini"), "new\r\n");
+  EXPECT_EQ(files_.FinalPath(world_->Path("dangling.ini")), std::nullopt);
 }
 
 // A file is read as it was opened, even when an editor saves a new one

@@ -25,6 +25,7 @@ class RealFileSystem : public FileSystem {
   bool IsExistingFile(const std::string& path) override;
   PathKind KindOf(const std::string& path) override;
   std::optional<std::string> FileIdentity(const std::string& path) override;
+  std::optional<std::string> FinalPath(const std::string& path, SystemError* error) override;
   std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
                                                      SystemError* error) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, SystemError* error) override;

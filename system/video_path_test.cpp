@@ -27,6 +27,29 @@ TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
       {"not spelled in the code page", {"C:\\v\\Fo.mkv", false}, kWindowsPaths, std::nullopt},
       {"a POSIX colon is a byte like others", {"/v/clip.mkv:x"}, kPosixPaths, "/v/clip.mkv:x"},
       {"a POSIX quote", {"/v/a\"b.mkv"}, kPosixPaths, std::nullopt},
+      // Every control byte and DEL, the last of them too; a blank is none.
+      {"a POSIX 0x01",
+       {"/v/a\x01"
+        "b.mkv"},
+       kPosixPaths,
+       std::nullopt},
+      {"a POSIX 0x1F",
+       {"/v/a\x1F"
+        "b.mkv"},
+       kPosixPaths,
+       std::nullopt},
+      {"a POSIX DEL",
+       {"/v/a\x7F"
+        "b.mkv"},
+       kPosixPaths,
+       std::nullopt},
+      {"a POSIX blank", {"/v/a b.mkv"}, kPosixPaths, "/v/a b.mkv"},
+      {"a Windows DEL is a byte of a name",
+       {"C:\\v\\a\x7F"
+        "b.mkv"},
+       kWindowsPaths,
+       "C:\\v\\a\x7F"
+       "b.mkv"},
   };
   for (const Case& c : cases) {
     FixedStartup startup;

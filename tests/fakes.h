@@ -71,9 +71,22 @@ class MemoryFileSystem : public FileSystem {
   std::size_t read_block_size = 3;    // of the files opened for reading
   // Files that another program creates just before this one tries to.
   std::map<std::string, std::string> created_meanwhile;
+  // Symbolic links: each path leads to the full path it names. What is
+  // read through one is what it leads to; a file written by its name
+  // replaces it.
+  std::map<std::string, std::string> links;
 
-  bool IsExistingFile(const std::string& path) override { return files.count(path) > 0; }
-  PathKind KindOf(const std::string& path) override {
+  // path with every link followed (as far as a system would go).
+  std::string Followed(std::string path) const {
+    for (int hops = 0; hops < 40 && links.count(path); ++hops) path = links.at(path);
+    return path;
+  }
+
+  bool IsExistingFile(const std::string& asked) override {
+    return files.count(Followed(asked)) > 0;
+  }
+  PathKind KindOf(const std::string& asked) override {
+    const std::string path = Followed(asked);
     if (files.count(path)) return PathKind::kFile;
     if (folders.count(path) || folders.count(path + "\\") || folders.count(path + "/"))
       return PathKind::kFolder;
@@ -82,7 +95,8 @@ class MemoryFileSystem : public FileSystem {
   }
   // Names of one file: each maps to the name that is its identity.
   std::map<std::string, std::string> same_file;
-  std::optional<std::string> FileIdentity(const std::string& path) override {
+  std::optional<std::string> FileIdentity(const std::string& asked) override {
+    const std::string path = Followed(asked);
     if (!files.count(path)) return std::nullopt;
     const auto other = same_file.find(path);
     return other == same_file.end() ? path : other->second;
@@ -109,9 +123,17 @@ class MemoryFileSystem : public FileSystem {
     for (const std::string& path : folders) add(path, PathKind::kFolder);
     return entries;
   }
-  std::unique_ptr<FileReader> OpenForReading(const std::string& path,
+  std::optional<std::string> FinalPath(const std::string& asked,
+                                       SystemError* error = nullptr) override {
+    const std::string path = Followed(asked);
+    if (KindOf(path) == PathKind::kFile || KindOf(path) == PathKind::kFolder) return path;
+    if (error) *error = {0, "no such file"};
+    return std::nullopt;
+  }
+  std::unique_ptr<FileReader> OpenForReading(const std::string& asked,
                                              SystemError* error = nullptr) override {
-    ++opened[path];
+    ++opened[asked];
+    const std::string path = Followed(asked);
     if (!files.count(path) || unreadable.count(path)) {
       if (error) *error = {0, "cannot be read"};
       return nullptr;
@@ -132,7 +154,7 @@ class MemoryFileSystem : public FileSystem {
     if (options.only_where_none) {
       const auto other = created_meanwhile.find(path);
       if (other != created_meanwhile.end()) files[path] = other->second;
-      if (files.count(path)) return fail("the name is taken");
+      if (files.count(path) || links.count(path)) return fail("the name is taken");
     }
     std::string bytes;
     if (!source([&bytes](std::string_view piece) {
@@ -140,6 +162,7 @@ class MemoryFileSystem : public FileSystem {
           return true;
         }))
       return fail("its text could not be read to the end");
+    links.erase(path);
     files[path] = bytes;
     written.push_back(path);
     return true;

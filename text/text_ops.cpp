@@ -67,26 +67,65 @@ std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
   return std::string(path.substr(0, ExtensionDot(path, syntax, lead)));
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The exit code spelled at list[at], at moved past it; nullopt where none
+// of 32 bits is spelled there.
+std::optional<std::int32_t> ExitCodeAt(std::string_view list, std::size_t& at) {
+  constexpr std::int64_t kBits32 = std::int64_t{1} << 32;
+  if (list.size() - at > 2 && list[at] == '0' && (list[at + 1] == 'x' || list[at + 1] == 'X')) {
+    at += 2;
+    const std::size_t digits = at;
+    std::int64_t value = 0;
+    for (int digit; at < list.size() && (digit = HexDigitValue(list[at])) >= 0 && value < kBits32;
+         ++at)
+      value = value * 16 + digit;
+    if (at == digits || value >= kBits32) return std::nullopt;
+    // As Windows gives a code and the log writes it: 0xC0000005 is -1073741819.
+    return static_cast<std::int32_t>(value > INT32_MAX ? value - kBits32 : value);
+  }
+  const bool negative = at < list.size() && list[at] == '-';
+  if (at < list.size() && (list[at] == '-' || list[at] == '+')) ++at;
+  const std::size_t digits = at;
+  std::int64_t value = 0;
+  while (at < list.size() && list[at] >= '0' && list[at] <= '9' && value <= INT32_MAX)
+    value = value * 10 + (list[at++] - '0');
+  if (at == digits || value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+}  // namespace
+
 std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list) {
   std::vector<std::int32_t> codes;
   std::size_t at = 0;
   const auto skip_blanks = [&] {
-    while (at < list.size() && (list[at] == ' ' || list[at] == '\t')) ++at;
+    while (at < list.size() && IsBlank(list[at])) ++at;
   };
-  while (true) {
+  skip_blanks();
+  while (at < list.size()) {
+    const std::optional<std::int32_t> code = ExitCodeAt(list, at);
+    if (!code) return std::nullopt;
+    codes.push_back(*code);
+    const std::size_t after_code = at;
     skip_blanks();
-    const bool negative = at < list.size() && list[at] == '-';
-    if (at < list.size() && (list[at] == '-' || list[at] == '+')) ++at;
-    const std::size_t digits = at;
-    std::int64_t value = 0;
-    while (at < list.size() && list[at] >= '0' && list[at] <= '9' && value <= INT32_MAX)
-      value = value * 10 + (list[at++] - '0');
-    if (at == digits || value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) return std::nullopt;
-    codes.push_back(static_cast<std::int32_t>(negative ? -value : value));
-    skip_blanks();
-    if (at == list.size()) return codes;
-    if (list[at++] != ',') return std::nullopt;
+    if (at < list.size() && (list[at] == ',' || list[at] == ';')) {
+      ++at;
+      skip_blanks();
+    } else if (at == after_code && at < list.size()) {
+      return std::nullopt;  // "1-2", "0x1G": no separator after the code
+    }
   }
+  return codes;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

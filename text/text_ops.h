@@ -27,9 +27,12 @@ std::string ExtensionOf(std::string_view path, const PathSyntax& syntax,
 std::string WithoutExtension(std::string_view path, const PathSyntax& syntax,
                              const LeadBytes& lead = LeadBytes());
 
-// The exit codes a list such as "0, 1,-2" names: decimal numbers of 32
-// bits, an optional sign, separated by commas, blanks around them allowed.
-// nullopt when the list holds anything else, or nothing.
+// The exit codes a list such as "0, 1,-2", "0 2" or "0;0xC0000005," names,
+// in its order: decimal numbers of 32 bits with an optional sign, or "0x"
+// and hex digits of up to 32 bits (the log's spelling), read as the signed
+// code; separated by a comma, a semicolon or blanks, with blanks around a
+// separator and one separator after the last code allowed. An empty list
+// where it holds nothing but blanks; nullopt when it holds anything else.
 std::optional<std::vector<std::int32_t>> ExitCodeList(std::string_view list);
 
 // Equal when only the letters a-z are folded to A-Z, whatever the locale.

@@ -125,24 +125,58 @@ TEST(FolderLength, EndsAfterTheLastSeparatorThatIsNoSecondHalf) {
 
 namespace {
 
-TEST(ExitCodeList, DecimalCodesSeparatedByCommas) {
+TEST(ExitCodeList, TheFormsAUserOrTheLogWritesAndNothingElse) {
   using Codes = std::optional<std::vector<std::int32_t>>;
+  using List = std::vector<std::int32_t>;
   struct Case {
     const char* list;
     Codes codes;
   } cases[] = {
-      {"0", std::vector<std::int32_t>{0}},
-      {" 0, 1 ,3", std::vector<std::int32_t>{0, 1, 3}},
-      {"-1,+2", std::vector<std::int32_t>{-1, 2}},
-      {"2147483647,-2147483648", std::vector<std::int32_t>{INT32_MAX, INT32_MIN}},
-      {"", std::nullopt},
-      {"0,", std::nullopt},
-      {"0;1", std::nullopt},
+      {"0", List{0}},
+      {" 0, 1 ,3", List{0, 1, 3}},
+      {"-1,+2", List{-1, 2}},
+      {"2147483647,-2147483648", List{INT32_MAX, INT32_MIN}},
+      {"-1073741819", List{-1073741819}},
+      // Other separators, and one after the last code.
+      {"0;2", List{0, 2}},
+      {"0 2", List{0, 2}},
+      {"0\t 2 ; 3", List{0, 2, 3}},
+      {"0 -2", List{0, -2}},
+      {"0,", List{0}},
+      {"0, 2, ", List{0, 2}},
+      {"1;", List{1}},
+      // The log's hex form, read as the signed code it spells.
+      {"0x0", List{0}},
+      {"0x00000000", List{0}},
+      {"0X1a", List{26}},
+      {"0xC0000005", List{-1073741819}},
+      {"0xFFFFFFFF", List{-1}},
+      {"0x0000000000000001", List{1}},
+      {"0, 0x80000000", List{0, INT32_MIN}},
+      // Nothing listed.
+      {"", List{}},
+      {" \t ", List{}},
+      // No list: nothing widens what succeeds.
+      {",", std::nullopt},
+      {",0", std::nullopt},
+      {"0,,1", std::nullopt},
+      {"0, ;1", std::nullopt},
+      {"0,;", std::nullopt},
+      {"O", std::nullopt},
       {"zero", std::nullopt},
-      {"0x10", std::nullopt},
+      {"1-2", std::nullopt},
+      {"0x", std::nullopt},
+      {"0x1G", std::nullopt},
+      {"-0x1", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"4294967296", std::nullopt},
       {"2147483648", std::nullopt},
       {"-2147483649", std::nullopt},
       {"99999999999999999999", std::nullopt},
+      {"0.5", std::nullopt},
+      {"+", std::nullopt},
+      {"0\r", std::nullopt},
+      {"1 2 x", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ExitCodeList(c.list), c.codes) << c.list;
 }

@@ -16,11 +16,17 @@ namespace e2e {
 // What a video added by Harness::AddVideo holds.
 inline const std::string kVideoBytes = "not really a video\n";
 
+// What a stand-in that writes_avi writes to the file after its "-v".
+inline const std::string kAviBytes = "not really an AVI\n";
+
 // How a stand-in tool ends its run.
 struct ToolEnding {
   int exit_code = 0;
   bool crashes = false;  // dies as a crashed program does instead of exiting
   int hold_ms = 0;       // runs this long before it ends
+  // Writes kAviBytes to the file its word after "-v" names, as the AVI
+  // wrapper writes its AVI.
+  bool writes_avi = false;
 };
 
 // What a stand-in writes before it ends (POSIX): each percentage as

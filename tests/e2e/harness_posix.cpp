@@ -527,6 +527,11 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   }
   if (!output.error_text.empty())
     says += "printf '%s' " + ShellQuoted(output.error_text) + " >&2; ";
+  // Before the record, which takes the words away.
+  const std::string writes = ending.writes_avi
+                                 ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
+                                       ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done"
+                                 : "";
   char hold[32] = "";
   if (ending.hold_ms > 0)
     std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
@@ -534,7 +539,7 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
       path, records,
       says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
                              : "exit " + std::to_string(ending.exit_code)),
-      "", hold);
+      writes, hold);
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {

@@ -104,7 +104,9 @@ std::string Harness::LogPath() const { return LogDir() + "vidbinder.log"; }
 
 bool Harness::MakeSymlink(const std::string& path, const std::string& target) const {
   constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-  return CreateSymbolicLinkA(path.c_str(), target.c_str(), kAllowUnprivileged) != 0;
+  // Wine says it made the link and makes nothing: only a link there counts.
+  return CreateSymbolicLinkA(path.c_str(), target.c_str(), kAllowUnprivileged) != 0 &&
+         KindOf(path) == "link";
 }
 
 bool Harness::MakeHardLink(const std::string& path, const std::string& existing) const {
@@ -140,6 +142,7 @@ void Harness::AddTool(const std::string&, ToolEnding, const ToolOutput&) {
 void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
   win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));
+  if (ending.writes_avi) win32_test::SetStandInWrites(path, kAviBytes);
   tools_.push_back(path);
 }
 

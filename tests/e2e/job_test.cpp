@@ -89,6 +89,10 @@ TEST(EndToEndJob, OnlyAnIndexerThatRanAndEndedStartsTheWrapper) {
       {"not runnable", true, {}, "", false},
       {"a listed code", false, {1, false}, "0, 1", true},
       {"a code not listed", false, {1, false}, "0", false},
+      {"semicolons and a comma after the last", false, {2, false}, "0;2,", true},
+      {"blanks between", false, {1, false}, "0 2", false},
+      {"the log's hex form, listed", false, {1, false}, "0x00000001", true},
+      {"the log's hex form, not listed", false, {1, false}, "0x0", false},
   };
   for (const Case& c : cases) {
     Harness h;

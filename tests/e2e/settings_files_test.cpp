@@ -2,6 +2,8 @@
 // program, byte for byte, and what they make the tools receive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
 
@@ -118,6 +120,90 @@ TEST(EndToEndParameterFile, OnlyAnIndexerFoundWritesTheDefaultsAndOnlyIntoNothin
                 Runs({{Mpeg2IndexerArguments(video), h.VideoDir()}}))
           << c.why;
     }
+  }
+}
+
+// A success codes line that cannot be read fails the video with a reason
+// that quotes it, before anything is done: it never lets a code succeed.
+TEST(EndToEndParameterFile, ASuccessCodesLineThatIsNoListFailsTheVideoWithItsQuote) {
+  for (const char* line : {"DGAVCIndex_SuccessCodes=O", "dgavcindex_successcodes=4294967296",
+                           "DGAVCIndex_SuccessCodes=0,,1"}) {
+    Harness h;
+    const UsualTools tools(h, {1, false});
+    const std::string ini = h.SettingsBase() + ".ini";
+    h.WriteFile(ini, kDefaultParameterFile + line + "\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << line;
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(ProgramLines(run),
+                Words{ProgramName() + ": " + video + ": the success codes line of " + ini +
+                      " is no list of exit codes: " + line})
+          << line;
+    }
+    EXPECT_TRUE(SameTree(
+        TreeOf(h), Changed(before, {{h.SamplePath(), FileEntry(SampleFile(kAvcSourceLine))}})))
+        << line << ": no script";
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << line;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << line;
+  }
+}
+
+// A parameter file kept as a link to the user's dot-files stays a link: the
+// line of an indexer without one goes into the file the link leads to, or,
+// where that cannot be written, nowhere, and the log says so.
+TEST(EndToEndParameterFile, AParameterFileKeptAsALinkStaysOne) {
+  struct Case {
+    const char* why;
+    bool through_another_link;  // the link leads to a link beside it
+    bool read_only;             // the file it leads to is marked read-only
+  } cases[] = {
+      {"a link", false, false},
+      {"a link to a link", true, false},
+      {"what it leads to is marked read-only", false, true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string ini = h.SettingsBase() + ".ini";
+    const std::string dots = h.VideoDir() + "dots";
+    h.MakeDir(dots);
+    const std::string users = dots + h.VideoDir().back() + "vidbinder.ini";
+    const std::string mine = "; my dot-files\n";
+    h.WriteFile(users, mine);
+    const std::string middle = h.ProgramDir() + "middle.ini";
+    if (c.through_another_link ? !h.MakeSymlink(middle, users) || !h.MakeSymlink(ini, "middle.ini")
+                               : !h.MakeSymlink(ini, users))
+      GTEST_SKIP() << "no symbolic link can be made here (Wine makes none for a Windows program)";
+    const std::string link = h.KindOf(ini);
+    // Marked so, it is not replaced, whoever runs the program.
+    if (c.read_only) {
+      std::filesystem::permissions(users,
+                                   std::filesystem::perms::owner_write |
+                                       std::filesystem::perms::group_write |
+                                       std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::remove);
+    }
+    const std::string indexer = h.ProgramDir() + "ffmsindex";
+    h.AddTool(indexer);
+    h.AddTool(h.ProgramDir() + "makeAVIS.exe");
+    h.WriteFile(h.SettingsBase() + ".mkv.txt",
+                "FFVideoSource(\"%1\")\r\nindexer=ffmsindex\r\nmakeAVIS\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{{video}, h.VideoDir()}})) << c.why;
+    EXPECT_EQ(h.KindOf(ini), link) << c.why << ": the link stays";
+    const std::string added = "ffmsindex_Param=\"%1\"";
+    EXPECT_EQ(h.ReadFile(users), c.read_only ? mine : mine + added + "\r\n") << c.why;
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    EXPECT_EQ(log.find("cannot add the line " + added + " to " + users + ": ") != std::string::npos,
+              c.read_only)
+        << c.why << ": " << log;
+    EXPECT_EQ(h.Names(dots.substr(0, dots.size() - 4)), Words({"clip.mkv", "clip.mkv.avs", "dots"}))
+        << c.why << ": nothing left beside";
   }
 }
 

@@ -144,6 +144,36 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
   }
 }
 
+// A parameter line's name ends at its first "=", so none could ever be
+// found for an indexer named with one: such a name is refused, start after
+// start, and the parameter file never grows.
+TEST(EndToEndTypes, AnIndexerNamedWithAnEqualsSignIsRefusedAndTheParameterFileStays) {
+  for (const std::string name : {"idx=v2", "a=b.exe"}) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string named = h.ProgramDir() + name;
+    h.AddTool(named);
+    const std::string template_path = h.SettingsBase() + ".mkv.txt";
+    h.WriteFile(template_path, "FFVideoSource(\"%1\")\r\nindexer=" + name + "\r\nmakeAVIS\r\n");
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile);
+    const std::string video = h.AddVideo("clip.mkv");
+    const Tree before = TreeOf(h);
+    for (int start = 1; start <= 3; ++start) {
+      const ProgramRun run = h.Run({video});
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << name << ", start " << start;
+      EXPECT_TRUE(SaidExactly(
+          run,
+          {Line(video, "the indexer line of " + template_path + " names a file with \"=\" " +
+                           "in its name, after which no parameter line can be named: " + name)}))
+          << name;
+      EXPECT_TRUE(SameTree(TreeOf(h), before)) << name << ", start " << start;
+    }
+    EXPECT_EQ(h.RunsOf(named), Runs{}) << name;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << name;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << name;
+  }
+}
+
 // A folder stands for the video files directly in it, in the byte order of
 // their names, each as if it had been given alone; other files and
 // subfolders are left alone, and nothing is written for the folder itself.
@@ -185,6 +215,40 @@ TEST(EndToEndTypes, AFolderStandsForTheVideosInIt) {
   EXPECT_TRUE(SameTree(TreeOf(empty), empty_before)) << "not even the settings files";
   EXPECT_EQ(empty.RunsOf(empty_tools.indexer), Runs{});
   EXPECT_EQ(empty.RunsOf(empty_tools.wrapper), Runs{});
+}
+
+// What a sending of a folder made, the scripts and the AVIs the wrapper
+// wrote beside the videos, is no video when the folder is sent again: the
+// same videos are taken, and the same files are left.
+TEST(EndToEndTypes, AFolderSentAgainTakesNothingTheFirstSendingMade) {
+  Harness h;
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+  h.AddTool(indexer);
+  ToolEnding writes_avi;
+  writes_avi.writes_avi = true;
+  h.AddTool(wrapper, writes_avi);
+  const std::string a = h.AddVideo("a.mkv");
+  const std::string b = h.AddVideo("b clip.mp4");
+  const std::string folder = h.VideoDir().substr(0, h.VideoDir().size() - 1);
+  Tree first;
+  for (int sending = 1; sending <= 3; ++sending) {
+    const ProgramRun run = h.Run({folder});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << "sending " << sending;
+    EXPECT_EQ(h.RunsOf(indexer), Runs({{AvcIndexerArguments(a), h.VideoDir()},
+                                       {AvcIndexerArguments(b), h.VideoDir()}}))
+        << "sending " << sending;
+    EXPECT_EQ(h.RunsOf(wrapper),
+              Runs({{WrapperArguments(a), h.ProgramDir()}, {WrapperArguments(b), h.ProgramDir()}}))
+        << "sending " << sending;
+    if (sending == 1) {
+      first = TreeOf(h);
+      EXPECT_EQ(first.count(a + ".avi") ? first.at(a + ".avi") : "", FileEntry(kAviBytes))
+          << "the wrapper wrote its AVI";
+    } else {
+      EXPECT_TRUE(SameTree(TreeOf(h), first)) << "sending " << sending;
+    }
+  }
 }
 
 // A video that is not there (a typo), or a FIFO, is refused before anything

@@ -16,7 +16,12 @@
 //   <exe>.hold  read: milliseconds to run on before ending. Missing: none.
 //   <exe>.lock  held open without sharing for the whole run: a run that
 //               cannot open it is not the only one going.
+//   <exe>.writes  read: bytes written, where there are any, to the file
+//               named by the word after "-v", as the AVI wrapper writes
+//               its AVI. Missing: nothing written.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -78,6 +83,27 @@ bool AnotherRunHolds(const std::wstring& lock_path) {
   return lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// bytes into the file named by the word after "-v" of this run's command
+// line, where it has one.
+void WriteAfterV(const std::string& bytes) {
+  int count = 0;
+  LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!words) ExitProcess(252);
+  for (int i = 1; i + 1 < count; ++i) {
+    if (std::wstring(words[i]) != L"-v") continue;
+    const HANDLE file = CreateFileW(words[i + 1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ExitProcess(253);
+    DWORD put = 0;
+    const bool written =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+        put == bytes.size();
+    CloseHandle(file);
+    if (!written) ExitProcess(254);
+  }
+  LocalFree(words);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -96,6 +122,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   record += overlapped ? "overlapped" : "alone";
   record += '\0';
   AppendRecord(self + L".runs", record);
+  const std::string writes = ReadSmallFile(self + L".writes");
+  if (!writes.empty()) WriteAfterV(writes);
 
   const DWORD hold_ms = std::strtoul(ReadSmallFile(self + L".hold").c_str(), nullptr, 10);
   if (hold_ms > 0) Sleep(hold_ms);

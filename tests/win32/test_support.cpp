@@ -135,6 +135,7 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   if (!CopyFileA(tool.c_str(), path.c_str(), FALSE)) throw Failure("CopyFileA", path);
   SetStandInEnding(path, ending);
   SetStandInHold(path, 0);
+  DeleteFileA((path + ".writes").c_str());
   WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
@@ -145,6 +146,10 @@ void SetStandInEnding(const std::string& path, const std::string& ending) {
 
 void SetStandInHold(const std::string& path, DWORD hold_ms) {
   WriteFileBytes(path + ".hold", std::to_string(hold_ms));
+}
+
+void SetStandInWrites(const std::string& path, const std::string& bytes) {
+  WriteFileBytes(path + ".writes", bytes);
 }
 
 std::vector<StandInRun> StandInRuns(const std::string& path) {

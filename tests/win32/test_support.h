@@ -67,6 +67,9 @@ void PlaceStandIn(const std::string& path, const std::string& ending = "0");
 void SetStandInEnding(const std::string& path, const std::string& ending);
 // How long each run of the stand-in at path goes on before it ends.
 void SetStandInHold(const std::string& path, DWORD hold_ms);
+// What each run of the stand-in at path writes to the file its word after
+// "-v" names (at most 64 bytes): none unless this is set.
+void SetStandInWrites(const std::string& path, const std::string& bytes);
 std::vector<StandInRun> StandInRuns(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
