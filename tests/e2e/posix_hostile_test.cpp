@@ -761,6 +761,13 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
        "\xa4\xa2\x8e\xb1\x9b"
        "2K.mkv",
        false, "\xa4\xa2\x8e\xb1\\x9b2K.mkv"},
+      // The ends of the range in each kind of character set: 0x80 and 0x9F
+      // (APC, which starts a string a terminal swallows); TIS-620's Thai
+      // letters begin at 0xA1.
+      {"tr_TR.ISO-8859-9", "\x80\xdc\x9f.mkv", false, "\\x80\xdc\\x9f.mkv"},
+      {"th_TH.TIS-620", "\xa1\x80\x9f.mkv", false, "\xa1\\x80\\x9f.mkv"},
+      {"ja_JP.EUC-JP", "\xa4\xa2\x80\x9f.mkv", false, "\xa4\xa2\\x80\\x9f.mkv"},
+      {"C.UTF-8", "\xc2\x80\xc2\x9f\x9f.mkv", false, "\\u0080\\u009f\\x9f.mkv"},
       {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
        "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
   };
@@ -1035,9 +1042,8 @@ std::map<std::string, std::string> EntriesBelow(const std::string& dir) {
        it.increment(error)) {
     struct stat info {};
     lstat(it->path().c_str(), &info);
-    entries[it->path().string()] = std::to_string(info.st_uid) + ":" +
-                                   std::to_string(info.st_gid) + " " +
-                                   std::to_string(info.st_mode);
+    entries[it->path().string()] = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) +
+                                   " " + std::to_string(info.st_mode);
   }
   return entries;
 }
@@ -1091,9 +1097,9 @@ TEST(PosixHostile, AsTheSuperuserWithAnotherUsersHomeNothingIsMadeInTheirFolders
     const auto home_before = EntriesBelow(home);
     const auto runtime_before = EntriesBelow(runtime);
     const Words videos = {h.AddVideo("a.mkv"), h.AddVideo("b.mkv")};
-    const ProgramRun run = h.Run(
-        videos, false,
-        WithEnvironment({"XDG_STATE_HOME", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime}));
+    const ProgramRun run =
+        h.Run(videos, false,
+              WithEnvironment({"XDG_STATE_HOME", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime}));
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
     EXPECT_EQ(run.reasons,
               Words{"vidbinder: " + c.words + ": " + home + c.refused + " belongs to another user"})
