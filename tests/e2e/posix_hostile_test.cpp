@@ -588,7 +588,7 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
     std::string zenity_ending;
     bool zenity_runs, kdialog_runs;
   } cases[] = {
-      {"stale DISPLAY", false, "echo '(zenity): Gtk-WARNING: cannot open display: :79' >&2; exit 1",
+      {"stale DISPLAY", false, "echo '(zenity): Gtk-WARNING: cannot open display' >&2; exit 1",
        false, false},
       {"a display, zenity fails", true, "exit 5", true, true},
       {"a display that refuses zenity", true,
@@ -615,8 +615,10 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
     // A reachable display is the harness's socket, named by WAYLAND_DISPLAY.
     StartConditions conditions = WithEnvironment(
         {"PATH=" + desktop.substr(0, desktop.size() - 1) + ":/usr/bin:/bin", "DISPLAY"});
+    const posix_test::AbsentDisplay stale;
     if (!c.display_reachable)
-      conditions.environment = {conditions.environment[0], "DISPLAY=:79", "WAYLAND_DISPLAY"};
+      conditions.environment = {conditions.environment[0], "DISPLAY=" + stale.Name(),
+                                "WAYLAND_DISPLAY"};
     conditions.without_terminal = true;
     conditions.display_reachable = c.display_reachable;
     const ProgramRun run = h.Run({}, false, conditions);
