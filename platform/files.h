@@ -16,8 +16,6 @@
 
 namespace platform {
 
-inline constexpr char kAnotherUsersFolderWords[] = " belongs to another user";
-
 // Whether path names an existing file that is not a folder. Never fails.
 // Windows: its attributes, or, for a file another program holds open, the
 // folder listing.
@@ -133,6 +131,7 @@ struct ExactPath {
 // user". Nothing is made in such a folder, so that the superuser started
 // with another user's HOME leaves nothing there that the user could
 // neither use nor remove.
+inline constexpr char kAnotherUsersFolderWords[] = " belongs to another user";
 inline SystemError AnotherUsersFolder(const std::string& folder) {
   return {0, folder + kAnotherUsersFolderWords};
 }

@@ -28,17 +28,16 @@ inline constexpr mode_t kPrivateFile = 0600;
 inline bool MakePrivateFolders(const std::string& path, SystemError* error) {
   const bool full = !path.empty() && path[0] == '/';
   int at = open(full ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (std::size_t start = 0; at >= 0 && start < path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
+  // Folder by folder from the top, each opened through the one above it.
+  for (std::size_t start = 0, end = 0; at >= 0 && start < path.size(); start = end + 1) {
+    end = std::min(path.find('/', start), path.size());
     const std::string name = path.substr(start, end - start);
-    const std::size_t name_start = start;
-    start = end + 1;
     if (name.empty()) continue;
     int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (next < 0 && errno == ENOENT) {
       struct stat info;
       if (fstat(at, &info) == 0 && info.st_uid != geteuid()) {
-        std::string parent = path.substr(0, name_start);
+        std::string parent = path.substr(0, start);
         while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
         if (error) *error = AnotherUsersFolder(parent.empty() ? "." : parent);
         close(at);
