@@ -7,9 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-
 packages=(cmake g++ make git libgtest-dev googletest libbenchmark-dev valgrind time
           clang libclang-rt-dev clang-format clang-tidy desktop-file-utils e2fsprogs
           libglib2.0-bin shared-mime-info strace g++-mingw-w64-x86-64-posix wine wine64 xvfb
@@ -20,7 +17,15 @@ for package in "${packages[@]}"; do
     missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
+  # Through sudo when not root, where there is a sudo to go through.
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then sudo_cmd=(sudo); fi
+  if ! command -v apt-get >/dev/null 2>&1 || { [ "$(id -u)" -ne 0 ] && [ ${#sudo_cmd[@]} -eq 0 ]; }; then
+    echo "test.sh: the tests need ${missing[*]}: install them (as root:" \
+      "apt-get install ${missing[*]}), or run this as root on Debian" >&2
+    exit 1
+  fi
+  echo "== installing: ${missing[*]}${sudo_cmd:+ (through sudo)}"
   "${sudo_cmd[@]}" apt-get update
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_reason.h"
 #include "app/options.h"
 #include "app/program.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/process_setup.h"
 #include "platform/text_rules.h"
@@ -54,8 +57,19 @@ int main(int argc, char** argv) {
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
-  RealEventLog log(PosixEventLogFolder(ExactEnvironmentValue));
-  RealTurns turns(PosixTurnsPlace(ExactEnvironmentValue), log);
+  const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
+  RealEventLog log(log_folder);
+  const std::optional<std::string> turns_place =
+      PosixTurnsPlace(ExactEnvironmentValue, platform::IsPrivateFolder);
+  if (!log.AnotherUsersFolder().empty()) {
+    // Said once, here: turns kept beside the log are refused with it, and
+    // their failure would go only to the log.
+    const bool beside = turns_place && turns_place->rfind(*log_folder + "/", 0) == 0;
+    const std::string what =
+        std::string(beside ? "no log and no turns: " : "no log: ") + log.AnotherUsersFolder();
+    platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
+  }
+  RealTurns turns(turns_place, log);
   System system{files, processes, ui, rules, log, turns};
   return RunProgram(startup, system);
 }

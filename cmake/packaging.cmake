@@ -65,6 +65,12 @@ else()
   string(TOLOWER ${CPACK_PACKAGE_FILE_NAME} CPACK_PACKAGE_FILE_NAME)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
+# Every entry belongs to user 0 and group 0, never to the builder: CPack
+# takes CPACK_ARCHIVE_UID and CPACK_ARCHIVE_GID where it has them (CMake
+# 4.3 on), and the script after it sets them where it has not.
+set(CPACK_ARCHIVE_UID 0)
+set(CPACK_ARCHIVE_GID 0)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/archive_owners.cmake)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "AviSynth script and AVI file for one video")
 include(CPack)

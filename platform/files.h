@@ -126,6 +126,21 @@ struct ExactPath {
   std::string text;
 };
 
+// The refusal (POSIX) of a folder of another user's for this user's own
+// files, or of a folder to be made inside one: "<folder> belongs to another
+// user". Nothing is made in such a folder, so that the superuser started
+// with another user's HOME leaves nothing there that the user could
+// neither use nor remove.
+inline constexpr char kAnotherUsersFolderWords[] = " belongs to another user";
+inline SystemError AnotherUsersFolder(const std::string& folder) {
+  return {0, folder + kAnotherUsersFolderWords};
+}
+inline bool IsAnotherUsersFolder(const SystemError& error) {
+  const std::string_view words = kAnotherUsersFolderWords;
+  return error.code == 0 && error.reason.size() > words.size() &&
+         error.reason.compare(error.reason.size() - words.size(), words.size(), words) == 0;
+}
+
 // A file that lines are appended to, by several processes at once, each
 // write landing whole at the file's end (POSIX O_APPEND; Windows
 // FILE_APPEND_DATA alone). Every call fails quickly rather than wait.
@@ -137,8 +152,9 @@ class AppendingFile {
   // with group or other bits loses them; Windows, a new folder or file gets
   // a protected DACL that grants this user alone full control. nullptr
   // (and *error) when folder or the file is a link, when either belongs to
-  // another user (POSIX), or when the file is no ordinary file: a pipe is
-  // never waited for.
+  // another user or a missing folder would have to be made in another
+  // user's (POSIX; AnotherUsersFolder, nothing made), or when the file is
+  // no ordinary file: a pipe is never waited for.
   static std::unique_ptr<AppendingFile> OpenPrivate(const ExactPath& folder,
                                                     const std::string& name, SystemError* error);
   ~AppendingFile();

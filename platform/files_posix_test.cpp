@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"
 
@@ -378,6 +379,59 @@ TEST_F(PosixFiles, AnAppendingFileIsNeverALinkAPipeOrAnotherUsersFile) {
   ASSERT_EQ(chown((dir_ + "their-log").c_str(), kOther, kOther), 0);
   EXPECT_FALSE(OpenLog(dir_, "their-log")) << "another user's file";
   EXPECT_EQ(Slurp(dir_ + "their-log"), "theirs\n");
+}
+
+// The superuser started with another user's HOME makes nothing inside that
+// user's folders, and says which folder stood in the way; in its own, it
+// still makes what is missing.
+TEST_F(PosixFiles, NoFolderIsMadeInsideAnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder to another user";
+  constexpr uid_t kOther = 65534;
+  fs::create_directories(dir_ + "home/theirs");
+  ASSERT_EQ(chown((dir_ + "home/theirs").c_str(), kOther, kOther), 0);
+  struct Case {
+    std::string folder;
+    std::string refused;  // the folder the refusal names
+  } const cases[] = {
+      {dir_ + "home/theirs", dir_ + "home/theirs"},
+      {dir_ + "home/theirs/.local/state/app", dir_ + "home/theirs"},
+      {dir_ + "home//theirs//.local", dir_ + "home//theirs"},
+      {dir_ + "home/theirs/../theirs/.local", dir_ + "home/theirs/../theirs"},
+  };
+  for (const Case& c : cases) {
+    platform::SystemError error;
+    EXPECT_FALSE(AppendingFile::OpenPrivate(ExactPath{c.folder}, "log", &error)) << c.folder;
+    EXPECT_TRUE(platform::IsAnotherUsersFolder(error)) << c.folder << ": " << error.reason;
+    EXPECT_EQ(error.reason, c.refused + " belongs to another user") << c.folder;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ + "home/theirs"));
+  EXPECT_TRUE(OpenLog(dir_ + "home/own/state")) << "the superuser's own folders";
+}
+
+TEST_F(PosixFiles, APrivateFolderIsTheUsersOwnOfMode0700AndNoLink) {
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0 for what is no folder
+    bool is_private;
+  } const cases[] = {
+      {"own", 0700, true},        {"shared", 01777, false},    {"readable", 0755, false},
+      {"read-only", 0500, false}, {"set-group", 02700, false}, {"file", 0, false},
+      {"missing", 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ + c.name;
+    if (std::string(c.name) == "file") Put(c.name, "");
+    if (c.mode != 0) {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << c.name;
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0) << c.name;
+    }
+    EXPECT_EQ(platform::IsPrivateFolder(path), c.is_private) << c.name;
+  }
+  ASSERT_EQ(symlink((dir_ + "own").c_str(), (dir_ + "link").c_str()), 0);
+  EXPECT_FALSE(platform::IsPrivateFolder(dir_ + "link"));
+  if (geteuid() != 0) return;  // only the superuser can give a folder away
+  ASSERT_EQ(chown((dir_ + "own").c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(platform::IsPrivateFolder(dir_ + "own")) << "another user's";
 }
 
 TEST_F(PosixFiles, LinesAppendedByProcessesAtOnceStayWhole) {

@@ -31,6 +31,13 @@ std::optional<std::string> FileIdentity(const std::string& path);
 // cannot be spelled.
 std::optional<std::string> FinalPath(const std::string& path, SystemError* error);
 
+// Whether path names a folder, not a link, that belongs to this process's
+// user and that no one else may read, write or enter: POSIX, owned by the
+// effective user and of mode 0700 exactly, as the XDG base directory rules
+// ask of the runtime folder. Windows: false (its folders are kept private
+// by their access lists, which this does not read).
+bool IsPrivateFolder(const std::string& path);
+
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).
 struct FolderEntry {

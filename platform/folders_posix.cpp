@@ -27,6 +27,12 @@ FileFacts::Kind KindOf(const std::string& path) {
   return KindOfMode(info.st_mode);
 }
 
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 07777) == 0700;
+}
+
 std::optional<std::string> FileIdentity(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;

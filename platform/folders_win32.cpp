@@ -21,6 +21,9 @@ FileFacts::Kind KindOf(const std::string& path) {
   return FileFacts::Kind::kMissing;
 }
 
+// Nothing on Windows asks for it: its turns are named objects, not files.
+bool IsPrivateFolder(const std::string&) { return false; }
+
 std::optional<std::string> FileIdentity(const std::string& path) {
   if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
   // No access asked for, and every sharing allowed: a file another program

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/lock_set.h"
 #include "platform/processes.h"
 #include "tests/posix/scratch_folder.h"
@@ -180,6 +181,15 @@ TEST_F(PosixLockSet, TheFileIsPrivateAndNeverALinkOrAPipe) {
     platform::SystemError error;
     EXPECT_EQ(LockSet::Open(place, &error), nullptr) << place;
   }
+
+  if (geteuid() != 0) return;  // only the superuser can give a folder away
+  const std::string theirs = dir_ + "theirs";
+  ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  platform::SystemError error;
+  EXPECT_EQ(LockSet::Open(theirs + "/vidbinder/turns", &error), nullptr);
+  EXPECT_TRUE(platform::IsAnotherUsersFolder(error)) << error.reason;
+  EXPECT_TRUE(fs::is_empty(theirs)) << "nothing made in another user's folder";
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -17,13 +19,38 @@ namespace platform {
 inline constexpr mode_t kPrivateFolder = 0700;
 inline constexpr mode_t kPrivateFile = 0600;
 
-// Makes every missing folder of path, each private; failures show when
-// the folder is opened.
-inline void MakePrivateFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), kPrivateFolder);
-  mkdir(path.c_str(), kPrivateFolder);
+// Makes every missing folder of path, each private, but only inside a
+// folder of this user's: the superuser started with another user's HOME
+// must leave nothing of its own there, which that user could neither use
+// nor remove. False (and *error) where a folder is missing and the one it
+// would be made in is another user's; other failures show when the folder
+// is opened.
+inline bool MakePrivateFolders(const std::string& path, SystemError* error) {
+  const bool full = !path.empty() && path[0] == '/';
+  int at = open(full ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Folder by folder from the top, each opened through the one above it.
+  for (std::size_t start = 0, end = 0; at >= 0 && start < path.size(); start = end + 1) {
+    end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    if (name.empty()) continue;
+    int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+      struct stat info;
+      if (fstat(at, &info) == 0 && info.st_uid != geteuid()) {
+        std::string parent = path.substr(0, start);
+        while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+        if (error) *error = AnotherUsersFolder(parent.empty() ? "." : parent);
+        close(at);
+        return false;
+      }
+      mkdirat(at, name.c_str(), kPrivateFolder);
+      next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    close(at);
+    at = next;
+  }
+  if (at >= 0) close(at);
+  return true;
 }
 
 // Whether what fd is open on belongs to this user; what others may do
@@ -36,12 +63,13 @@ inline bool IsOwnAndPrivate(int fd, const struct stat& info, mode_t mode) {
 }
 
 // folder opened, made where it is missing; -1 (and *error) when it cannot
-// be, is a link or is another user's.
+// be, is a link or is another user's (AnotherUsersFolder), or would have
+// to be made in another user's folder.
 inline int OpenPrivateFolder(const std::string& folder, SystemError* error) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = open(folder.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) {
-    MakePrivateFolders(folder);
+    if (!MakePrivateFolders(folder, error)) return -1;
     fd = open(folder.c_str(), kFlags);
   }
   if (fd < 0) {
@@ -49,9 +77,14 @@ inline int OpenPrivateFolder(const std::string& folder, SystemError* error) {
     return -1;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !IsOwnAndPrivate(fd, info, kPrivateFolder)) {
+  if (fstat(fd, &info) != 0) {
+    if (error) *error = {errno, {}};
     close(fd);
-    if (error) *error = {0, "the folder belongs to another user"};
+    return -1;
+  }
+  if (!IsOwnAndPrivate(fd, info, kPrivateFolder)) {
+    close(fd);
+    if (error) *error = AnotherUsersFolder(folder);
     return -1;
   }
   return fd;

@@ -70,8 +70,12 @@ RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
   if (!folder) return;
   try {
     const platform::ExactPath path{*folder};
-    file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
-    if (!file_) return;
+    platform::SystemError error;
+    file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, &error);
+    if (!file_) {
+      if (platform::IsAnotherUsersFolder(error)) another_users_folder_ = error.reason;
+      return;
+    }
     // Too large: moved aside and begun anew. Whether this process moved it
     // or another one at the same time did, the name now leads to the new
     // file, unless neither could move it: then it is appended to as it is.

@@ -110,9 +110,16 @@ class RealEventLog : public EventLog {
   RealEventLog& operator=(const RealEventLog&) = delete;
   void Write(std::string_view utf8_line) override;
 
+  // Where there is no log because a folder of another user's stood in its
+  // way (the superuser started with that user's HOME), the words that say
+  // so, naming the folder: "/home/ann/.local belongs to another user";
+  // else "".
+  const std::string& AnotherUsersFolder() const { return another_users_folder_; }
+
  private:
   std::unique_ptr<platform::AppendingFile> file_;
   bool begins_mid_line_ = false;  // the file's last line has no break
+  std::string another_users_folder_;
 };
 
 // The turns as the running system keeps them at place (PosixTurnsPlace,

@@ -120,11 +120,13 @@ std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& pla
   return std::make_unique<SystemLocks>(std::move(set));
 }
 
-std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment) {
+std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment,
+                                           const FolderCheck& is_private) {
   std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
   if (IsFullPosixPath(runtime)) {
     while (runtime->size() > 1 && runtime->back() == '/') runtime->pop_back();
-    return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder/turns";
+    if (is_private(*runtime))
+      return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder/turns";
   }
   const std::optional<std::string> state = PosixEventLogFolder(environment);
   if (!state) return std::nullopt;

@@ -95,11 +95,18 @@ class TurnsMarkedForTools : public Turns {
 // line in log, where there is no place or the locks cannot be opened there.
 std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log);
 
-// Where the turns are kept. POSIX: $XDG_RUNTIME_DIR/vidbinder/turns, or,
-// where that is unset or not a full path, the file "turns" in the log's
-// folder (PosixEventLogFolder); nullopt where neither is. Windows: names in
+// Whether a folder is this user's own, private one (platform::IsPrivateFolder).
+using FolderCheck = std::function<bool(const std::string& folder)>;
+
+// Where the turns are kept. POSIX: $XDG_RUNTIME_DIR/vidbinder/turns where
+// that is a full path and is_private says it is the user's own folder, of
+// mode 0700, as the XDG base directory rules ask (in a shared one another
+// user could plant a file, a link or a pipe in the turns' place and so
+// switch them off); else the file "turns" in the log's folder
+// (PosixEventLogFolder); nullopt where neither is. Windows: names in
 // the session's namespace, "Local\Vidbinder-turns-" and a hash of
 // the user's %LOCALAPPDATA% (ASCII letters in lower case), so that two
 // users in one session (runas) keep apart; without it, no hash.
-std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment);
+std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment,
+                                           const FolderCheck& is_private);
 std::string WindowsTurnsPlace(const EnvironmentLookup& environment);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tests/fakes.h"
@@ -302,7 +303,10 @@ TEST(TicketTurns, WithoutLocksTheStartGoesOnAtOnce) {
   }
 }
 
-TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
+// The runtime folder only where it is the user's own and private: in any
+// other, another user could plant something in the turns' place.
+TEST(TurnsPlace, TheUsersOwnRuntimeFolderElseTheLogsFolder) {
+  const std::set<std::string> private_folders = {"/run/user/1000", "/"};
   struct Case {
     std::map<std::string, std::string> environment;
     std::optional<std::string> place;
@@ -313,6 +317,11 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
       {{{"XDG_RUNTIME_DIR", "/"}}, "/vidbinder/turns"},
       {{{"XDG_RUNTIME_DIR", "run"}, {"HOME", "/home/u"}}, "/home/u/.local/state/vidbinder/turns"},
       {{{"XDG_RUNTIME_DIR", ""}, {"XDG_STATE_HOME", "/s"}}, "/s/vidbinder/turns"},
+      // Shared, another user's, of another mode, missing: not private.
+      {{{"XDG_RUNTIME_DIR", "/tmp"}, {"XDG_STATE_HOME", "/s"}}, "/s/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1001/"}, {"HOME", "/home/u"}},
+       "/home/u/.local/state/vidbinder/turns"},
+      {{{"XDG_RUNTIME_DIR", "/tmp"}}, std::nullopt},
       {{{"HOME", "home"}}, std::nullopt},
       {{}, std::nullopt},
   };
@@ -322,7 +331,10 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
       if (found == c.environment.end()) return std::nullopt;
       return found->second;
     };
-    EXPECT_EQ(PosixTurnsPlace(environment), c.place) << c.place.value_or("none");
+    const auto is_private = [&](const std::string& folder) {
+      return private_folders.count(folder) == 1;
+    };
+    EXPECT_EQ(PosixTurnsPlace(environment, is_private), c.place) << c.place.value_or("none");
   }
 }
 

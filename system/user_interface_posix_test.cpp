@@ -42,7 +42,7 @@ using test_files::Slurp;
 enum class Display {
   kNone,         // neither DISPLAY nor WAYLAND_DISPLAY
   kReachable,    // WAYLAND_DISPLAY names a socket whose server answers
-  kUnreachable,  // DISPLAY names an X server that is not there (a stale DISPLAY)
+  kUnreachable,  // DISPLAY names an X display nothing serves (a stale DISPLAY)
 };
 
 // What a child saw: the value its body returned, what it wrote to standard
@@ -103,7 +103,7 @@ class DesktopTest : public ::testing::Test {
       unsetenv("DISPLAY");
       if (display == Display::kReachable)
         setenv("WAYLAND_DISPLAY", (dir_ + "wayland-0").c_str(), 1);
-      if (display == Display::kUnreachable) setenv("DISPLAY", ":79", 1);
+      if (display == Display::kUnreachable) setenv("DISPLAY", absent_display_.Name().c_str(), 1);
       const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(120);
       if (open("/dev/tty", O_RDWR | O_NOCTTY) >= 0) _exit(121);  // must not have one
@@ -121,6 +121,7 @@ class DesktopTest : public ::testing::Test {
 
   std::string dir_;  // ends in "/"
   std::unique_ptr<posix_test::DisplayServer> display_;
+  posix_test::AbsentDisplay absent_display_;  // a stale DISPLAY
 };
 
 // The buttons are German, like the text.

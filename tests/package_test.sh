@@ -1,8 +1,9 @@
 #!/bin/sh
 # The release archive that CPack makes of a build carries the program and,
 # beside it, the folder templates with exactly the ready files, byte for
-# byte as packaged. The archive is made in a temporary folder (cpack only
-# leaves its install_manifest.txt in the build folder).
+# byte as packaged, every entry owned by user and group 0. The archive is
+# made in a temporary folder (cpack only leaves its install_manifest.txt in
+# the build folder).
 #   tests/package_test.sh CPACK BUILD_DIR PROGRAM_FILE TEMPLATES_DIR
 set -eu
 cpack=$1
@@ -39,4 +40,9 @@ fi
 [ -f "$top/$program" ] || fail "${archive##*/} holds no $program"
 diff -r "$templates" "$top/templates" >&2 ||
   fail "the folder templates in ${archive##*/} differs from $templates"
+# Every entry belongs to user 0 and group 0 and names no owner, whoever
+# built it (tools/check_reproducible.sh builds it as two users).
+cmake -E tar tvf "$archive" >"$work/listing"
+owners=$(awk '{ print $3 "/" $4 }' "$work/listing" | sort -u)
+[ "$owners" = "0/0" ] || fail "${archive##*/} holds entries owned by $(echo $owners)"
 echo "== ${archive##*/}: $program and templates/ ($(ls "$templates" | wc -l) files)"

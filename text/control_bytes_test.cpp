@@ -33,19 +33,22 @@ TEST(ControlsEscaped, EveryControlOfTheCharacterSetIsWrittenOutTheRestStays) {
       {"\x9b"
        "2K\xe9t\xe9",
        C1Controls::kUtf8, "\\x9b2K\xe9t\xe9"},
-      {"\xe2\x82", C1Controls::kUtf8, "\xe2\\x82"},  // cut short: no character
+      {"\x80\x9f\xa0", C1Controls::kUtf8, "\\x80\\x9f\xa0"},  // the ends of the range
+      {"\xe2\x82", C1Controls::kUtf8, "\xe2\\x82"},           // cut short: no character
       {"\xc2", C1Controls::kUtf8, "\xc2"},
       // ISO-8859 and ASCII: every byte 0x80-0x9F.
       {"\x9b"
        "2K\xe9\xa0\xff",
        C1Controls::kBytes, "\\x9b2K\xe9\xa0\xff"},
       {"\xc2\x85", C1Controls::kBytes, "\xc2\\x85"},
+      {"\x7f\x80\x9f\xa0", C1Controls::kBytes, "\\x7f\\x80\\x9f\xa0"},  // the ends of the range
       // EUC: every byte 0x80-0x9F but the single shifts, which begin
       // characters (EUC-JP's half-width katakana 0x8E 0xB1, its JIS X 0212
       // kanji 0x8F 0xB0 0xA1); the bytes of the others are 0xA1 or more.
       {"\x9b"
        "2K\xa4\xa2\x8e\xb1\x8f\xb0\xa1\x85",
        C1Controls::kEuc, "\\x9b2K\xa4\xa2\x8e\xb1\x8f\xb0\xa1\\x85"},
+      {"\x80\x8d\x90\x9f\xa1\xa1", C1Controls::kEuc, "\\x80\\x8d\\x90\\x9f\xa1\xa1"},
       // Elsewhere those bytes are characters or their parts: GBK's
       // 0x81 0x40, Windows-1252's euro sign 0x80.
       {"\x81\x40\x80", C1Controls::kNone, "\x81\x40\x80"},

@@ -412,6 +412,8 @@ Harness::Harness(const std::string& program_folder, const std::string& program_f
   MakeDir(program_dir_);
   MakeDir(video_dir_);
   MakeDir(root_ + "records/");
+  // The runtime folder as a login manager makes it: the user's, 0700.
+  mkdir((root_ + kRuntimeFolder).c_str(), 0700);
   // Copied, not linked: the program's folder is where its file really lies.
   fs::copy_file(ProgramUnderTest(), program_dir_ + program_file_);
   fs::permissions(program_dir_ + program_file_, fs::perms::owner_all, fs::perm_options::add);
@@ -591,7 +593,6 @@ std::vector<std::string> ChangesFor(std::vector<std::string> changes, const std:
     // In the usual runtime folder, so that the starts of one test take
     // their turns in the same place whether they have a display or not.
     const std::string runtime = root + kRuntimeFolder;
-    mkdir(runtime.c_str(), 0700);
     const posix_test::DisplayReply reply = conditions.display_silent
                                                ? posix_test::DisplayReply::kSilent
                                                : posix_test::DisplayReply::kAnswers;

@@ -277,6 +277,50 @@ TEST(PosixDesktop, ANameShowsAsItIsInTheNotification) {
   }
 }
 
+// The start's last notification stays until it is closed only where
+// something failed; otherwise, like every one before it, it goes away when
+// the server likes (expire_timeout -1), through either way of showing it.
+TEST(PosixDesktop, TheLastNotificationStaysOnlyWhereSomethingFailed) {
+  struct Case {
+    const char* why;
+    bool without_gdbus;  // a gdbus that fails stands first on the search path
+    bool fails;
+  } const cases[] = {
+      {"through gdbus, done", false, false},
+      {"through gdbus, a failure", false, true},
+      {"through notify-send, done", true, false},
+      {"through notify-send, a failure", true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.without_gdbus && access("/usr/bin/notify-send", X_OK) != 0) {
+      std::cout << "skipped, " << c.why << ": needs /usr/bin/notify-send\n";
+      continue;
+    }
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    h.MakeDir(StandInFolder(h));
+    if (c.without_gdbus) {
+      ToolEnding fails;
+      fails.exit_code = 1;
+      h.AddTool(StandInFolder(h) + "gdbus", fails);
+    }
+    const std::string video = h.AddVideo("clip.mkv");
+    if (c.fails) h.MakeDir(video + ".avs");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(run.ended) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    EXPECT_TRUE(OneNotification(calls)) << c.why;
+    ASSERT_FALSE(calls.empty()) << c.why;
+    EXPECT_EQ(calls.back().body.rfind(c.fails ? "vidbinder: " : "done", 0), 0u)
+        << c.why << ": " << calls.back().body;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+      EXPECT_EQ(calls[i].timeout, "-1") << c.why << ": " << calls[i].body;
+    EXPECT_EQ(calls.back().timeout, c.fails ? "0" : "-1") << c.why;
+  }
+}
+
 // At a terminal the indexer's own output shows what it does: no
 // notification, whatever the desktop offers.
 TEST(PosixDesktop, AtATerminalNoNotificationIsShown) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -587,7 +588,7 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
     std::string zenity_ending;
     bool zenity_runs, kdialog_runs;
   } cases[] = {
-      {"stale DISPLAY", false, "echo '(zenity): Gtk-WARNING: cannot open display: :79' >&2; exit 1",
+      {"stale DISPLAY", false, "echo '(zenity): Gtk-WARNING: cannot open display' >&2; exit 1",
        false, false},
       {"a display, zenity fails", true, "exit 5", true, true},
       {"a display that refuses zenity", true,
@@ -614,8 +615,10 @@ TEST(PosixHostile, ADialogToolThatCannotOpenItsDisplayLosesNoNotice) {
     // A reachable display is the harness's socket, named by WAYLAND_DISPLAY.
     StartConditions conditions = WithEnvironment(
         {"PATH=" + desktop.substr(0, desktop.size() - 1) + ":/usr/bin:/bin", "DISPLAY"});
+    const posix_test::AbsentDisplay stale;
     if (!c.display_reachable)
-      conditions.environment = {conditions.environment[0], "DISPLAY=:79", "WAYLAND_DISPLAY"};
+      conditions.environment = {conditions.environment[0], "DISPLAY=" + stale.Name(),
+                                "WAYLAND_DISPLAY"};
     conditions.without_terminal = true;
     conditions.display_reachable = c.display_reachable;
     const ProgramRun run = h.Run({}, false, conditions);
@@ -760,6 +763,13 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
        "\xa4\xa2\x8e\xb1\x9b"
        "2K.mkv",
        false, "\xa4\xa2\x8e\xb1\\x9b2K.mkv"},
+      // The ends of the range in each kind of character set: 0x80 and 0x9F
+      // (APC, which starts a string a terminal swallows); TIS-620's Thai
+      // letters begin at 0xA1.
+      {"tr_TR.ISO-8859-9", "\x80\xdc\x9f.mkv", false, "\\x80\xdc\\x9f.mkv"},
+      {"th_TH.TIS-620", "\xa1\x80\x9f.mkv", false, "\xa1\\x80\\x9f.mkv"},
+      {"ja_JP.EUC-JP", "\xa4\xa2\x80\x9f.mkv", false, "\xa4\xa2\\x80\\x9f.mkv"},
+      {"C.UTF-8", "\xc2\x80\xc2\x9f\x9f.mkv", false, "\\u0080\\u009f\\x9f.mkv"},
       {"C.UTF-8", "-x\nvidbinder: forged\x1b[2K\xc2\x9b", false,
        "-x\\nvidbinder: forged\\x1b[2K\\u009b"},
   };
@@ -1023,6 +1033,157 @@ TEST(PosixHostile, AnIndexerThatRunsTheProgramItselfHangsNoOne) {
             std::vector<ToolRun>({{AvcIndexerArguments(inner), h.VideoDir()}}));
   EXPECT_EQ(h.RunsOf(tools.wrapper),
             std::vector<ToolRun>({{WrapperArguments(inner), h.ProgramDir()}}));
+}
+
+// Every entry below dir, not following links, with its kind, owner and
+// mode: what a row compares to see that nothing was made or changed there.
+std::map<std::string, std::string> EntriesBelow(const std::string& dir) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    struct stat info {};
+    lstat(it->path().c_str(), &info);
+    entries[it->path().string()] = std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) +
+                                   " " + std::to_string(info.st_mode);
+  }
+  return entries;
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+// Gives path and everything below it to kOtherUser.
+void GiveAway(const std::string& path) {
+  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+  if (!fs::is_directory(fs::symlink_status(path))) return;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path))
+    ASSERT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0) << entry.path();
+}
+
+// The superuser started with a user's HOME and runtime folder, as
+// "sudo -E vidbinder" starts it, makes nothing in that user's folders: a
+// folder of its own there is one the user can neither use nor remove (their
+// ~/.local/bin, their later logs and turns). The job is done; one line on
+// standard error says that there is no log, and where the turns would have
+// been kept beside it, no turns.
+TEST(PosixHostile, AsTheSuperuserWithAnotherUsersHomeNothingIsMadeInTheirFolders) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder to another user";
+  struct Case {
+    const char* why;
+    bool their_log;       // HOME holds their ~/.local/state/vidbinder with a log
+    bool own_runtime;     // XDG_RUNTIME_DIR is the superuser's own, else theirs
+    std::string refused;  // the folder the line names, after HOME
+    std::string words;    // what it says is missing
+  } const cases[] = {
+      {"an empty home, their runtime folder", false, false, "", "no log and no turns"},
+      {"their log, their runtime folder", true, false, "/.local/state/vidbinder",
+       "no log and no turns"},
+      {"an empty home, a runtime folder of the superuser's", false, true, "", "no log"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string home = ParentOf(h.VideoDir()) + "home";
+    const std::string runtime = ParentOf(h.VideoDir()) + "user-runtime";
+    h.MakeDir(home);
+    h.MakeDir(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (c.their_log) {
+      h.MakeDir(home + "/.local/state/vidbinder");
+      fs::permissions(home + "/.local/state/vidbinder", fs::perms::owner_all);
+      h.WriteFile(home + "/.local/state/vidbinder/vidbinder.log",
+                  "2026-01-01 00:00:00 [1] started with 1 argument\n");
+    }
+    GiveAway(home);
+    if (!c.own_runtime) GiveAway(runtime);
+    const auto home_before = EntriesBelow(home);
+    const auto runtime_before = EntriesBelow(runtime);
+    const Words videos = {h.AddVideo("a.mkv"), h.AddVideo("b.mkv")};
+    const ProgramRun run =
+        h.Run(videos, false,
+              WithEnvironment({"XDG_STATE_HOME", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime}));
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(run.reasons,
+              Words{"vidbinder: " + c.words + ": " + home + c.refused + " belongs to another user"})
+        << c.why;
+    EXPECT_EQ(EntriesBelow(home), home_before) << c.why;
+    Runs indexed, wrapped;
+    for (const std::string& video : videos) {
+      EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kAvcSourceLine)) << c.why;
+      indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
+      wrapped.push_back({WrapperArguments(video), h.ProgramDir()});
+    }
+    EXPECT_EQ(h.RunsOf(tools.indexer), indexed) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), wrapped) << c.why;
+    EXPECT_EQ(h.KindOf(h.LogHome()), "missing") << c.why;
+    if (c.own_runtime) {
+      EXPECT_EQ(h.KindOf(runtime + "/vidbinder/turns"), "file") << c.why << ": the turns kept";
+    } else {
+      EXPECT_EQ(EntriesBelow(runtime), runtime_before) << c.why;
+    }
+  }
+}
+
+// A runtime folder that others share (mode 1777) is no place for the turns:
+// another user could plant a folder, a link or a pipe where they go, and
+// so switch them off. The starts take their turns beside the log instead,
+// one indexer at a time, and leave the runtime folder as it was.
+TEST(PosixHostile, InARuntimeFolderOthersShareNoOneCanSwitchTheTurnsOff) {
+  struct Case {
+    const char* why;
+    // Plants what stands at path; false where it cannot be had here.
+    std::function<bool(const Harness&, const std::string& path)> plant;
+  } const cases[] = {
+      {"nothing planted", [](const Harness&, const std::string&) { return true; }},
+      {"another user's folder",
+       [](const Harness& h, const std::string& path) {
+         if (geteuid() != 0) return false;
+         h.MakeDir(path);
+         GiveAway(path);
+         return true;
+       }},
+      {"a link to another folder",
+       [](const Harness& h, const std::string& path) {
+         h.MakeDir(path + "-target");
+         return h.MakeSymlink(path, path + "-target");
+       }},
+      {"a FIFO", [](const Harness& h, const std::string& path) { return h.MakeFifo(path); }},
+  };
+  constexpr int kStarts = 3;
+  for (const Case& c : cases) {
+    Harness h;
+    ToolEnding slow;
+    slow.hold_ms = 300;
+    const UsualTools tools(h, slow);
+    const std::string runtime = ParentOf(h.VideoDir()) + "shared-runtime";
+    h.MakeDir(runtime);
+    fs::permissions(runtime, fs::perms::all | fs::perms::sticky_bit);
+    if (!c.plant(h, runtime + "/vidbinder")) {
+      std::cout << "skipped, " << c.why << ": only the superuser can plant it here\n";
+      continue;
+    }
+    const auto before = EntriesBelow(runtime);
+    std::vector<Start> starts;
+    std::set<std::string> videos;
+    for (int i = 0; i < kStarts; ++i) {
+      const std::string video = h.AddVideo("clip" + std::to_string(i) + ".mkv");
+      videos.insert(video);
+      Start start{{video}};
+      start.conditions.environment = {"XDG_RUNTIME_DIR=" + runtime};
+      starts.push_back(start);
+    }
+    for (const ProgramRun& run : h.RunStarts(starts)) EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    std::set<std::string> indexed;
+    for (const ToolRun& run : h.RunsOf(tools.indexer)) {
+      EXPECT_FALSE(run.overlapped) << c.why << ": two indexers at once";
+      indexed.insert(run.arguments.size() > 1 ? run.arguments[1] : std::string());
+    }
+    EXPECT_EQ(indexed, videos) << c.why;
+    EXPECT_EQ(EntriesBelow(runtime), before) << c.why;
+    EXPECT_EQ(h.KindOf(h.LogDir() + "turns"), "file") << c.why << ": the turns beside the log";
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    EXPECT_EQ(log.find("runs without turns"), std::string::npos) << c.why << ": " << log;
+  }
 }
 
 }  // namespace

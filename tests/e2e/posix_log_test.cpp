@@ -1,6 +1,7 @@
 // End to end on POSIX: where the log lies by the XDG rules, that it is
 // private, and how names that are bytes in no certain encoding appear in it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
+#include "tests/posix/recording_tool.h"
 #include "tests/support/log_lines.h"
 
 namespace e2e {
@@ -96,6 +98,43 @@ TEST(PosixLog, NamesThatAreNotUtf8AreSpelledOutAndALineBreakEndsNoLine) {
     ASSERT_NE(line, texts.end()) << prefix;
     EXPECT_TRUE(LineWithSystemReason(*line, prefix));
   }
+}
+
+// A full disk cuts the first line of a start short. Its later lines must
+// not be glued to the part, even where the disk has room again before the
+// start ends (here the indexer lifts the file size limit that stands for
+// the full disk); the next start begins on a line of its own.
+TEST(PosixLog, ALineCutShortByAFullDiskIsNeitherContinuedNorGluedTo) {
+  const std::string prlimit = "/usr/bin/prlimit";
+  if (access(prlimit.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "prlimit is not installed (Debian's package util-linux)";
+  constexpr long kRoom = 16;  // bytes of the first line that fit
+  Harness h;
+  const UsualTools tools(h);
+  const std::string records = h.VideoDir() + "../indexer records/";
+  h.MakeDir(records);
+  posix_test::WriteRecordingTool(tools.indexer, records, "exit 0",
+                                 prlimit + " --pid $PPID --fsize=unlimited");
+  // A log larger than every other file the start writes, which the limit
+  // leaves alone.
+  std::string before;
+  while (before.size() < (64u << 10)) before += "2026-01-01 00:00:00 [1] an old line\n";
+  h.MakeDir(h.LogDir());
+  h.WriteFile(h.LogPath(), before);
+  const std::string video = h.AddVideo("clip.mkv");
+  StartConditions full;
+  full.file_size_limit = static_cast<long>(before.size()) + kRoom;
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, full), 0));
+  ASSERT_EQ(posix_test::RecordsIn(records).size(), 1u) << "the indexer ran";
+  const std::string cut = h.ReadFile(h.LogPath()).value_or("").substr(before.size());
+  EXPECT_EQ(cut.size(), std::size_t{kRoom}) << "nothing after the part: \"" << cut << "\"";
+  EXPECT_EQ(cut.find('\n'), std::string::npos) << cut;
+
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}), 0));
+  const std::string after = h.ReadFile(h.LogPath()).value_or("").substr(before.size());
+  ASSERT_EQ(after.substr(0, cut.size() + 1), cut + "\n") << after;
+  const Words texts = TextsOf(after.substr(cut.size() + 1));
+  EXPECT_EQ(texts.empty() ? "" : texts.front(), "started with 1 argument") << after;
 }
 
 }  // namespace

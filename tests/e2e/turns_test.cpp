@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -140,18 +141,19 @@ TEST(EndToEndTurns, AWrapperThatRunsOnDoesNotHoldUpTheNextStart) {
 }
 
 // Where the turns cannot be kept, a start runs its indexer without one
-// rather than fail or wait, and says why in its log where it has one.
+// rather than fail or wait, and says why in its log where it has one. The
+// runtime folder is the user's own, 0700, as a login manager makes it.
 TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
   if (!Harness::StartConditionsAvailable())
     GTEST_SKIP() << "the named objects of the session are always there";
   struct Case {
     const char* why;
     const char* runtime;  // the runtime folder below the video folder's parent; "" for none
-    bool read_only;
+    bool read_only;       // its folder "vidbinder"
     bool folder_in_place;
     bool logged;
   } cases[] = {
-      {"a read-only runtime folder", "runtime-ro", true, false, true},
+      {"a read-only folder of the turns", "runtime-ro", true, false, true},
       {"a folder in the file's place", "runtime-taken", false, true, true},
       {"no runtime, state or home folder", "", false, false, false},
   };
@@ -162,9 +164,11 @@ TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
     StartConditions conditions;
     if (*c.runtime) {
       const std::string runtime = h.LogHome() + "-" + c.runtime;
-      h.MakeDir(runtime);
+      h.MakeDir(runtime + "/vidbinder");
+      std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+      std::filesystem::permissions(runtime + "/vidbinder", std::filesystem::perms::owner_all);
       if (c.folder_in_place) h.MakeDir(runtime + "/vidbinder/turns");
-      if (c.read_only && !h.MakeFolderReadOnly(runtime + "/")) {
+      if (c.read_only && !h.MakeFolderReadOnly(runtime + "/vidbinder/")) {
         std::cout << "skipped, " << c.why << ": no folder can be made unwritable here\n";
         continue;
       }

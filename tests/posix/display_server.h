@@ -4,11 +4,13 @@
 // loopback address): it reads each connection's request, then answers it
 // with a few bytes, never answers (the connection held open until the
 // server goes), or closes the connection at once. A wedged X server or
-// compositor is the silent one. And a TCP port whose queue is full.
+// compositor is the silent one. And a TCP port whose queue is full, and a
+// local X display that nothing serves.
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -158,6 +160,46 @@ class FullQueuePort {
   int fd_ = -1;
   int port_ = -1;
   std::vector<int> clients_;
+};
+
+// A local X display (":<number>") that nothing serves, and that nothing
+// can begin to serve while this object lives, whatever the machine runs:
+// no socket file of that number is there, and the abstract name a server
+// would listen at is bound here, never listening, so that a connection to
+// it is refused. The numbers are far from those the other tests take.
+class AbsentDisplay {
+ public:
+  AbsentDisplay() {
+    constexpr int kFirst = 50100, kNumbers = 9000;  // 6000 + 59100 is still a port
+    for (int tried = 0; tried < kNumbers && fd_ < 0; ++tried) {
+      const int number = kFirst + (static_cast<int>(getpid()) + tried) % kNumbers;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+      struct stat info;
+      if (lstat(path.c_str(), &info) == 0) continue;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, path.data(), path.size());
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        fd_ = fd;
+        number_ = number;
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+    if (fd_ < 0) throw std::runtime_error("no display number is free");
+  }
+  ~AbsentDisplay() { close(fd_); }
+  AbsentDisplay(const AbsentDisplay&) = delete;
+  AbsentDisplay& operator=(const AbsentDisplay&) = delete;
+
+  // Its name for DISPLAY.
+  std::string Name() const { return ":" + std::to_string(number_); }
+
+ private:
+  int fd_ = -1;
+  int number_ = -1;
 };
 
 }  // namespace posix_test
