@@ -421,6 +421,85 @@ TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercent
   }
 }
 
+// An indexer that is a command script runs in cmd.exe, which reads its
+// line as commands: outside quotes "&", "|" and "(" run or join commands,
+// and "%NAME%" is expanded even inside quotes (and "!NAME!" with delayed
+// expansion on). Each word goes to the script in quotes, so that a name
+// holding "&md PWNED&" reaches it whole and makes no folder; a "%" or a "!"
+// in the video's path, or in the script's own, is refused with one beep,
+// the script written and nothing run. The stand-in script hands its words
+// on to a program that records its command line byte for byte.
+TEST(EndToEndWindowsHostile, AnIndexerThroughACommandInterpreterGetsWholeWordsOrDoesNotRun) {
+  constexpr char kVariable[] = "VIDBINDER_E2E_X";
+  const EnvironmentSetting variable(kVariable, "EXPANDED");
+  const std::string percent = std::string("%") + kVariable + "%";
+  const std::string exclamation = std::string("!") + kVariable + "!";
+  struct Case {
+    const char* why;
+    std::string program_folder;
+    std::string indexer;  // in the program folder
+    std::string name;     // of the video
+    bool refused;
+  } cases[] = {
+      {"commands in the name: one word for the script", "program", "DGIndex.bat",
+       "a&md PWNED&b.mpg", false},
+      {"brackets and a caret, the extension in capitals", "program", "DGIndex.BAT",
+       "a (1)^b&md PWNED&c.mpg", false},
+      {"a plain name", "program", "DGIndex.cmd", "ab.mpg", false},
+      {"a '%' in the name: refused", "program", "DGIndex.cmd", "a" + percent + "b.mpg", true},
+      {"a '!' in the name: refused", "program", "DGIndex.cmd", "a" + exclamation + "b.mpg", true},
+      {"a '%' in the program folder's name: refused", "t" + percent, "DGIndex.cmd", "ab.mpg", true},
+  };
+  for (const Case& c : cases) {
+    Harness h(c.program_folder);
+    const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string behind = elsewhere + "indexer.exe";
+    // Where cmd.exe would look for the script of a program folder t%X%.
+    const std::string decoy = elsewhere + "decoy.exe";
+    const std::string decoy_dir = elsewhere.substr(0, elsewhere.size() - 10) + "tEXPANDED\\";
+    h.AddTool(wrapper);
+    h.AddTool(behind);
+    h.AddTool(decoy);
+    h.MakeDir(decoy_dir);
+    h.WriteFile(decoy_dir + c.indexer, "@\"" + decoy + "\" %*\r\n");
+    h.WriteFile(h.ProgramDir() + c.indexer, "@\"" + behind + "\" %*\r\n");
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "indexer=" + c.indexer + "\r\nmakeAVIS\r\nMPEG2Source(\"%1.d2v\")\r\n");
+    const std::string video = h.AddVideo(c.name);
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_EQ(h.KindOf(h.VideoDir() + "PWNED"), "missing") << c.why;
+    EXPECT_EQ(h.KindOf(h.ProgramDir() + "PWNED"), "missing") << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    const std::vector<win32_test::StandInRun> runs = win32_test::StandInRuns(behind);
+    if (c.refused) {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + h.ProgramDir() + c.indexer +
+                                                  ": a command interpreter would expand the % "
+                                                  "or ! in its path or parameters")}))
+          << c.why;
+      EXPECT_EQ(runs.size(), 0u) << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper), Runs{}) << c.why;
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+      ASSERT_EQ(runs.size(), 1u) << c.why;
+      EXPECT_EQ(runs[0].command_line, "\"" + behind + "\" \"-OM=2\" \"-IF=[" + video +
+                                          "]\" \"-OF=[" + video + "]\" \"-exit\"")
+          << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+    }
+  }
+}
+
 // The script is written under a temporary name first, beside it. A video
 // path of 255 characters gives a script path of 259, the most an ANSI call
 // takes (MAX_PATH with the final null): in a folder that deep, a temporary
