@@ -32,6 +32,8 @@ std::optional<std::string> FileIdentity(const std::string& path) {
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
+std::optional<std::string> LongNameOf(const std::string&) { return std::nullopt; }
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   DIR* const dir = fd < 0 ? nullptr : fdopendir(fd);

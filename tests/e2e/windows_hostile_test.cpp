@@ -659,31 +659,52 @@ TEST(EndToEndWindowsHostile, ANameWithAFullWidthQuoteAndABlankNamesItsOwnFile) {
 }
 
 // A name the code page cannot spell reaches the job as its short name
-// ("FCLIP~1.MPE" for "F\u0151 clip.mpeg"), but its type is that of the long
-// name: its template is the one of ".mpeg".
-TEST(EndToEndWindowsHostile, ANameReachedThroughItsShortNameKeepsItsType) {
-  Harness h;
-  const UsualTools tools(h);
-  h.WriteFile(h.SettingsBase() + ".mpeg.txt", "MPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n");
-  const std::wstring wide_video = WideOf(h.VideoDir()) + L"F\u0151 clip.mpeg";
-  const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  CloseHandle(file);
-  const std::string short_name = ShortNameOf(wide_video);
-  if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
-  const std::string video = h.VideoDir() + short_name;
-  const Words dirs = {h.ProgramDir(), h.VideoDir()};
-  const Files before = FilesIn(dirs);
+// ("FCLIP~1.MPE" for "F\u0151 clip.mpeg"), and a user may give a short name
+// himself (a command prompt's completion, an older program's file dialog).
+// Either way the type is the long name's: the template and the indexer of
+// ".mpeg", never the built-in template and the AVC indexer of ".mpe".
+TEST(EndToEndWindowsHostile, AVideoNamedByItsShortNameKeepsTheTypeOfItsLongName) {
+  struct Case {
+    const char* why;
+    std::wstring name;
+    bool given_short;  // else in full, in UTF-16
+  } cases[] = {
+      {"a name the code page cannot spell, given in full", L"F\u0151 clip.mpeg", false},
+      {"a plain name given by its short name", L"Film Clip.mpeg", true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string mpeg_indexer = h.ProgramDir() + "DGIndex.exe";
+    h.AddTool(mpeg_indexer);
+    h.WriteFile(h.SettingsBase() + ".mpeg.txt",
+                "indexer=DGIndex.exe\r\nMPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n");
+    const std::wstring wide_video = WideOf(h.VideoDir()) + c.name;
+    const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.why;
+    CloseHandle(file);
+    const std::string short_name = ShortNameOf(wide_video);
+    if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+    ASSERT_EQ(short_name.substr(short_name.size() - 4), ".MPE") << c.why;
+    const std::string video = h.VideoDir() + short_name;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
 
-  const ProgramRun run = h.RunWide({wide_video});
-  EXPECT_TRUE(EndedWithBeeps(run, 0));
-  EXPECT_TRUE(SaidWhy(run, {}));
-  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
-  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
-  EXPECT_TRUE(SameFiles(FilesIn(dirs),
-                        With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
-                                      {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
+    const ProgramRun run = c.given_short ? h.Run({video}) : h.RunWide({wide_video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+    EXPECT_EQ(
+        h.RunsOf(mpeg_indexer),
+        Runs({{{"-OM=2", "-IF=[" + video + "]", "-OF=[" + video + "]", "-exit"}, h.VideoDir()}}))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+  }
 }
 
 std::string Utf8Of(const std::wstring& wide) {
