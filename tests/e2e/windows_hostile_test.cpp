@@ -719,18 +719,19 @@ std::string Utf8Of(const std::wstring& wide) {
 // it has no short name either), is refused. Its line names it as the user
 // gave it, not by the code page's look-alike, which here names another,
 // existing file: "F\u0151.mkv" is no "Fo.mkv", and under code page 932
-// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The wide debug output and the
-// log, in UTF-8, name it exactly.
+// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The log, in UTF-8, names it
+// exactly; the debug output writes out what the code page lacks.
 TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
   struct Case {
     const char* why;
     std::wstring name;
     std::string look_alike;  // the other file, in the video folder
+    std::string shown;       // the name in the debug output
     UINT code_page;          // 0: any
   } cases[] = {
-      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", 0},
+      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", "F\\u0151.mkv", 0},
       {"yen signs, which code page 932 spells as backslashes", L"a\u00A5..\u00A5b.mkv", "b.mkv",
-       932},
+       "a\\u00a5..\\u00a5b.mkv", 932},
   };
   bool ran = false;
   for (const Case& c : cases) {
@@ -746,10 +747,11 @@ TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
     const ProgramRun run = h.RunWide({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
-    const std::string reason = ProgramName() + ": " + Utf8Of(video) +
-                               ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string reason = ProgramName() + ": " + Utf8Of(video) + what;
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons_utf8, Words{reason}) << c.why << ": the debug output";
+      EXPECT_EQ(run.reasons_utf8, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what})
+          << c.why << ": the debug output";
     }
     const std::optional<std::string> log = h.ReadFile(h.LogPath());
     ASSERT_TRUE(log.has_value()) << c.why;
@@ -801,6 +803,54 @@ TEST(EndToEndWindowsHostile, AReasonLineTooLongForADebugOutputViewerKeepsWhatFai
   ASSERT_GE(line.size(), end.size());
   EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0)
       << line.substr(line.size() - 200);
+}
+
+// A debug-output viewer reads each line in the code page's spelling, in
+// which a name's look-alike may name another file that is there: "Fo
+// clip.mkv" for "F\u0151 clip.mkv" under code page 1252, "cafe.mkv" for
+// "caf\u00e9.mkv" under 932. What the code page lacks reaches it written
+// out by its code instead. Runs alone, with the row above (the viewer is
+// system-wide): vidbinder_e2e_tests.debug_output_viewer under code page
+// 1252, and .debug_output_viewer_932.
+TEST(EndToEndWindowsHostile, ADebugOutputViewerSeesNoLookAlikeOfAName) {
+  if (std::getenv("VIDBINDER_E2E_DEBUG_OUTPUT_VIEWER") == nullptr)
+    GTEST_SKIP() << "runs alone, as vidbinder_e2e_tests.debug_output_viewer";
+  struct Case {
+    std::wstring name;
+    std::string look_alike;  // the other file, in the video folder
+    std::string shown;       // the name as the viewer is to show it
+    UINT code_page;
+  } cases[] = {
+      {L"F\u0151 clip.mkv", "Fo clip.mkv", "F\\u0151 clip.mkv", 1252},
+      {L"caf\u00e9.mkv", "cafe.mkv", "caf\\u00e9.mkv", 932},
+  };
+  bool ran = false;
+  for (const Case& c : cases) {
+    if (GetACP() != c.code_page) continue;
+    ran = true;
+    Harness h;
+    const UsualTools tools(h);
+    h.AddVideo(c.look_alike);
+    const std::wstring video = WideOf(h.VideoDir()) + c.name;
+    const win32_test::DebugOutputViewer viewer;
+    ASSERT_TRUE(viewer.owns()) << "another debug-output viewer runs";
+
+    const ProgramRun run = h.RunWide({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.shown;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.shown;
+    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    Words shown;
+    for (const std::string& line : viewer.Lines())
+      if (line.rfind(ProgramName() + ": ", 0) == 0) shown.push_back(line);
+    EXPECT_EQ(shown, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what});
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("] " + ProgramName() + ": " + Utf8Of(video) + what + "\n"),
+              std::string::npos)
+        << "the log names it exactly\n"
+        << *log;
+  }
+  if (!ran) GTEST_SKIP() << "every case needs another code page";
 }
 
 // text as Wine's trace writes it between quotes: backslashes doubled.
