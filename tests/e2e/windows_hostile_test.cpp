@@ -707,6 +707,42 @@ TEST(EndToEndWindowsHostile, AVideoNamedByItsShortNameKeepsTheTypeOfItsLongName)
   }
 }
 
+// In a folder sent whole, a file whose name the code page cannot spell is
+// one of its videos all the same, taken by its short name, of the type of
+// its long name (".mpeg", never the short name's ".MPE", which is no video
+// type); in the byte order of the names the program works on.
+TEST(EndToEndWindowsHostile, AFolderSentWholeTakesANameTheCodePageCannotSpellByItsShortName) {
+  Harness h;
+  const UsualTools tools(h);
+  Words videos = {h.AddVideo("plain.mkv")};
+  for (const std::wstring name : {L"F\u0151 clip.mkv", L"F\u0151 clip.mpeg"}) {
+    const std::wstring wide_video = WideOf(h.VideoDir()) + name;
+    const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    const std::string short_name = ShortNameOf(wide_video);
+    if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+    videos.push_back(h.VideoDir() + short_name);
+  }
+  std::sort(videos.begin(), videos.end());
+  const Words dirs = {h.ProgramDir(), h.VideoDir()};
+  const Files before = FilesIn(dirs);
+
+  const ProgramRun run = h.Run({h.VideoDir().substr(0, h.VideoDir().size() - 1)});
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_TRUE(SaidWhy(run, {}));
+  Runs indexed;
+  Files written = FirstStartFiles(h);
+  for (const std::string& video : videos) {
+    indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
+    written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+  }
+  EXPECT_EQ(h.RunsOf(tools.indexer), indexed);
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), videos.size());
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)));
+}
+
 std::string Utf8Of(const std::wstring& wide) {
   std::string utf8(wide.size() * 3, '\0');
   utf8.resize(static_cast<std::size_t>(
