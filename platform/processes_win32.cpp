@@ -163,9 +163,9 @@ std::string WithoutTrailingDotsAndBlanks(const std::string& path) {
 }
 
 // The extension of the file Windows opens for path, in small letters,
-// without its dot; "" where it has none of three letters. The last four
-// bytes are ASCII: no second byte of a double-byte character is a dot, so
-// none of them belongs to a character before it.
+// without its dot; "" where it has none of three bytes. No second byte of a
+// double-byte character is a dot, so a dot and three ASCII letters after it
+// are characters of their own.
 std::string ThreeLetterExtensionOf(const std::string& path) {
   const std::string name = WithoutTrailingDotsAndBlanks(path);
   if (name.size() < 4 || name[name.size() - 4] != '.') return std::string();
