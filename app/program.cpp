@@ -9,6 +9,7 @@
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
+#include "platform/folders.h"
 #include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
@@ -87,6 +88,15 @@ bool MadeFromAnother(const Argument& name, const std::string& type,
   return false;
 }
 
+// argument, named by the long name of the file at path where the system
+// keeps one apart from the name given (a short name such as FILMCL~1.MPE
+// given for "Film Clip.mpeg"), so that its type is the long name's.
+Argument LongNamed(Argument argument, const std::string& path) {
+  if (std::optional<std::string> name = platform::LongNameOf(path))
+    argument.exact = std::move(*name);
+  return argument;
+}
+
 // One start's work: each argument in turn, each video with the settings of
 // its type, read once for the whole start.
 class Run {
@@ -125,7 +135,7 @@ class Run {
         case PathKind::kFolder:
           return TakeFolder(*path, subject);
         case PathKind::kFile:
-          return Process(*path, subject, TypeOf(argument, system_.text));
+          return Process(*path, subject, TypeOf(LongNamed(argument, *path), system_.text));
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
+#include "platform/links_win32.h"
 
 namespace platform {
 namespace {
@@ -93,19 +95,27 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
     return nullptr;
   }
   PrivateSecurity security;
-  DWORD attributes = GetFileAttributesW(state->folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  std::optional<win32::NameFacts> facts = win32::NameFactsOf(state->folder);
+  if (!facts) {
     MakeFolders(state->folder, security.get());
-    attributes = GetFileAttributesW(state->folder.c_str());
+    facts = win32::NameFactsOf(state->folder);
   }
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  if (!facts) {
     Report(error, LastSystemError());
     return nullptr;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    Report(error, {0, "it is a link or no folder"});
-    return nullptr;
+  // A link (a junction, a symbolic link) would have the log written where
+  // it points; any other reparse point is refused too.
+  switch (win32::KindOfName(facts->attributes, facts->reparse_tag)) {
+    case win32::NameKind::kFolder:
+      break;
+    case win32::NameKind::kLink:
+      Report(error, {0, "it is a link"});
+      return nullptr;
+    case win32::NameKind::kFile:
+    case win32::NameKind::kOtherReparsePoint:
+      Report(error, {0, "it is no folder"});
+      return nullptr;
   }
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end,
   // wherever other processes have taken it meanwhile (FILE_READ_DATA is for
@@ -113,12 +123,17 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
   // lets others read, append and move it at the same time; no DELETE
   // access, which a reader that does not share deleting would refuse.
   // A link is refused before and after opening: Wine follows one even
-  // with FILE_FLAG_OPEN_REPARSE_POINT.
+  // with FILE_FLAG_OPEN_REPARSE_POINT, which Windows documents to open the
+  // link itself; and after, by the handle, what was opened is known to be
+  // an ordinary file, whatever took the name meanwhile.
   const std::wstring path = state->folder + L"\\" + win32::WideFromUtf8(name);
-  const DWORD existing = GetFileAttributesW(path.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    Report(error, {0, "it is a link"});
-    return nullptr;
+  if (const std::optional<win32::NameFacts> existing = win32::NameFactsOf(path)) {
+    const win32::NameKind kind = win32::KindOfName(existing->attributes, existing->reparse_tag);
+    if (kind == win32::NameKind::kLink || kind == win32::NameKind::kOtherReparsePoint) {
+      Report(error,
+             {0, kind == win32::NameKind::kLink ? "it is a link" : "it is no ordinary file"});
+      return nullptr;
+    }
   }
   state->handle = CreateFileW(
       path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -128,10 +143,11 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
     Report(error, LastSystemError());
     return nullptr;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(state->handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(state->handle, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+  const std::optional<win32::NameFacts> opened = GetFileType(state->handle) == FILE_TYPE_DISK
+                                                     ? win32::NameFactsOf(state->handle)
+                                                     : std::nullopt;
+  if (!opened ||
+      win32::KindOfName(opened->attributes, opened->reparse_tag) != win32::NameKind::kFile) {
     Report(error, {0, "it is no ordinary file"});
     CloseHandle(state->handle);
     return nullptr;

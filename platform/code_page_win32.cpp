@@ -92,6 +92,32 @@ std::string Utf8Of(std::wstring_view text) {
   return bytes;
 }
 
+std::wstring WrittenOutBeyondTheCodePage(std::wstring_view text) {
+  std::wstring written;
+  written.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    // One character: a surrogate pair whole, so that it is spelled (or not)
+    // as one.
+    const bool pair =
+        i + 1 < text.size() && IS_HIGH_SURROGATE(text[i]) && IS_LOW_SURROGATE(text[i + 1]);
+    const std::wstring_view character = text.substr(i, pair ? 2 : 1);
+    i += character.size();
+    if (character[0] < 0x80 || ExactAnsiOf(character)) {
+      written += character;
+      continue;
+    }
+    const unsigned long code =
+        pair ? 0x10000 + ((static_cast<unsigned long>(character[0]) - 0xD800) << 10) +
+                   (static_cast<unsigned long>(character[1]) - 0xDC00)
+             : character[0];
+    const int digits = pair ? 8 : 4;
+    written += pair ? L"\\U" : L"\\u";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+      written += L"0123456789abcdef"[(code >> shift) & 0xF];
+  }
+  return written;
+}
+
 std::string BestAnsiOf(std::wstring_view text) {
   if (text.empty() || text.size() > INT_MAX) return std::string();
   const int size = static_cast<int>(text.size());

@@ -31,6 +31,13 @@ std::optional<std::string> ExactAnsiOf(std::wstring_view text);
 // text in UTF-8; what does not decode (a lone surrogate) becomes U+FFFD.
 std::string Utf8Of(std::wstring_view text);
 
+// text with every character the ANSI code page cannot spell exactly
+// written out as "\u" and its code in four small hex digits ("\U" and
+// eight beyond U+FFFF), so that the code page's spelling of it holds no
+// look-alike: U+0151 (an o with a double acute) becomes the six characters
+// \u0151 under code page 1252, never an "o". "" gives "".
+std::wstring WrittenOutBeyondTheCodePage(std::wstring_view text);
+
 // text in the ANSI code page as well as it goes: what the code page cannot
 // hold becomes a look-alike or its default character ("?").
 std::string BestAnsiOf(std::wstring_view text);

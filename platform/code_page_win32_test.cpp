@@ -43,6 +43,27 @@ TEST(Win32CodePage, ExactSpellingsOnly) {
 // Where the code page cannot spell a name, the path takes that name's short
 // form; the other names stay long. Wine, like Windows on a volume with 8.3
 // names, gives such a file or folder a short name.
+// What the code page lacks, a look-alike or a default where spelled in it,
+// is written out by its code; what it has stays.
+TEST(Win32CodePage, WhatTheCodePageLacksIsWrittenOut) {
+  const bool western = Western();
+  const struct {
+    std::wstring text, western, japanese;
+  } cases[] = {
+      {L"", L"", L""},
+      {L"C:\\v\\clip.mkv", L"C:\\v\\clip.mkv", L"C:\\v\\clip.mkv"},
+      {L"F\u0151 clip.mkv", L"F\\u0151 clip.mkv", L"F\\u0151 clip.mkv"},
+      {L"caf\u00e9.mkv", L"caf\u00e9.mkv", L"caf\\u00e9.mkv"},
+      {L"\u8868\\\u3042", L"\\u8868\\\\u3042", L"\u8868\\\u3042"},
+      {L"a\u00a5b", L"a\u00a5b", L"a\\u00a5b"},  // 932 spells the yen sign as a backslash
+      {L"\U0001F600 \xD800", L"\\U0001f600 \\ud800", L"\\U0001f600 \\ud800"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::win32::WrittenOutBeyondTheCodePage(c.text),
+              western ? c.western : c.japanese)
+        << platform::win32::Utf8Of(c.text);
+}
+
 TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {
   const win32_test::ScratchFolder scratch;
   const std::wstring base = WideFromAnsi(scratch.path());

@@ -38,6 +38,13 @@ std::optional<std::string> FinalPath(const std::string& path, SystemError* error
 // by their access lists, which this does not read).
 bool IsPrivateFolder(const std::string& path);
 
+// The last name of path as the system keeps it in full where path may give
+// another spelling of it, spelled as Argument::exact spells names: Windows,
+// its long name for a short (8.3) one (GetLongPathNameW), in UTF-8 ("Film
+// Clip.mpeg" for "C:\v\FILMCL~1.MPE"); nullopt where it cannot be had.
+// POSIX: nullopt, a name has one spelling.
+std::optional<std::string> LongNameOf(const std::string& path);
+
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).
 struct FolderEntry {

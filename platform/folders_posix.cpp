@@ -50,6 +50,8 @@ std::optional<std::string> FinalPath(const std::string& path, SystemError* error
   return final_path;
 }
 
+std::optional<std::string> LongNameOf(const std::string&) { return std::nullopt; }
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   DIR* const dir = fd < 0 ? nullptr : fdopendir(fd);

@@ -81,6 +81,26 @@ std::optional<std::string> FinalPath(const std::string& path, SystemError* error
   return spelled;
 }
 
+std::optional<std::string> LongNameOf(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
+  const std::wstring wide = win32::WideFromAnsi(path);
+  std::wstring long_path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD got =
+        GetLongPathNameW(wide.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (got == 0) return std::nullopt;
+    if (got < long_path.size()) {
+      long_path.resize(got);
+      break;
+    }
+    long_path.resize(got);  // the size needed, with the final null
+  }
+  const std::size_t name = long_path.find_last_of(L"\\/");
+  const std::wstring last = name == std::wstring::npos ? long_path : long_path.substr(name + 1);
+  if (last.empty()) return std::nullopt;
+  return win32::Utf8Of(last);
+}
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, SystemError* error) {
   std::wstring pattern = win32::WideFromAnsi(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';

@@ -33,7 +33,15 @@ bool SystemBeep() {
 }
 
 void WriteDiagnostic(const std::string& line) {
-  OutputDebugStringW(win32::WideFromUtf8(ShortenedLine(line, kDebugOutputLimit)).c_str());
+  // OutputDebugStringW hands a viewer (DebugView reads DBWIN_BUFFER) the
+  // code page's best spelling of the line, a look-alike of a name that may
+  // name another file ("Fo clip.mkv" for an o with a double acute); only a
+  // debugger that asks for it gets the wide line. So what the code page
+  // lacks is written out first, before the line is cut to what a viewer
+  // holds.
+  const std::string written =
+      win32::Utf8FromWide(win32::WrittenOutBeyondTheCodePage(win32::WideFromUtf8(line)));
+  OutputDebugStringW(win32::WideFromUtf8(ShortenedLine(written, kDebugOutputLimit)).c_str());
 }
 
 }  // namespace platform

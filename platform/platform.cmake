@@ -24,6 +24,7 @@ if(WIN32)
     platform/code_page_win32.cpp
     platform/files_win32.cpp
     platform/folders_win32.cpp
+    platform/links_win32.cpp
     platform/local_time_win32.cpp
     platform/lock_set_win32.cpp
     platform/messages_win32.cpp

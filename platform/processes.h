@@ -41,8 +41,11 @@ struct ProgramEnd {
 // environment and current directory, and waits for it without a time
 // limit. Windows: CreateProcessA with the command line "<path>"
 // <FilledParameterText> byte for byte, the exit code 1 where it cannot be
-// read. POSIX: FilledParameterWords as its arguments; never through a
-// shell. "%1" is filled by the code page's (the locale's) lead bytes.
+// read; a command script (.bat, .cmd) through cmd.exe /s /c, which then
+// reads exactly that line, whatever quotes it holds (see
+// RunGoesThroughACommandInterpreter). POSIX: FilledParameterWords as its
+// arguments; never through a shell. "%1" is filled by the code page's (the
+// locale's) lead bytes.
 ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters);
 
 // Hears what a watched program writes, piece by piece as it comes.
@@ -111,6 +114,14 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
 // through cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX:
 // never, a program is executed directly.
 bool MayReachACommandInterpreter(const std::string& path);
+
+// Whether RunAndWait hands the file at path to a command interpreter, which
+// reads the line "<path>" <parameters> as commands, or would if it could run
+// it: Windows, a command script (.bat, .cmd, run by cmd.exe) and a shortcut
+// (.lnk, which the shell hands on, and CreateProcess cannot run), case
+// ignored and trailing dots and blanks dropped as Windows drops them from a
+// name. POSIX: never.
+bool RunGoesThroughACommandInterpreter(const std::string& path);
 
 // Whether path names a file this process may start: POSIX, an ordinary file
 // with execute permission; Windows, an existing file that is no folder.

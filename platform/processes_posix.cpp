@@ -422,6 +422,8 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
 
 bool MayReachACommandInterpreter(const std::string&) { return false; }
 
+bool RunGoesThroughACommandInterpreter(const std::string&) { return false; }
+
 bool IsStartableFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;

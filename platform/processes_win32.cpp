@@ -65,10 +65,12 @@ bool InheritedPipe(HANDLE* read, HANDLE* write) {
   return true;
 }
 
-// Starts command_line (the program as its first word) with the caller's
-// environment and current directory and waits at most timeout_ms
-// (INFINITE: for good) for it; captures says what it keeps meanwhile.
-ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captures = {}) {
+// Starts command_line (the program as its first word; application, where
+// given, the program's path) with the caller's environment and current
+// directory and waits at most timeout_ms (INFINITE: for good) for it;
+// captures says what it keeps meanwhile.
+ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captures = {},
+               const std::string& application = std::string()) {
   STARTUPINFOA startup = PlainStartupInfo();
   HANDLE error_read = nullptr, error_write = nullptr;
   HANDLE output_read = nullptr, output_write = nullptr;
@@ -91,8 +93,9 @@ ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captu
   // CreateProcessA may write into the line, so it is a string of our own.
   // Handles are inherited only for the streams asked for.
   const bool started =
-      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, piped ? TRUE : FALSE,
-                     NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process) != 0;
+      CreateProcessA(application.empty() ? nullptr : application.c_str(), command_line.data(),
+                     nullptr, nullptr, piped ? TRUE : FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                     nullptr, &startup, &process) != 0;
   const SystemError failure = started ? SystemError{} : LastSystemError();
   if (error_write) CloseHandle(error_write);
   if (output_write) CloseHandle(output_write);
@@ -151,6 +154,38 @@ std::string CommandLineOf(const std::string& path, const std::vector<std::string
   return line;
 }
 
+// path without the dots and blanks that end it, which Windows drops from a
+// name ("run.cmd. " opens run.cmd).
+std::string WithoutTrailingDotsAndBlanks(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
+  return path.substr(0, end);
+}
+
+// The extension of the file Windows opens for path, in small letters,
+// without its dot; "" where it has none of three bytes. No second byte of a
+// double-byte character is a dot, so a dot and three ASCII letters after it
+// are characters of their own.
+std::string ThreeLetterExtensionOf(const std::string& path) {
+  const std::string name = WithoutTrailingDotsAndBlanks(path);
+  if (name.size() < 4 || name[name.size() - 4] != '.') return std::string();
+  return AsciiLower(name.substr(name.size() - 3));
+}
+
+bool IsCommandScript(const std::string& path) {
+  const std::string extension = ThreeLetterExtensionOf(path);
+  return extension == "bat" || extension == "cmd";
+}
+
+// The system's command interpreter, never one found by ComSpec or the
+// search path; "" where the system folder cannot be named.
+std::string CommandInterpreterPath() {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  return std::string(folder, length) + "\\cmd.exe";
+}
+
 // limit as a time-out, INFINITE itself never asked for: a limit that large
 // is as good.
 DWORD TimeoutOf(std::chrono::milliseconds limit) {
@@ -191,7 +226,18 @@ ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters)
   // The program's full path in quotes, one blank, the parameters: the
   // command line the tools have always been given.
   static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  return Run("\"" + path + "\" " + FilledParameterText(parameters, lead_bytes), INFINITE);
+  std::string line = "\"" + path + "\" " + FilledParameterText(parameters, lead_bytes);
+  if (!IsCommandScript(path)) return Run(std::move(line), INFINITE);
+  // A batch file runs in cmd.exe started with /c and the line, as
+  // CreateProcess's documentation asks (how CreateProcess does it when
+  // handed the script itself is not documented; Wine adds /s). Without /s,
+  // cmd.exe keeps the quotes of a line that holds two alone with a blank
+  // and none of "&()@^|<>" between them, and takes off the outer pair of
+  // any other ("cmd /?"); with /s it always takes off the outer pair and
+  // reads the line as given.
+  const std::string interpreter = CommandInterpreterPath();
+  if (interpreter.empty()) return ProgramEnd::NotStarted({ERROR_PATH_NOT_FOUND, {}});
+  return Run("\"" + interpreter + "\" /s /c \"" + line + "\"", INFINITE, {}, interpreter);
 }
 
 ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool,
@@ -284,15 +330,12 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
 }
 
 bool MayReachACommandInterpreter(const std::string& path) {
-  // Windows drops trailing dots and blanks from a name: "run.exe. " runs
-  // run.exe.
-  std::size_t end = path.size();
-  while (end > 0 && (path[end - 1] == '.' || path[end - 1] == ' ')) --end;
-  if (end < 4 || path[end - 4] != '.') return true;
-  // The last four bytes are ASCII: no second byte of a double-byte
-  // character is a dot, so none of them belongs to a character before it.
-  const std::string extension = AsciiLower(path.substr(end - 3, 3));
+  const std::string extension = ThreeLetterExtensionOf(path);
   return extension != "exe" && extension != "com";
+}
+
+bool RunGoesThroughACommandInterpreter(const std::string& path) {
+  return IsCommandScript(path) || ThreeLetterExtensionOf(path) == "lnk";
 }
 
 bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }

@@ -125,6 +125,30 @@ TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
   }
 }
 
+// A command script runs in cmd.exe, which reads "<script>" <parameters>
+// as given, also where the script's folder holds what it would read as a
+// command (a line with no parameters, the script's path alone in quotes,
+// keeps them); the script's end is cmd.exe's.
+TEST_F(Win32Run, RunAndWaitRunsACommandScriptOnItsLineAsGiven) {
+  const std::string folder = dir_ + "a&b (x) ^y\\";
+  win32_test::MakeFolder(folder);
+  const std::string tool = dir_ + "indexer.exe";
+  PlaceStandIn(tool, "3");
+  win32_test::WriteFileBytes(folder + "idx.cmd", "@\"" + tool + "\" %*\r\n");
+  for (const std::string& parameters : {std::string("\"-i\" \"a&b (1).mkv\""), std::string()}) {
+    win32_test::ForgetStandInRuns(tool);
+    const ProgramEnd end = platform::RunAndWait(folder + "idx.cmd", {parameters, ""});
+    EXPECT_EQ(end.kind, Kind::kExited) << parameters;
+    EXPECT_EQ(end.code, 3) << parameters;
+    const std::vector<StandInRun> runs = StandInRuns(tool);
+    ASSERT_EQ(runs.size(), 1u) << parameters;
+    const std::vector<std::wstring> expected =
+        parameters.empty() ? std::vector<std::wstring>{}
+                           : std::vector<std::wstring>{L"-i", L"a&b (1).mkv"};
+    EXPECT_EQ(ArgumentsIn(runs[0].command_line), expected) << runs[0].command_line;
+  }
+}
+
 TEST_F(Win32Run, RunWithArgumentsPassesEachArgumentExactly) {
   const std::string tool = dir_ + "my tools\\tool.exe";
   win32_test::MakeFolder(dir_ + "my tools");
@@ -301,6 +325,23 @@ TEST(Win32Programs, AllButProgramsMayReachACommandInterpreter) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::MayReachACommandInterpreter(c.path), c.interpreted) << c.path;
+}
+
+// Run and waited for, a command script goes to cmd.exe; a shortcut cannot
+// be run, but is one of the files the shell would hand it to. Anything else
+// is run as a program or not at all.
+TEST(Win32Programs, RunsOfScriptsAndShortcutsGoThroughACommandInterpreter) {
+  const struct {
+    std::string path;
+    bool interpreted;
+  } cases[] = {
+      {"C:\\t\\idx.cmd", true},      {"C:\\t\\idx.bat", true},      {"C:\\t\\IDX.BAT", true},
+      {"C:\\t\\idx.cmd. . ", true},  {"C:\\t\\idx.lnk", true},      {"C:\\t\\idx.exe", false},
+      {"C:\\t\\idx.com", false},     {"C:\\t\\idx", false},         {"C:\\t\\idx.ps1", false},
+      {"C:\\t.cmd\\idx.exe", false}, {"C:\\t\\idx.cmd.exe", false}, {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::RunGoesThroughACommandInterpreter(c.path), c.interpreted) << c.path;
 }
 
 TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {

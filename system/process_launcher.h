@@ -17,7 +17,12 @@ class ProcessLauncher {
   // parameters in the caller's environment and current directory, and
   // waits for it without a time limit. Windows hands the process the
   // command line "<program>" <parameters filled>, byte for byte; POSIX runs
-  // the path as given with the words of the pattern, each filled.
+  // the path as given with the words of the pattern, each filled. A program
+  // that runs through a command interpreter (on Windows a command script;
+  // a shortcut would) gets the words of the pattern, each filled and in
+  // quotes (CommandScriptParameters), and does not start (kNotStarted, the
+  // error saying why) where its path or a word holds a "%", a "!", a quote
+  // or a control character: the interpreter would read them itself.
   virtual ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) = 0;
 
   // RunAndWait, hearing what the program writes as it comes: its standard

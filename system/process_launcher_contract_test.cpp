@@ -184,6 +184,42 @@ TEST_P(ProcessLauncherContract, ACommandScriptIsRefusedAPercentOrExclamationMark
   EXPECT_EQ(world_->RunsOf(wrapper, 1).size(), 1u);
 }
 
+// A command script run and waited for (an indexer) reads its line through
+// the command interpreter, which expands "%" and "!" and runs what
+// "&" or "|" join: each word goes in quotes, and a "%" or "!" in the
+// script's path or a word is refused before anything runs.
+TEST_P(ProcessLauncherContract, ACommandScriptRunsWithItsWordsInQuotesOrNotAtAll) {
+  const std::string program = world_->Folder("program");
+  const std::string script = world_->AddCommandScript(program, "idx.cmd");
+  if (script.empty()) GTEST_SKIP() << "no command scripts on this system";
+  const std::string odd = world_->AddCommandScript(world_->Folder("t%X%"), "idx.cmd");
+  const struct {
+    std::string script, pattern, value;
+    bool runs;
+  } cases[] = {
+      {script, "-IF=[%1] -exit", "C:\\v\\a&exit 3&b.mkv", true},
+      {script, "-i %1", "C:\\v\\a b|exit 3", true},
+      {script, "-i \"%1\"", "C:\\v\\a%WINDIR%b.mkv", false},
+      {script, "-i %1", "C:\\v\\a!WINDIR!b.mkv", false},
+      {odd, "-i %1", "C:\\v\\ab.mkv", false},
+  };
+  for (const auto& c : cases) {
+    for (const bool watched : {false, true}) {
+      const ToolParameters parameters{c.pattern, c.value};
+      const ProgramEnd end = watched ? launcher_.RunAndWatch(c.script, parameters, false,
+                                                             [](OutputStream, std::string_view) {})
+                                     : launcher_.RunAndWait(c.script, parameters);
+      EXPECT_EQ(end.kind, c.runs ? ProgramEnd::Kind::kExited : ProgramEnd::Kind::kNotStarted)
+          << c.value << (watched ? ", watched" : "");
+      if (c.runs) {
+        EXPECT_EQ(end.code, 0) << c.value << ": nothing after the \"&\" or \"|\" ran";
+      } else {
+        EXPECT_FALSE(end.error.code == 0 && end.error.reason.empty()) << "a refusal says why";
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryLauncher, ProcessLauncherContract,
     ::testing::Values(World{"Real", [] { return MakeRealProgramWorld(); }},

@@ -16,6 +16,7 @@
 #include "system/startup.h"
 #include "system/system.h"
 #include "tests/text_fixtures.h"
+#include "text/command_script_line.h"
 #include "text/text_ops.h"
 
 // Everything reader hands over from where it stands; nullopt when it failed.
@@ -216,17 +217,27 @@ class RecordingLauncher : public ProcessLauncher {
   std::map<std::string, std::string> registered;  // bare name -> path the system keeps
   std::vector<std::string> search_path;           // folders, each ending in "\\"
   bool start_succeeds = true;                     // the system starts what was found
-  bool command_scripts_expand_percent = true;     // all but .exe and .com, as on Windows
+  // As on Windows: a command interpreter takes every wrapper started but an
+  // .exe or a .com, and every .cmd, .bat and .lnk run.
+  bool command_scripts_expand_percent = true;
   // What each program (by path) writes while it runs, piece by piece.
   std::map<std::string, std::vector<std::pair<OutputStream, std::string>>> writes;
   std::vector<Ran> ran;
   std::vector<Started> started;
   std::vector<bool> output_watched;  // for each run: whether its standard output was heard
 
-  // The parameters are recorded as a Windows command line gets them, filled.
+  // The parameters are recorded as a Windows command line gets them, filled;
+  // a command script's in quotes, word by word, as on Windows.
   ProgramEnd RunAndWait(const std::string& program, const ToolParameters& tool) override {
     if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
-    ran.push_back({program, FilledParameterText(tool), InTurn()});
+    std::string parameters = FilledParameterText(tool);
+    if (command_scripts_expand_percent &&
+        (EndsWith(program, ".cmd") || EndsWith(program, ".bat") || EndsWith(program, ".lnk"))) {
+      ScriptParameters quoted = CommandScriptParameters(program, tool, LeadBytes());
+      if (quoted.problem != ScriptLineProblem::kNone) return ProgramEnd::NotStarted({0, "refused"});
+      parameters = std::move(quoted.text);
+    }
+    ran.push_back({program, std::move(parameters), InTurn()});
     const auto ending = endings.find(program);
     return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
   }

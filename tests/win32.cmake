@@ -21,6 +21,7 @@ add_dependencies(vidbinder_win32_test_support vidbinder_stand_in_tool)
 add_executable(vidbinder_win32_tests
   ${src}/platform/code_page_win32_test.cpp
   ${src}/platform/files_win32_test.cpp
+  ${src}/platform/links_win32_test.cpp
   ${src}/platform/lock_set_win32_test.cpp
   ${src}/platform/messages_win32_test.cpp
   ${src}/platform/process_context_win32_test.cpp

@@ -65,4 +65,26 @@ TEST(ShortenedLine, CutsTheLongestPartsInTheMiddleKeepingWhatFailed) {
   }
 }
 
+// Wherever a part's middle is taken out, the cut falls between characters
+// of two, three and four bytes, at its start and at its end, for every
+// place the limit puts it: a line with parts and one without.
+TEST(ShortenedLine, NeverCutsACharacterInTwo) {
+  for (const std::string character : {"\xC3\xBC", "\xE8\xA1\xA8", "\xF0\x9F\x98\x80"}) {
+    std::string folder;
+    for (int i = 0; i < 100; ++i) folder += character;
+    const std::string lines[] = {
+        "Vidbinder: C:\\v\\" + folder + "\\clip.mkv: no such file or folder",
+        folder,
+    };
+    for (const std::string& line : lines) {
+      for (std::size_t limit = 40; limit < 60; ++limit) {
+        const std::string shortened = ShortenedLine(line, limit);
+        EXPECT_LE(shortened.size(), limit);
+        EXPECT_TRUE(IsWholeUtf8(shortened)) << limit << ": " << shortened;
+        EXPECT_NE(shortened.find("..."), std::string::npos) << limit;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -421,6 +421,85 @@ TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercent
   }
 }
 
+// An indexer that is a command script runs in cmd.exe, which reads its
+// line as commands: outside quotes "&", "|" and "(" run or join commands,
+// and "%NAME%" is expanded even inside quotes (and "!NAME!" with delayed
+// expansion on). Each word goes to the script in quotes, so that a name
+// holding "&md PWNED&" reaches it whole and makes no folder; a "%" or a "!"
+// in the video's path, or in the script's own, is refused with one beep,
+// the script written and nothing run. The stand-in script hands its words
+// on to a program that records its command line byte for byte.
+TEST(EndToEndWindowsHostile, AnIndexerThroughACommandInterpreterGetsWholeWordsOrDoesNotRun) {
+  constexpr char kVariable[] = "VIDBINDER_E2E_X";
+  const EnvironmentSetting variable(kVariable, "EXPANDED");
+  const std::string percent = std::string("%") + kVariable + "%";
+  const std::string exclamation = std::string("!") + kVariable + "!";
+  struct Case {
+    const char* why;
+    std::string program_folder;
+    std::string indexer;  // in the program folder
+    std::string name;     // of the video
+    bool refused;
+  } cases[] = {
+      {"commands in the name: one word for the script", "program", "DGIndex.bat",
+       "a&md PWNED&b.mpg", false},
+      {"brackets and a caret, the extension in capitals", "program", "DGIndex.BAT",
+       "a (1)^b&md PWNED&c.mpg", false},
+      {"a plain name", "program", "DGIndex.cmd", "ab.mpg", false},
+      {"a '%' in the name: refused", "program", "DGIndex.cmd", "a" + percent + "b.mpg", true},
+      {"a '!' in the name: refused", "program", "DGIndex.cmd", "a" + exclamation + "b.mpg", true},
+      {"a '%' in the program folder's name: refused", "t" + percent, "DGIndex.cmd", "ab.mpg", true},
+  };
+  for (const Case& c : cases) {
+    Harness h(c.program_folder);
+    const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+    const std::string elsewhere = Elsewhere(h);
+    const std::string behind = elsewhere + "indexer.exe";
+    // Where cmd.exe would look for the script of a program folder t%X%.
+    const std::string decoy = elsewhere + "decoy.exe";
+    const std::string decoy_dir = elsewhere.substr(0, elsewhere.size() - 10) + "tEXPANDED\\";
+    h.AddTool(wrapper);
+    h.AddTool(behind);
+    h.AddTool(decoy);
+    h.MakeDir(decoy_dir);
+    h.WriteFile(decoy_dir + c.indexer, "@\"" + decoy + "\" %*\r\n");
+    h.WriteFile(h.ProgramDir() + c.indexer, "@\"" + behind + "\" %*\r\n");
+    h.WriteFile(h.SettingsBase() + ".txt",
+                "indexer=" + c.indexer + "\r\nmakeAVIS\r\nMPEG2Source(\"%1.d2v\")\r\n");
+    const std::string video = h.AddVideo(c.name);
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = h.Run({video});
+    EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
+    EXPECT_EQ(h.KindOf(h.VideoDir() + "PWNED"), "missing") << c.why;
+    EXPECT_EQ(h.KindOf(h.ProgramDir() + "PWNED"), "missing") << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(decoy), Runs{}) << c.why;
+    const std::vector<win32_test::StandInRun> runs = win32_test::StandInRuns(behind);
+    if (c.refused) {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + h.ProgramDir() + c.indexer +
+                                                  ": a command interpreter would expand the % "
+                                                  "or ! in its path or parameters")}))
+          << c.why;
+      EXPECT_EQ(runs.size(), 0u) << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper), Runs{}) << c.why;
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+      ASSERT_EQ(runs.size(), 1u) << c.why;
+      EXPECT_EQ(runs[0].command_line, "\"" + behind + "\" \"-OM=2\" \"-IF=[" + video +
+                                          "]\" \"-OF=[" + video + "]\" \"-exit\"")
+          << c.why;
+      EXPECT_EQ(h.RunsOf(wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+    }
+  }
+}
+
 // The script is written under a temporary name first, beside it. A video
 // path of 255 characters gives a script path of 259, the most an ANSI call
 // takes (MAX_PATH with the final null): in a folder that deep, a temporary
@@ -580,31 +659,88 @@ TEST(EndToEndWindowsHostile, ANameWithAFullWidthQuoteAndABlankNamesItsOwnFile) {
 }
 
 // A name the code page cannot spell reaches the job as its short name
-// ("FCLIP~1.MPE" for "F\u0151 clip.mpeg"), but its type is that of the long
-// name: its template is the one of ".mpeg".
-TEST(EndToEndWindowsHostile, ANameReachedThroughItsShortNameKeepsItsType) {
+// ("FCLIP~1.MPE" for "F\u0151 clip.mpeg"), and a user may give a short name
+// himself (a command prompt's completion, an older program's file dialog).
+// Either way the type is the long name's: the template and the indexer of
+// ".mpeg", never the built-in template and the AVC indexer of ".mpe".
+TEST(EndToEndWindowsHostile, AVideoNamedByItsShortNameKeepsTheTypeOfItsLongName) {
+  struct Case {
+    const char* why;
+    std::wstring name;
+    bool given_short;  // else in full, in UTF-16
+  } cases[] = {
+      {"a name the code page cannot spell, given in full", L"F\u0151 clip.mpeg", false},
+      {"a plain name given by its short name", L"Film Clip.mpeg", true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string mpeg_indexer = h.ProgramDir() + "DGIndex.exe";
+    h.AddTool(mpeg_indexer);
+    h.WriteFile(h.SettingsBase() + ".mpeg.txt",
+                "indexer=DGIndex.exe\r\nMPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n");
+    const std::wstring wide_video = WideOf(h.VideoDir()) + c.name;
+    const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << c.why;
+    CloseHandle(file);
+    const std::string short_name = ShortNameOf(wide_video);
+    if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+    ASSERT_EQ(short_name.substr(short_name.size() - 4), ".MPE") << c.why;
+    const std::string video = h.VideoDir() + short_name;
+    const Words dirs = {h.ProgramDir(), h.VideoDir()};
+    const Files before = FilesIn(dirs);
+
+    const ProgramRun run = c.given_short ? h.Run({video}) : h.RunWide({wide_video});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_TRUE(SaidWhy(run, {})) << c.why;
+    EXPECT_EQ(
+        h.RunsOf(mpeg_indexer),
+        Runs({{{"-OM=2", "-IF=[" + video + "]", "-OF=[" + video + "]", "-exit"}, h.VideoDir()}}))
+        << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}})) << c.why;
+    EXPECT_TRUE(SameFiles(FilesIn(dirs),
+                          With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
+                                        {h.SettingsBase() + ".ini", kDefaultParameterFile}})))
+        << c.why;
+  }
+}
+
+// In a folder sent whole, a file whose name the code page cannot spell is
+// one of its videos all the same, taken by its short name, of the type of
+// its long name (".mpeg", never the short name's ".MPE", which is no video
+// type); in the byte order of the names the program works on.
+TEST(EndToEndWindowsHostile, AFolderSentWholeTakesANameTheCodePageCannotSpellByItsShortName) {
   Harness h;
   const UsualTools tools(h);
-  h.WriteFile(h.SettingsBase() + ".mpeg.txt", "MPEG2Source(\"%1.d2v\")\r\nmakeAVIS\r\n");
-  const std::wstring wide_video = WideOf(h.VideoDir()) + L"F\u0151 clip.mpeg";
-  const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  CloseHandle(file);
-  const std::string short_name = ShortNameOf(wide_video);
-  if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
-  const std::string video = h.VideoDir() + short_name;
+  Words videos = {h.AddVideo("plain.mkv")};
+  for (const std::wstring name : {L"F\u0151 clip.mkv", L"F\u0151 clip.mpeg"}) {
+    const std::wstring wide_video = WideOf(h.VideoDir()) + name;
+    const HANDLE file = CreateFileW(wide_video.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    const std::string short_name = ShortNameOf(wide_video);
+    if (short_name.empty()) GTEST_SKIP() << "the system keeps no short name for the video here";
+    videos.push_back(h.VideoDir() + short_name);
+  }
+  std::sort(videos.begin(), videos.end());
   const Words dirs = {h.ProgramDir(), h.VideoDir()};
   const Files before = FilesIn(dirs);
 
-  const ProgramRun run = h.RunWide({wide_video});
+  const ProgramRun run = h.Run({h.VideoDir().substr(0, h.VideoDir().size() - 1)});
   EXPECT_TRUE(EndedWithBeeps(run, 0));
   EXPECT_TRUE(SaidWhy(run, {}));
-  EXPECT_EQ(h.RunsOf(tools.indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
-  EXPECT_EQ(h.RunsOf(tools.wrapper), Runs({{WrapperArguments(video), h.ProgramDir()}}));
-  EXPECT_TRUE(SameFiles(FilesIn(dirs),
-                        With(before, {{video + ".avs", "MPEG2Source(\"" + video + ".d2v\")\r\n"},
-                                      {h.SettingsBase() + ".ini", kDefaultParameterFile}})));
+  Runs indexed;
+  Files written = FirstStartFiles(h);
+  for (const std::string& video : videos) {
+    indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
+    written[video + ".avs"] = BuiltInScript(video, kAvcSourceLine);
+  }
+  EXPECT_EQ(h.RunsOf(tools.indexer), indexed);
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), videos.size());
+  EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written)));
 }
 
 std::string Utf8Of(const std::wstring& wide) {
@@ -619,18 +755,19 @@ std::string Utf8Of(const std::wstring& wide) {
 // it has no short name either), is refused. Its line names it as the user
 // gave it, not by the code page's look-alike, which here names another,
 // existing file: "F\u0151.mkv" is no "Fo.mkv", and under code page 932
-// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The wide debug output and the
-// log, in UTF-8, name it exactly.
+// "a\u00A5..\u00A5b.mkv" is no "a\..\b.mkv". The log, in UTF-8, names it
+// exactly; the debug output writes out what the code page lacks.
 TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
   struct Case {
     const char* why;
     std::wstring name;
     std::string look_alike;  // the other file, in the video folder
+    std::string shown;       // the name in the debug output
     UINT code_page;          // 0: any
   } cases[] = {
-      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", 0},
+      {"a letter with a double acute accent", L"F\u0151.mkv", "Fo.mkv", "F\\u0151.mkv", 0},
       {"yen signs, which code page 932 spells as backslashes", L"a\u00A5..\u00A5b.mkv", "b.mkv",
-       932},
+       "a\\u00a5..\\u00a5b.mkv", 932},
   };
   bool ran = false;
   for (const Case& c : cases) {
@@ -646,10 +783,11 @@ TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
     const ProgramRun run = h.RunWide({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
-    const std::string reason = ProgramName() + ": " + Utf8Of(video) +
-                               ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string reason = ProgramName() + ": " + Utf8Of(video) + what;
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons_utf8, Words{reason}) << c.why << ": the debug output";
+      EXPECT_EQ(run.reasons_utf8, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what})
+          << c.why << ": the debug output";
     }
     const std::optional<std::string> log = h.ReadFile(h.LogPath());
     ASSERT_TRUE(log.has_value()) << c.why;
@@ -701,6 +839,54 @@ TEST(EndToEndWindowsHostile, AReasonLineTooLongForADebugOutputViewerKeepsWhatFai
   ASSERT_GE(line.size(), end.size());
   EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0)
       << line.substr(line.size() - 200);
+}
+
+// A debug-output viewer reads each line in the code page's spelling, in
+// which a name's look-alike may name another file that is there: "Fo
+// clip.mkv" for "F\u0151 clip.mkv" under code page 1252, "cafe.mkv" for
+// "caf\u00e9.mkv" under 932. What the code page lacks reaches it written
+// out by its code instead. Runs alone, with the row above (the viewer is
+// system-wide): vidbinder_e2e_tests.debug_output_viewer under code page
+// 1252, and .debug_output_viewer_932.
+TEST(EndToEndWindowsHostile, ADebugOutputViewerSeesNoLookAlikeOfAName) {
+  if (std::getenv("VIDBINDER_E2E_DEBUG_OUTPUT_VIEWER") == nullptr)
+    GTEST_SKIP() << "runs alone, as vidbinder_e2e_tests.debug_output_viewer";
+  struct Case {
+    std::wstring name;
+    std::string look_alike;  // the other file, in the video folder
+    std::string shown;       // the name as the viewer is to show it
+    UINT code_page;
+  } cases[] = {
+      {L"F\u0151 clip.mkv", "Fo clip.mkv", "F\\u0151 clip.mkv", 1252},
+      {L"caf\u00e9.mkv", "cafe.mkv", "caf\\u00e9.mkv", 932},
+  };
+  bool ran = false;
+  for (const Case& c : cases) {
+    if (GetACP() != c.code_page) continue;
+    ran = true;
+    Harness h;
+    const UsualTools tools(h);
+    h.AddVideo(c.look_alike);
+    const std::wstring video = WideOf(h.VideoDir()) + c.name;
+    const win32_test::DebugOutputViewer viewer;
+    ASSERT_TRUE(viewer.owns()) << "another debug-output viewer runs";
+
+    const ProgramRun run = h.RunWide({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.shown;
+    EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.shown;
+    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    Words shown;
+    for (const std::string& line : viewer.Lines())
+      if (line.rfind(ProgramName() + ": ", 0) == 0) shown.push_back(line);
+    EXPECT_EQ(shown, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what});
+    const std::optional<std::string> log = h.ReadFile(h.LogPath());
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("] " + ProgramName() + ": " + Utf8Of(video) + what + "\n"),
+              std::string::npos)
+        << "the log names it exactly\n"
+        << *log;
+  }
+  if (!ran) GTEST_SKIP() << "every case needs another code page";
 }
 
 // text as Wine's trace writes it between quotes: backslashes doubled.
