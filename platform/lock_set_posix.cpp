@@ -144,6 +144,12 @@ std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
   return static_cast<std::uint64_t>(range.l_start - kFirstNumbered);
 }
 
+bool LockSet::IsHeld(std::uint64_t number) {
+  if (number >= kNumberLimit) return false;
+  struct flock range = Range(F_RDLCK, kFirstNumbered + static_cast<off_t>(number), 1);
+  return LockCall(state_->fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
 void LockSet::WaitUntilFree(std::uint64_t number) {
   if (number >= kNumberLimit) return;
   // Granted once no process holds the lock; let go at once.
