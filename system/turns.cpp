@@ -5,6 +5,7 @@
 #include "platform/lock_set.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -132,13 +133,21 @@ std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment)
 }
 
 std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
-  const std::optional<std::string> local = environment("LOCALAPPDATA");
+  // The log's folder: every spelling of %LOCALAPPDATA% that gives one log
+  // gives one place for the turns too.
+  const std::optional<std::string> folder = WindowsEventLogFolder(environment);
   std::string place = "Local\\Vidbinder-turns";
-  if (!local || local->empty()) return place;
-  // FNV-1a: a short name, the same for every spelling that differs in case.
+  if (!folder) return place;
+  // FNV-1a over the folder's name as Windows reads it: letters that differ
+  // in case, "/" and "\", a run of separators and one (but for the two
+  // that lead a network path) are all alike.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : *local) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  bool after_separator = false;
+  for (std::size_t i = 0; i < folder->size(); ++i) {
+    char c = AsciiLower((*folder)[i]);
+    if (c == '/') c = '\\';
+    if (c == '\\' && after_separator && i >= 2) continue;
+    after_separator = c == '\\';
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
   }
   static constexpr char kHex[] = "0123456789abcdef";

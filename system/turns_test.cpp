@@ -326,7 +326,9 @@ TEST(TurnsPlace, TheRuntimeFolderElseTheLogsFolder) {
   }
 }
 
-TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
+// One folder, one place, however %LOCALAPPDATA% spells it: the starts that
+// write one log take their turns in one place.
+TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppDataHoweverItIsSpelled) {
   const auto place_with = [](std::optional<std::string> local) {
     return WindowsTurnsPlace(
         [local](const std::string& name) { return name == "LOCALAPPDATA" ? local : std::nullopt; });
@@ -334,9 +336,31 @@ TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
   const std::string own = place_with("C:\\Users\\ann\\AppData\\Local");
   EXPECT_EQ(own.rfind("Local\\Vidbinder-turns-", 0), 0u) << own;
   EXPECT_EQ(own.size(), std::string("Local\\Vidbinder-turns-").size() + 16);
-  EXPECT_EQ(place_with("c:\\users\\ANN\\appdata\\local"), own) << "whatever the case";
-  EXPECT_NE(place_with("C:\\Users\\bob\\AppData\\Local"), own);
-  EXPECT_EQ(place_with(std::nullopt), "Local\\Vidbinder-turns");
+  for (const char* same : {
+           "c:\\users\\ANN\\appdata\\local",
+           "C:\\Users\\ann\\AppData\\Local\\",
+           "C:\\Users\\ann\\AppData\\Local\\\\",
+           "C:/Users/ann/AppData/Local",
+           "C:/Users/ann/AppData/Local/",
+           "C:\\Users/ann\\AppData/Local\\",
+           "C:\\\\Users\\ann\\\\AppData\\Local",
+       })
+    EXPECT_EQ(place_with(same), own) << same;
+  for (const char* other : {
+           "C:\\Users\\bob\\AppData\\Local",
+           "D:\\Users\\ann\\AppData\\Local",
+           "C:\\Users\\ann\\AppData\\Local\\x",
+           "C:\\Users\\ann\\AppData\\LocalLow",
+       })
+    EXPECT_NE(place_with(other), own) << other;
+  // A network folder's two leading separators are not one.
+  EXPECT_NE(place_with("\\\\server\\share\\ann"), place_with("\\server\\share\\ann"));
+  EXPECT_EQ(place_with("//server/share/ann/"), place_with("\\\\server\\share\\ann"));
+  // No log folder, no name of the user's own.
+  for (const std::optional<std::string>& none :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("AppData\\Local")})
+    EXPECT_EQ(place_with(none), "Local\\Vidbinder-turns") << none.value_or("unset");
 }
 
 }  // namespace
