@@ -32,6 +32,9 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kIndexerMissing:
       what = FailureBecause("no indexer " + path, outcome.error, path);
       break;
+    case Kind::kIndexerIsProgram:
+      what = "the indexer " + path + " is the program itself";
+      break;
     case Kind::kSampleNotWritten:
     case Kind::kScriptNotWritten:
       what = FailureBecause("cannot write " + path, outcome.error, path);

@@ -128,6 +128,9 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
     case SettingsProblem::Kind::kIndexerMissing:
       kind = Kind::kIndexerMissing;
       break;
+    case SettingsProblem::Kind::kIndexerIsProgram:
+      kind = Kind::kIndexerIsProgram;
+      break;
   }
   JobOutcome outcome = Outcome(kind, problem.path, problem.error);
   outcome.name = problem.name;

@@ -15,6 +15,7 @@ struct JobOutcome {
     kSampleNotWritten,   // the built-in template's sample could not be written
     kIndexerRefused,     // the template's indexer line names a folder or a path
     kIndexerMissing,     // the indexer the template names is not beside the program
+    kIndexerIsProgram,   // the indexer is the program's own file: nothing run
     kScriptNotWritten,   // nothing run
     kIndexerNotStarted,  // the script stays written; no wrapper started
     kIndexerFailed,      // ended by a signal, or with a code that is no success

@@ -29,6 +29,7 @@ struct SettingsProblem {
     kSampleNotWritten,  // the built-in template serves, but its sample could not be written
     kIndexerRefused,    // the template's indexer line names a folder or a path
     kIndexerMissing,    // the indexer it names is not beside the program
+    kIndexerIsProgram,  // the indexer is the program's own file, by any name or link
   };
   Kind kind = Kind::kSampleNotWritten;
   std::string path;  // the sample; the template; the indexer
@@ -75,6 +76,8 @@ class Settings {
   // The first indexing tool present beside the program, looked for once.
   const IndexingTool* FoundIndexer();
   IndexerSettings Indexer(const std::string& file_name);
+  bool IsProgramItself(const std::string& path);
+  void TakeFoundIndexer(VideoSettings& settings);
 
   System& system_;
   const ProgramLocation program_;
@@ -84,6 +87,9 @@ class Settings {
   std::map<std::string, VideoSettings> by_type_;
   std::optional<VideoSettings> built_in_;
   std::optional<const IndexingTool*> found_indexer_;
+  // The program's own file's identity, looked up once; nullopt inside
+  // where it cannot be had.
+  std::optional<std::optional<std::string>> program_identity_;
 };
 
 // The type of a video for its name: the name's last extension, ASCII
