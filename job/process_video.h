@@ -10,16 +10,21 @@
 // What came of one video.
 struct JobOutcome {
   enum class Kind {
-    kDone,               // script written, indexer run (if any), wrapper started or not
-    kScriptWrapped,      // the video was a script, and only the wrapper was started on it
-    kSampleNotWritten,   // the built-in template's sample could not be written
-    kIndexerRefused,     // the template's indexer line names a folder or a path
-    kIndexerMissing,     // the indexer the template names is not beside the program
-    kIndexerIsProgram,   // the indexer is the program's own file: nothing run
-    kScriptNotWritten,   // nothing run
-    kIndexerNotStarted,  // the script stays written; no wrapper started
-    kIndexerFailed,      // ended by a signal, or with a code that is no success
-    kWrapperMissing,     // the script written and indexed, no wrapper found: no failure
+    kDone,              // script written, indexer run (if any), wrapper started or not
+    kScriptWrapped,     // the video was a script, and only the wrapper was started on it
+    kSampleNotWritten,  // the built-in template's sample could not be written
+    kIndexerRefused,    // the template's indexer line names a folder or a path
+    kIndexerMissing,    // the indexer the template names is not beside the program
+    kIndexerIsProgram,  // the indexer is the program's own file: nothing run
+    // The script stays written; the indexer is not run, no wrapper started,
+    // as this start was made by the indexer of a start (or of starts
+    // inside one another):
+    kIndexerHandsTheVideoBack,  // ... that indexes the same video
+    kIndexerNestedTooDeep,      // ... itself made by an indexer
+    kScriptNotWritten,          // nothing run
+    kIndexerNotStarted,         // the script stays written; no wrapper started
+    kIndexerFailed,             // ended by a signal, or with a code that is no success
+    kWrapperMissing,            // the script written and indexed, no wrapper found: no failure
     kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
     kWrapperRefused,     // found, but it could not be given the parameters as they are
   };
