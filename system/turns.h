@@ -98,7 +98,8 @@ class TicketTurns {
 // the start that waits for it); where not (the indexer handed the video on
 // and did not wait, or the variable was set by hand), it takes a turn of
 // its own, as any start does. Either way it refuses a video the mark
-// carries, and any video once kMostEnclosingStarts starts enclose it.
+// carries, and any video once more than kMostEnclosingStarts starts
+// enclose it.
 inline constexpr char kTurnHeldVariable[] = "VIDBINDER_TURN_HELD";
 // One start inside another's turn is a script that hands a video on; a
 // start inside two is a chain that would go on without end.

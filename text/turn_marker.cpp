@@ -7,8 +7,10 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 constexpr std::size_t kHexDigits = 16;
 
+// As written: no sign, no leading zero.
 std::optional<std::uint64_t> Decimal(std::string_view digits) {
-  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  if (digits.empty() || digits.size() > 20 || (digits[0] == '0' && digits.size() > 1))
+    return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;

@@ -21,8 +21,8 @@ struct TurnMarker {
 
 std::string TurnMarkerText(const TurnMarker& marker);
 
-// The mark text gives; nullopt for any other text (one set by hand, an
-// older program's "1").
+// The mark text gives, where TurnMarkerText writes text so; nullopt for
+// any other text (one set by hand, an older program's "1").
 std::optional<TurnMarker> ParseTurnMarker(std::string_view text);
 
 // The hash of a video's identity that a mark carries (FNV-1a, 64 bits).

@@ -9,6 +9,7 @@ TEST(TurnMarker, AMarkIsReadAsItWasWritten) {
       {549755813913u, {0x3f1c0a8e6b2d4f57u}},
       {std::nullopt, {0}},
       {~std::uint64_t{0}, {~std::uint64_t{0}, 1, 0x10}},
+      {0, {5}},
   };
   for (const TurnMarker& marker : cases) {
     const std::string text = TurnMarkerText(marker);
@@ -39,6 +40,7 @@ TEST(TurnMarker, AnyOtherTextIsNoMark) {
            "5.3f1c0a8e6b2d4f5g",
            "-5.3f1c0a8e6b2d4f57",
            "+5.3f1c0a8e6b2d4f57",
+           "05.3f1c0a8e6b2d4f57",
            " 5.3f1c0a8e6b2d4f57",
            "18446744073709551616.3f1c0a8e6b2d4f57",
            "5.3f1c0a8e6b2d4f57 ",
