@@ -35,9 +35,9 @@ void AddScriptIndexer(Harness& h, const std::string& name, const std::string& ty
 // name of it, or on a new video each time, waiting or not: each start it
 // makes would run it once more. It notes each of its runs, and gives up
 // after a few dozen, so that a program that nests without end cannot
-// flood the machine. (A start not waited for outlives the one that made
-// it, whose end hangs up the terminal they share: it ignores that, as
-// nohup would.)
+// flood the machine. (A start not waited for ignores the hangup that the
+// end of the start that made it sends, as nohup would; the script lingers
+// a moment, so that the terminal the beep is heard on is still there.)
 TEST(EndToEndTurns, AnIndexerThatStartsTheProgramAgainEndsByItselfWithOneBeep) {
   const std::string again =
       "not indexed again: the indexer of the start that indexes this video started the program "
@@ -55,7 +55,7 @@ TEST(EndToEndTurns, AnIndexerThatStartsTheProgramAgainEndsByItselfWithOneBeep) {
        "ln -s \"$1\" \"$1.again.mkv\" 2>/dev/null; exec \"$program\" \"$1.again.mkv\"", 1,
        "clip.mkv.again.mkv", again},
       {"on the same video, not waiting for it",
-       "( trap '' HUP; exec \"$program\" \"$1\" ) & exit 0", 1, "clip.mkv", again},
+       "( trap '' HUP; exec \"$program\" \"$1\" ) & sleep 1; exit 0", 1, "clip.mkv", again},
       {"on a new video each time", "cp \"$1\" \"$1.x.mkv\"; exec \"$program\" \"$1.x.mkv\"", 2,
        "clip.mkv.x.mkv.x.mkv", deep},
   };
@@ -96,7 +96,7 @@ TEST(EndToEndTurns, AStartHandedOnWaitsForTheNextStartsIndexer) {
   // start has had time to take the turn. It outlives its start, whose end
   // hangs up the terminal they share: it ignores that, as nohup would.
   AddScriptIndexer(h, "hand-on", "mpg",
-                   ShellQuoted(recorder) + " \"$1\"\n( trap '' HUP; sleep 0.5; exec " +
+                   ShellQuoted(recorder) + " \"$1\"\n( trap '' HUP; sleep 1; exec " +
                        ShellQuoted(h.ProgramDir() + ProgramName()) + " " + ShellQuoted(inner) +
                        " ) &\nexit 0\n");
   Start second{{next}};

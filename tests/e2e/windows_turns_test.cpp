@@ -76,7 +76,7 @@ TEST(EndToEndTurns, AStartHandedOnWaitsForTheNextStartsIndexer) {
   // The handed-on start comes after the script has ended and the next
   // start has had time to take the turn.
   ToolEnding pause;
-  pause.hold_ms = 500;
+  pause.hold_ms = 1000;
   h.AddTool(h.ProgramDir() + "pause.exe", pause);
   const std::string outer = h.AddVideo("outer.mpg"), inner = h.AddVideo("inner.mkv"),
                     next = h.AddVideo("next.mkv");
