@@ -41,6 +41,17 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kIndexerMissing:
       what = FailureBecause("no indexer " + path, outcome.error, path);
       break;
+    case Kind::kIndexerIsProgram:
+      what = "the indexer " + path + " is the program itself";
+      break;
+    case Kind::kIndexerHandsTheVideoBack:
+      what =
+          "not indexed again: the indexer of the start that indexes this video started the "
+          "program on it";
+      break;
+    case Kind::kIndexerNestedTooDeep:
+      what = "not indexed: started by the indexer of a start that an indexer started";
+      break;
     case Kind::kSampleNotWritten:
     case Kind::kScriptNotWritten:
       what = FailureBecause("cannot write " + path, outcome.error, path);

@@ -68,38 +68,49 @@ bool Succeeded(const ProgramEnd& end, const std::optional<std::vector<std::int32
   return std::find(codes->begin(), codes->end(), end.code) != codes->end();
 }
 
-// The start's turn to run an indexer, held while this lives: given back
-// as soon as the indexer has ended, whatever way the run ends. A start that
-// must wait says so, with the videos it has left to index.
+// The start's turn to run an indexer on the video, held while this lives
+// (unless it was refused): given back as soon as the indexer has ended,
+// whatever way the run ends. A start that must wait says so, with the
+// videos it has left to index.
 class TurnHeld {
  public:
-  TurnHeld(System& system, std::size_t videos_left) : turns_(system.turns) {
-    turns_.Take([&system, videos_left] {
-      system.log.Write("waits for its turn: another start runs an indexer");
-      system.ui.ShowWaiting(videos_left);
-    });
+  TurnHeld(System& system, const std::string& video_path, std::size_t videos_left)
+      : turns_(system.turns) {
+    // By its identity, so that a video handed on under another of its
+    // names is known.
+    refusal_ = turns_.Take(system.files.FileIdentity(video_path).value_or(video_path),
+                           [&system, videos_left] {
+                             system.log.Write("waits for its turn: another start runs an indexer");
+                             system.ui.ShowWaiting(videos_left);
+                           });
   }
   ~TurnHeld() { turns_.GiveBack(); }
   TurnHeld(const TurnHeld&) = delete;
   TurnHeld& operator=(const TurnHeld&) = delete;
+  Turns::Refusal refusal() const { return refusal_; }
 
  private:
   Turns& turns_;
+  Turns::Refusal refusal_ = Turns::Refusal::kNone;
 };
 
 // Runs the indexer on the video in this start's turn, its run and its end
 // logged. Its standard error is heard for the last line a failure reports
 // (*last_words); its standard output too where the user interface follows
-// its progress.
-ProgramEnd RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
-                      std::size_t videos_left, System& system, std::string* last_words) {
+// its progress. nullopt, and nothing run, where the turn is refused
+// (*refusal).
+std::optional<ProgramEnd> RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
+                                     std::size_t videos_left, System& system,
+                                     std::string* last_words, Turns::Refusal* refusal) {
   const ToolParameters parameters{indexer.parameters, video_path};
   UserInterface& ui = system.ui;
   const bool follow = ui.FollowsProgress();
   IndexerOutput said;
   ProgramEnd end;
   {
-    const TurnHeld turn(system, videos_left);
+    const TurnHeld turn(system, video_path, videos_left);
+    *refusal = turn.refusal();
+    if (*refusal != Turns::Refusal::kNone) return std::nullopt;
     Log(system, "indexer run: " + CommandLineOf(indexer.path, parameters, system.text.lead_bytes));
     if (follow) ui.ShowProgress(video_path, std::nullopt);
     end = system.processes.RunAndWatch(indexer.path, parameters, follow,
@@ -133,6 +144,9 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
       break;
     case SettingsProblem::Kind::kSuccessCodesUnreadable:
       kind = Kind::kSuccessCodesUnreadable;
+      break;
+    case SettingsProblem::Kind::kIndexerIsProgram:
+      kind = Kind::kIndexerIsProgram;
       break;
   }
   JobOutcome outcome = Outcome(kind, problem.path, problem.error);
@@ -184,8 +198,16 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
 
   if (settings.indexer) {
     std::string last_words;
-    const ProgramEnd end =
-        RunIndexer(*settings.indexer, video_path, videos_left, system, &last_words);
+    Turns::Refusal refusal = Turns::Refusal::kNone;
+    const std::optional<ProgramEnd> run =
+        RunIndexer(*settings.indexer, video_path, videos_left, system, &last_words, &refusal);
+    if (!run) {
+      return Outcome(refusal == Turns::Refusal::kVideoOfAnEnclosingStart
+                         ? Kind::kIndexerHandsTheVideoBack
+                         : Kind::kIndexerNestedTooDeep,
+                     settings.indexer->path);
+    }
+    const ProgramEnd& end = *run;
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted

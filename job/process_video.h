@@ -17,12 +17,18 @@ struct JobOutcome {
     kIndexerNameWithEquals,   // the name the indexer line gives holds "="
     kIndexerMissing,          // the indexer the template names is not beside the program
     kSuccessCodesUnreadable,  // the indexer's success codes line is no list of exit codes
-    kScriptNotWritten,        // nothing run
-    kIndexerNotStarted,       // the script stays written; no wrapper started
-    kIndexerFailed,           // ended by a signal, or with a code that is no success
-    kWrapperMissing,          // the script written and indexed, no wrapper found: no failure
-    kWrapperNotStarted,       // found but could not start, or not there for a script to be wrapped
-    kWrapperRefused,          // found, but it could not be given the parameters as they are
+    kIndexerIsProgram,        // the indexer is the program's own file: nothing run
+    // The script stays written; the indexer is not run, no wrapper started,
+    // as this start was made by the indexer of a start (or of starts
+    // inside one another):
+    kIndexerHandsTheVideoBack,  // ... that indexes the same video
+    kIndexerNestedTooDeep,      // ... itself made by an indexer
+    kScriptNotWritten,          // nothing run
+    kIndexerNotStarted,         // the script stays written; no wrapper started
+    kIndexerFailed,             // ended by a signal, or with a code that is no success
+    kWrapperMissing,            // the script written and indexed, no wrapper found: no failure
+    kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
+    kWrapperRefused,     // found, but it could not be given the parameters as they are
   };
   Kind kind = Kind::kDone;
   std::string path;   // the file or program concerned

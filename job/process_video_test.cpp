@@ -415,8 +415,8 @@ TEST_F(ProcessVideoTest, OnlyTheIndexerRunTakesTheStartsTurn) {
     int exit_code;
     Events events;
   } cases[] = {
-      {"indexed and wrapped", "DGAVCIndex.exe", kVideo, false, 0, {"take", "give back"}},
-      {"the indexer failed", "DGAVCIndex.exe", kVideo, false, 3, {"take", "give back"}},
+      {"indexed and wrapped", "DGAVCIndex.exe", kVideo, false, 0, {"take clip", "give back"}},
+      {"the indexer failed", "DGAVCIndex.exe", kVideo, false, 3, {"take clip", "give back"}},
       {"a script only wrapped", "DGAVCIndex.exe", "C:\\v\\clip.avs", true, 0, {}},
       {"no indexer for the type", "", kVideo, false, 0, {}},
   };
@@ -424,6 +424,7 @@ TEST_F(ProcessVideoTest, OnlyTheIndexerRunTakesTheStartsTurn) {
     FakeSystem fake;
     if (*c.indexer) fake.files.files[std::string("C:\\Tools\\") + c.indexer] = "exe";
     fake.files.files[c.video] = "video";
+    fake.files.same_file[c.video] = "clip";  // the turn is asked for by the video's identity
     fake.ui.answer_yes = c.answer_yes;
     fake.processes.exit_code = c.exit_code;
     StartWith(c.video, fake);
@@ -440,7 +441,8 @@ TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
   AddTool("DGAVCIndex.exe");
   fake_.turns.busy = true;
   EXPECT_EQ(Run().kind, Kind::kDone);
-  EXPECT_EQ(fake_.turns.events, (std::vector<std::string>{"take", "waits", "give back"}));
+  EXPECT_EQ(fake_.turns.events,
+            (std::vector<std::string>{"take " + std::string(kVideo), "waits", "give back"}));
   // Told before the indexer runs, and in the notice with the videos left.
   ASSERT_GE(fake_.log.lines.size(), 3u);
   EXPECT_EQ(fake_.log.lines[1], "waits for its turn: another start runs an indexer");
@@ -448,6 +450,33 @@ TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
   EXPECT_EQ(fake_.ui.progress, (std::vector<std::string>{"waiting 1"}));
   ASSERT_EQ(launcher().ran.size(), 1u);
   EXPECT_TRUE(launcher().ran[0].in_turn);
+}
+
+// A start that an indexer made, refused its turn: the script stays, the
+// indexer is not run again, and no wrapper starts on what it did not index.
+TEST_F(ProcessVideoTest, AStartRefusedItsTurnRunsNoIndexerAndStartsNoWrapper) {
+  const struct {
+    Turns::Refusal refusal;
+    Kind kind;
+  } cases[] = {
+      {Turns::Refusal::kVideoOfAnEnclosingStart, Kind::kIndexerHandsTheVideoBack},
+      {Turns::Refusal::kNestedTooDeep, Kind::kIndexerNestedTooDeep},
+  };
+  for (const auto& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    fake.files.files["C:\\Tools\\makeAVIS.exe"] = "exe";
+    fake.files.files[kVideo] = "video";
+    fake.turns.refusal = c.refusal;
+    const JobOutcome outcome = StartWith(kVideo, fake);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.path, "C:\\Tools\\DGAVCIndex.exe");
+    EXPECT_TRUE(outcome.Failed());
+    EXPECT_TRUE(fake.files.files.count(std::string(kVideo) + ".avs"));
+    EXPECT_TRUE(fake.processes.ran.empty());
+    EXPECT_TRUE(fake.processes.started.empty());
+    EXPECT_FALSE(fake.turns.held);
+  }
 }
 
 }  // namespace

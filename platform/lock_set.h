@@ -55,6 +55,8 @@ class LockSet {
   // there is none. (Windows: a lock that a waiter takes and gives back at
   // this moment may count as held.)
   std::optional<std::uint64_t> HeldBelow(std::uint64_t number);
+  // Whether another process holds lock number now (the same caveat).
+  bool IsHeld(std::uint64_t number);
 
   // Returns once no other process holds lock number: at once where none
   // does, when its holder releases it or dies. May return early (an

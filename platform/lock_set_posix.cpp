@@ -5,6 +5,11 @@
 // the descriptor is closed on exec besides). The guard is byte 0; lock n
 // is byte kFirstNumbered + n; the kept number is the file's first eight
 // bytes, little-endian.
+//
+// The numbers reach 2^40: offsets of 64 bits, also on a 32-bit system.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64  // NOLINT(bugprone-reserved-identifier): the C library's switch
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -24,6 +29,7 @@ struct LockSet::State {
 namespace {
 
 constexpr off_t kFirstNumbered = 64;
+static_assert(sizeof(off_t) >= 8, "lock numbers up to kNumberLimit need 64-bit offsets");
 
 // A lock request on length bytes from start (length 0: to the end).
 struct flock Range(short type, off_t start, off_t length) {
@@ -142,6 +148,12 @@ std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
   struct flock range = Range(F_RDLCK, kFirstNumbered, static_cast<off_t>(number));
   if (LockCall(state_->fd, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) return std::nullopt;
   return static_cast<std::uint64_t>(range.l_start - kFirstNumbered);
+}
+
+bool LockSet::IsHeld(std::uint64_t number) {
+  if (number >= kNumberLimit) return false;
+  struct flock range = Range(F_RDLCK, kFirstNumbered + static_cast<off_t>(number), 1);
+  return LockCall(state_->fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
 void LockSet::WaitUntilFree(std::uint64_t number) {

@@ -82,18 +82,26 @@ class PosixLockSet : public ::testing::Test {
 };
 
 TEST_F(PosixLockSet, ALockIsHeldByOneProcessAtATime) {
+  constexpr std::uint64_t kHighest = LockSet::kNumberLimit - 1;
   std::unique_ptr<LockSet> set = Open();
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->Hold(7));
   EXPECT_EQ(set->HeldBelow(100), std::nullopt) << "this process's own lock is not another's";
+  EXPECT_FALSE(set->IsHeld(7)) << "this process's own lock is not another's";
   const pid_t child = Child([](LockSet& other) {
     const bool refused = !other.Hold(7) && other.HeldBelow(8) == std::uint64_t{7} &&
-                         other.HeldBelow(7) == std::nullopt && other.Hold(3);
+                         other.HeldBelow(7) == std::nullopt && other.IsHeld(7) &&
+                         !other.IsHeld(6) && !other.IsHeld(8) && other.Hold(3) &&
+                         other.Hold(kHighest);
     return !refused;  // a child that was not refused ends at once
   });
   ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the second holder was not refused";
   EXPECT_FALSE(set->Hold(3));
   EXPECT_EQ(set->HeldBelow(100), std::uint64_t{3});
+  EXPECT_TRUE(set->IsHeld(3));
+  EXPECT_TRUE(set->IsHeld(kHighest));
+  EXPECT_FALSE(set->IsHeld(kHighest - 1));
+  EXPECT_FALSE(set->IsHeld(LockSet::kNumberLimit));
   set->Release(7);
   Child([](LockSet& other) { return other.Hold(7); });
 }
@@ -124,6 +132,7 @@ TEST_F(PosixLockSet, ALockIsDroppedWithTheProcessThatHoldsIt) {
   killer.join();
   Reap(holder);
   EXPECT_EQ(set->HeldBelow(5), std::nullopt);
+  EXPECT_FALSE(set->IsHeld(4));
   EXPECT_TRUE(set->Hold(4));
 }
 

@@ -173,22 +173,36 @@ void LockSet::Release(std::uint64_t number) {
   state_->held.erase(found);
 }
 
+namespace {
+
+// Whether another thread holds the mutex of lock number: a look that
+// takes it gives it back at once, so that the look never keeps a lock. A
+// mutex no process has a handle of is gone: nobody holds it.
+bool HeldByAnother(const LockSet::State& state, std::uint64_t number) {
+  const HANDLE mutex = OpenOwnMutex(state, NameOf(state.prefix, number));
+  if (!mutex) return false;
+  const DWORD result = WaitForSingleObject(mutex, 0);
+  if (Took(result)) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return result == WAIT_TIMEOUT;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
   if (number > kNumberLimit) number = kNumberLimit;
   // From the top: the lock just below is the one most likely held.
-  for (std::uint64_t k = number; k-- > 0;) {
-    if (state_->held.count(k)) continue;
-    // A mutex no process has a handle of is gone: nobody holds it.
-    const HANDLE mutex = OpenOwnMutex(*state_, NameOf(state_->prefix, k));
-    if (!mutex) continue;
-    const DWORD result = WaitForSingleObject(mutex, 0);
-    if (Took(result)) ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    if (result == WAIT_TIMEOUT) return k;
-  }
+  for (std::uint64_t k = number; k-- > 0;)
+    if (!state_->held.count(k) && HeldByAnother(*state_, k)) return k;
   return std::nullopt;
 }
 
+bool LockSet::IsHeld(std::uint64_t number) {
+  return number < kNumberLimit && !state_->held.count(number) && HeldByAnother(*state_, number);
+}
+
+// The wait sleeps in the system until the holder lets the mutex go or ends:
+// no core is spent on it, however long the turn ahead lasts.
 void LockSet::WaitUntilFree(std::uint64_t number) {
   if (state_->held.count(number)) return;
   const HANDLE mutex = OpenOwnMutex(*state_, NameOf(state_->prefix, number));

@@ -39,11 +39,13 @@ TEST(Win32LockSet, ALockIsHeldByOneHolderAtATime) {
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->Hold(7));
   EXPECT_EQ(set->HeldBelow(100), std::nullopt) << "its own lock is not another's";
+  EXPECT_FALSE(set->IsHeld(7)) << "its own lock is not another's";
   bool refused = false;
   std::thread other([&] {
     std::unique_ptr<LockSet> theirs = OpenAt(place);
     refused = theirs && !theirs->Hold(7) && theirs->HeldBelow(8) == std::uint64_t{7} &&
-              theirs->HeldBelow(7) == std::nullopt;
+              theirs->HeldBelow(7) == std::nullopt && theirs->IsHeld(7) && !theirs->IsHeld(6) &&
+              !theirs->IsHeld(LockSet::kNumberLimit);
   });
   other.join();
   EXPECT_TRUE(refused);
@@ -51,11 +53,83 @@ TEST(Win32LockSet, ALockIsHeldByOneHolderAtATime) {
   bool taken = false;
   std::thread next([&] {
     std::unique_ptr<LockSet> theirs = OpenAt(place);
-    taken = theirs && theirs->Hold(7);
+    taken = theirs && !theirs->IsHeld(7) && theirs->Hold(7);
     if (theirs) theirs->Release(7);
   });
   next.join();
   EXPECT_TRUE(taken);
+}
+
+// The processor time the calling thread has used so far, in milliseconds.
+ULONGLONG ThreadProcessorMs() {
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return (ticks(kernel) + ticks(user)) / 10000;  // 100 ns ticks
+}
+
+// A start waiting for its turn may wait for minutes: it sleeps in the
+// system until the holder lets go, and spends no processor time on it. (A
+// wait that polls spends a third of the time waited or more, Wine's
+// server taking the rest.)
+TEST(Win32LockSet, AWaitForALockSleepsUntilItsHolderLetsGo) {
+  constexpr DWORD kHeldMs = 1000;
+  const std::string place = FreshPlace();
+  std::unique_ptr<LockSet> set = OpenAt(place);
+  ASSERT_TRUE(set);
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    std::unique_ptr<LockSet> theirs = OpenAt(place);
+    const bool holds = theirs && theirs->Hold(2);
+    SetEvent(held);
+    if (!holds) return;
+    Sleep(kHeldMs);
+    theirs->Release(2);
+  });
+  WaitForSingleObject(held, INFINITE);
+  ASSERT_TRUE(set->IsHeld(2));
+  const ULONGLONG began = GetTickCount64(), processor_before = ThreadProcessorMs();
+  set->WaitUntilFree(2);
+  const ULONGLONG waited = GetTickCount64() - began,
+                  processor = ThreadProcessorMs() - processor_before;
+  holder.join();
+  CloseHandle(held);
+  EXPECT_GE(waited, kHeldMs / 2) << "it did not wait";
+  EXPECT_LT(processor, 100u) << "of " << waited << " ms waited";
+}
+
+// The child: takes lock number <n> of the set at <place> ("<n>:<place>"),
+// exit code 0 where it could.
+int TakeLock(const std::string& argument) {
+  const std::size_t colon = argument.find(':');
+  std::unique_ptr<LockSet> set = LockSet::Open(argument.substr(colon + 1), nullptr);
+  return set && set->Hold(std::stoull(argument.substr(0, colon))) ? 0 : 1;
+}
+const bool kTakeLockRole = win32_test::AddChildRole("take-lock", TakeLock);
+
+// Looking whether a lock is held takes a free one for a moment: it must
+// give it back, or no other process could take that number again and
+// every later start would wait behind a lock nobody holds.
+TEST(Win32LockSet, LookingWhetherALockIsHeldKeepsNone) {
+  const std::string place = FreshPlace();
+  std::unique_ptr<LockSet> set = OpenAt(place);
+  ASSERT_TRUE(set);
+  // Locks 3 and 4 there but free: each held by a thread that ended without
+  // letting it go, its set (and so the name) kept.
+  std::thread holder([&] {
+    std::unique_ptr<LockSet> theirs = OpenAt(place);
+    if (theirs && theirs->Hold(3) && theirs->Hold(4)) theirs.release();
+  });
+  holder.join();
+  EXPECT_EQ(set->HeldBelow(5), std::nullopt);
+  EXPECT_FALSE(set->IsHeld(4));
+  for (const char* number : {"3", "4"}) {
+    const std::optional<DWORD> code = win32_test::RunWideAsChild(
+        std::string("take-lock:") + number + ":" + place, win32_test::OwnCommandLine());
+    EXPECT_EQ(code, DWORD{0}) << "lock " << number << " was kept by the look";
+  }
 }
 
 TEST(Win32LockSet, TheGuardMakesASecondHolderWaitAndTheNumberIsShared) {

@@ -100,8 +100,7 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
   if (!file.indexer) {
-    if (const IndexingTool* tool = FoundIndexer())
-      settings.indexer = Indexer(tool->executable, &settings.problem);
+    TakeFoundIndexer(settings);
     return settings;
   }
   const std::string& name = *file.indexer;
@@ -117,10 +116,34 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
     settings.problem = Problem(Kind::kIndexerNameWithEquals, path, name);
   } else if (!system_.files.IsExistingFile(indexer_path)) {
     settings.problem = Problem(Kind::kIndexerMissing, indexer_path, name);
+  } else if (IsProgramItself(indexer_path)) {
+    settings.problem = Problem(Kind::kIndexerIsProgram, indexer_path, name);
   } else {
     settings.indexer = Indexer(name, &settings.problem);
   }
   return settings;
+}
+
+// By the file's identity: a link or another name of the program's file
+// started as an indexer would start the program on the video again, and
+// that one once more.
+bool Settings::IsProgramItself(const std::string& path) {
+  if (!program_identity_)
+    program_identity_ = system_.files.FileIdentity(program_.dir + program_.file_name);
+  return *program_identity_ && system_.files.FileIdentity(path) == *program_identity_;
+}
+
+// The indexer found beside the program, as settings for the videos it
+// serves, or the problem that it is the program itself.
+void Settings::TakeFoundIndexer(VideoSettings& settings) {
+  const IndexingTool* tool = FoundIndexer();
+  if (!tool) return;
+  const std::string path = program_.dir + tool->executable;
+  if (IsProgramItself(path)) {
+    settings.problem = Problem(SettingsProblem::Kind::kIndexerIsProgram, path, tool->executable);
+  } else {
+    settings.indexer = Indexer(tool->executable, &settings.problem);
+  }
 }
 
 const IndexingTool* Settings::FoundIndexer() {
@@ -170,7 +193,7 @@ const VideoSettings& Settings::BuiltIn() {
   if (built_in_) return *built_in_;
   VideoSettings settings;
   const IndexingTool* tool = FoundIndexer();
-  if (tool) settings.indexer = Indexer(tool->executable, &settings.problem);
+  TakeFoundIndexer(settings);
   // The indexer's source line made active; the sample file holds the
   // result (directive line included) for the user to start a template of
   // their own from.
@@ -185,6 +208,8 @@ const VideoSettings& Settings::BuiltIn() {
   // read to tell. A problem of the indexer's, found first, is the one told.
   const std::string sample_path = SampleTemplatePath(settings_base_, program_, system_.text.paths);
   SystemError error;
+  // The sample is written even for an indexer that cannot serve; that
+  // problem is the one told.
   if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
       !WriteWholeFile(system_.files, sample_path, sample, {}, &error) && !settings.problem) {
     settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "", error);

@@ -31,7 +31,8 @@ struct SettingsProblem {
     // The name it gives holds "=", which no parameter line's name can: its
     // line would never be found, and one added at every start.
     kIndexerNameWithEquals,
-    kIndexerMissing,  // the indexer it names is not beside the program
+    kIndexerMissing,    // the indexer it names is not beside the program
+    kIndexerIsProgram,  // the indexer is the program's own file, by any name or link
     // The parameter file's success codes line of the indexer is no list of
     // exit codes: which codes succeed cannot be told.
     kSuccessCodesUnreadable,
@@ -85,6 +86,8 @@ class Settings {
   // The indexer of that name beside the program; *problem set where its
   // success codes line cannot be read.
   IndexerSettings Indexer(const std::string& file_name, std::optional<SettingsProblem>* problem);
+  bool IsProgramItself(const std::string& path);
+  void TakeFoundIndexer(VideoSettings& settings);
 
   System& system_;
   const ProgramLocation program_;
@@ -94,6 +97,9 @@ class Settings {
   std::map<std::string, VideoSettings> by_type_;
   std::optional<VideoSettings> built_in_;
   std::optional<const IndexingTool*> found_indexer_;
+  // The program's own file's identity, looked up once; nullopt inside
+  // where it cannot be had.
+  std::optional<std::optional<std::string>> program_identity_;
 };
 
 // The type of a video for its name: the name's last extension, ASCII

@@ -123,6 +123,48 @@ TEST(Settings, TheIndexerLineNamesTheIndexerOfItsVideos) {
   }
 }
 
+// The program's own file, by whatever name or link, would start the program
+// on the video again as its indexer: it is refused, and nothing is added to
+// the parameter file for it.
+TEST(Settings, TheProgramItselfIsNoIndexerByAnyName) {
+  struct Case {
+    const char* why;
+    std::string template_text;  // "" for none: the built-in template
+    const char* linked;         // a name beside the program that is the program's file
+    std::string indexer;        // the one refused, or "" where DGAVCIndex.exe runs
+  } const cases[] = {
+      {"named in the line", "A\r\nindexer=Vidbinder.exe\r\n", "", "C:\\Tools\\Vidbinder.exe"},
+      {"a link named in the line", "A\r\nindexer=hand.exe\r\n", "hand.exe", "C:\\Tools\\hand.exe"},
+      {"a link found as the indexer", "A\r\n", "DGAVCIndex.exe", "C:\\Tools\\DGAVCIndex.exe"},
+      {"a link found for the built-in template", "", "DGAVCIndex.exe", "C:\\Tools\\DGAVCIndex.exe"},
+      {"a copy is a program of its own", "A\r\nindexer=copy.exe\r\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\Vidbinder.exe"] = "exe";
+    fake.files.files["C:\\Tools\\copy.exe"] = "exe";
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    if (*c.linked) {
+      const std::string link = std::string("C:\\Tools\\") + c.linked;
+      fake.files.files[link] = "exe";
+      fake.files.same_file[link] = "C:\\Tools\\Vidbinder.exe";
+    }
+    if (!c.template_text.empty()) fake.files.files[kBase + ".mkv.txt"] = c.template_text;
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mkv = settings.ForType("mkv");
+    if (c.indexer.empty()) {
+      EXPECT_FALSE(mkv.problem) << c.why;
+      ASSERT_TRUE(mkv.indexer) << c.why;
+      continue;
+    }
+    ASSERT_TRUE(mkv.problem) << c.why;
+    EXPECT_EQ(mkv.problem->kind, SettingsProblem::Kind::kIndexerIsProgram) << c.why;
+    EXPECT_EQ(mkv.problem->path, c.indexer) << c.why;
+    EXPECT_FALSE(mkv.indexer) << c.why;
+    EXPECT_FALSE(fake.files.files.count(kBase + ".ini")) << c.why << ": a line was added for it";
+  }
+}
+
 TEST(Settings, OnlyTheFirstIndexerLineCounts) {
   FakeSystem fake;
   fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";

@@ -129,7 +129,9 @@ class RealEventLog : public EventLog {
 class RealTurns : public Turns {
  public:
   RealTurns(const std::optional<std::string>& place, EventLog& log);
-  void Take(const std::function<void()>& on_waiting) override { marked_.Take(on_waiting); }
+  Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override {
+    return marked_.Take(video, on_waiting);
+  }
   void GiveBack() override { marked_.GiveBack(); }
 
  private:

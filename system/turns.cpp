@@ -1,10 +1,14 @@
 #include "system/turns.h"
 
+#include <algorithm>
+
 #include "system/real_system.h"
 
 #include "platform/lock_set.h"
 #include "platform/process_context.h"
+#include "platform/random.h"
 #include "platform/text_rules.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -12,6 +16,12 @@ namespace {
 // locks left by something else than these starts could make it try more
 // than one.
 constexpr int kNumbersTried = 64;
+// The seals lie in the upper half of the numbers, the tickets in the lower
+// (they begin anew at 0 whenever no lock is held, so they stay small).
+constexpr std::uint64_t kFirstSeal = platform::LockSet::kNumberLimit / 2;
+// Two turns drawing the same seal at once is a chance of one in 2^39; a
+// few more tries make it none.
+constexpr int kSealsTried = 4;
 
 class SystemLocks : public TurnLocks {
  public:
@@ -25,11 +35,26 @@ class SystemLocks : public TurnLocks {
   std::optional<std::uint64_t> HeldBelow(std::uint64_t number) override {
     return set_->HeldBelow(number);
   }
+  bool IsHeld(std::uint64_t number) override { return set_->IsHeld(number); }
   void WaitUntilFree(std::uint64_t number) override { set_->WaitUntilFree(number); }
 
  private:
   std::unique_ptr<platform::LockSet> set_;
 };
+
+// A seal's number: random where the system gives random bytes; else made
+// of this process's id and a count, still no other living start's.
+std::uint64_t DrawSeal() {
+  static std::uint64_t drawn = 0;
+  unsigned char bytes[8];
+  std::uint64_t value = 0;
+  if (platform::FillRandom(bytes, sizeof bytes)) {
+    for (const unsigned char byte : bytes) value = value << 8 | byte;
+  } else {
+    value = static_cast<std::uint64_t>(platform::ProcessId()) << 16 | (++drawn & 0xFFFF);
+  }
+  return kFirstSeal + value % (platform::LockSet::kNumberLimit - kFirstSeal);
+}
 
 bool IsFullPosixPath(const std::optional<std::string>& path) {
   return path && !path->empty() && path->front() == '/';
@@ -42,28 +67,43 @@ TicketTurns::TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log) : log_
   open_locks_ = [shared] { return std::move(*shared); };
 }
 
-void TicketTurns::Take(const std::function<void()>& on_waiting) {
+TurnLocks* TicketTurns::Locks() {
   if (open_locks_) {
     OpenLocks open = std::move(open_locks_);
     open_locks_ = nullptr;
     locks_ = open();
   }
-  if (!locks_ || ticket_) return;
-  if (!locks_->LockGuard()) {
+  return locks_.get();
+}
+
+void TicketTurns::Take(const std::function<void()>& on_waiting) {
+  TurnLocks* const locks = Locks();
+  if (!locks || ticket_) return;
+  if (!locks->LockGuard()) {
     log_.Write("goes on without its turn: the turns cannot be kept");
     return;
   }
   // Every lock held is below the kept number: where none is, no start
   // waits or has the turn, and the tickets begin anew, staying small.
-  std::uint64_t number = locks_->Number();
-  if (number >= platform::LockSet::kNumberLimit || !locks_->HeldBelow(number)) number = 0;
+  std::uint64_t number = locks->Number();
+  if (number >= kFirstSeal - kNumbersTried || !locks->HeldBelow(number)) number = 0;
   for (int tried = 0; tried < kNumbersTried && !ticket_; ++tried, ++number)
-    if (locks_->Hold(number)) ticket_ = number;
-  if (ticket_ && !locks_->SetNumber(*ticket_ + 1)) {
-    locks_->Release(*ticket_);
+    if (locks->Hold(number)) ticket_ = number;
+  if (ticket_ && !locks->SetNumber(*ticket_ + 1)) {
+    locks->Release(*ticket_);
     ticket_.reset();
   }
-  locks_->UnlockGuard();
+  locks->UnlockGuard();
+  // A turn without a seal could not be told from the next one of its
+  // number: a start made inside it would take it for over and wait for it.
+  for (int tried = 0; ticket_ && tried < kSealsTried && !seal_; ++tried) {
+    const std::uint64_t seal = DrawSeal();
+    if (locks->Hold(seal)) seal_ = seal;
+  }
+  if (ticket_ && !seal_) {
+    locks->Release(*ticket_);
+    ticket_.reset();
+  }
   if (!ticket_) {
     log_.Write("goes on without its turn: no ticket could be drawn");
     return;
@@ -71,36 +111,76 @@ void TicketTurns::Take(const std::function<void()>& on_waiting) {
   // Each wait ends when the start waited for is done or dead; one ahead
   // of it may still hold a lock, so the look is taken again.
   bool told = false;
-  while (const std::optional<std::uint64_t> ahead = locks_->HeldBelow(*ticket_)) {
+  while (const std::optional<std::uint64_t> ahead = locks->HeldBelow(*ticket_)) {
     if (!told && on_waiting) on_waiting();
     told = true;
-    locks_->WaitUntilFree(*ahead);
+    locks->WaitUntilFree(*ahead);
   }
 }
 
 void TicketTurns::GiveBack() {
   if (!locks_ || !ticket_) return;
+  // The seal first: while it is held, so is the turn.
+  locks_->Release(*seal_);
+  seal_.reset();
   locks_->Release(*ticket_);
   ticket_.reset();
 }
 
-void TurnsMarkedForTools::Take(const std::function<void()>& on_waiting) {
-  if (inside_a_turn_) {
-    if (!told_) log_.Write("runs inside the turn of the start whose indexer started it");
-    told_ = true;
-    return;
+bool TicketTurns::HeldElsewhere(std::uint64_t seal) {
+  TurnLocks* const locks = seal >= kFirstSeal ? Locks() : nullptr;
+  return locks && locks->IsHeld(seal);
+}
+
+TurnsMarkedForTools::TurnsMarkedForTools(TicketTurns& turns,
+                                         const std::optional<std::string>& found, Mark mark,
+                                         EventLog& log)
+    : turns_(turns),
+      found_(found.has_value()),
+      enclosing_(found ? ParseTurnMarker(*found) : std::nullopt),
+      mark_(std::move(mark)),
+      log_(log) {}
+
+Turns::Refusal TurnsMarkedForTools::Take(const std::string& video,
+                                         const std::function<void()>& on_waiting) {
+  if (held_ || marked_) return Refusal::kNone;
+  TurnMarker marker;
+  if (enclosing_) marker.videos = enclosing_->videos;
+  const std::uint64_t own = MarkedVideo(video);
+  if (std::find(marker.videos.begin(), marker.videos.end(), own) != marker.videos.end())
+    return Refusal::kVideoOfAnEnclosingStart;
+  if (marker.videos.size() > kMostEnclosingStarts) return Refusal::kNestedTooDeep;
+  marker.videos.push_back(own);
+  if (enclosing_ && enclosing_->seal && turns_.HeldElsewhere(*enclosing_->seal)) {
+    Tell(/*inside=*/true);
+    marker.seal = enclosing_->seal;
+  } else {
+    if (found_) Tell(/*inside=*/false);
+    turns_.Take(on_waiting);
+    held_ = true;
+    marker.seal = turns_.Seal();
   }
-  if (held_) return;
-  turns_.Take(on_waiting);
-  held_ = true;
-  mark_(std::string("1"));
+  mark_(TurnMarkerText(marker));
+  marked_ = true;
+  return Refusal::kNone;
 }
 
 void TurnsMarkedForTools::GiveBack() {
+  if (marked_) mark_(std::nullopt);
+  marked_ = false;
   if (!held_) return;
   held_ = false;
-  mark_(std::nullopt);
   turns_.GiveBack();
+}
+
+// Each way once in the log, the first time it is taken.
+void TurnsMarkedForTools::Tell(bool inside) {
+  bool& told = inside ? told_inside_ : told_own_;
+  if (told) return;
+  told = true;
+  log_.Write(inside ? "runs inside the turn of the start whose indexer started it"
+                    : "takes a turn of its own: no start holds the turn that " +
+                          std::string(kTurnHeldVariable) + " names");
 }
 
 std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log) {
@@ -134,13 +214,21 @@ std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment,
 }
 
 std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
-  const std::optional<std::string> local = environment("LOCALAPPDATA");
+  // The log's folder: every spelling of %LOCALAPPDATA% that gives one log
+  // gives one place for the turns too.
+  const std::optional<std::string> folder = WindowsEventLogFolder(environment);
   std::string place = "Local\\Vidbinder-turns";
-  if (!local || local->empty()) return place;
-  // FNV-1a: a short name, the same for every spelling that differs in case.
+  if (!folder) return place;
+  // FNV-1a over the folder's name as Windows reads it: letters that differ
+  // in case, "/" and "\", a run of separators and one (but for the two
+  // that lead a network path) are all alike.
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : *local) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  bool after_separator = false;
+  for (std::size_t i = 0; i < folder->size(); ++i) {
+    char c = AsciiLower((*folder)[i]);
+    if (c == '/') c = '\\';
+    if (c == '\\' && after_separator && i >= 2) continue;
+    after_separator = c == '\\';
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -152,7 +240,7 @@ std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
 RealTurns::RealTurns(const std::optional<std::string>& place, EventLog& log)
     : tickets_([place, &log] { return SystemTurnLocks(place, log); }, log),
       marked_(
-          tickets_, platform::EnvironmentVariable(kTurnHeldVariable).has_value(),
+          tickets_, platform::EnvironmentVariable(kTurnHeldVariable),
           [](const std::optional<std::string>& value) {
             platform::SetEnvironmentValue(kTurnHeldVariable, value);
           },

@@ -13,15 +13,26 @@
 #include <string>
 
 #include "system/event_log.h"
+#include "text/turn_marker.h"
 
 class Turns {
  public:
-  virtual ~Turns() = default;
+  // Why a start may not index a video at all. An indexer may run the
+  // program itself; but one that hands the video it is given back to the
+  // program, or a chain of such starts, would make starts without end.
+  enum class Refusal {
+    kNone,
+    kVideoOfAnEnclosingStart,  // a start whose indexer made this one indexes the same video
+    kNestedTooDeep,            // made by the indexer of a start that an indexer made
+  };
 
-  // Returns once this start has the turn; on_waiting runs once before the
-  // wait when another start has it or is ahead in the queue. Never fails:
-  // where turns cannot be had, the start goes on without one.
-  virtual void Take(const std::function<void()>& on_waiting) = 0;
+  virtual ~Turns() = default;
+  // Returns once this start has the turn to index the video whose file
+  // identity is video (kNone); on_waiting runs once before the wait when
+  // another start has it or is ahead in the queue. A refusal comes at
+  // once, nothing taken. Never fails otherwise: where turns cannot be had,
+  // the start goes on without one.
+  virtual Refusal Take(const std::string& video, const std::function<void()>& on_waiting) = 0;
   // Gives the turn taken back; nothing where none is held.
   virtual void GiveBack() = 0;
 };
@@ -38,57 +49,82 @@ class TurnLocks {
   virtual bool Hold(std::uint64_t number) = 0;
   virtual void Release(std::uint64_t number) = 0;
   virtual std::optional<std::uint64_t> HeldBelow(std::uint64_t number) = 0;
+  virtual bool IsHeld(std::uint64_t number) = 0;
   virtual void WaitUntilFree(std::uint64_t number) = 0;
 };
 
 // Turns by tickets: a start draws the kept number under the guard and
 // holds the lock of that number until it gives the turn back; its turn
-// has come when no lock below its own is held. The locks are opened at the
-// first Take, so that a start that runs no indexer never touches them;
-// without locks (nullptr), every Take returns at once.
-class TicketTurns : public Turns {
+// has come when no lock below its own is held. Beside its ticket it holds
+// a seal, a lock of a random number far above the tickets that no other
+// turn has: a ticket's number comes again, a seal names this one turn. The
+// locks are opened at the first Take (or look at a seal), so that a start
+// that runs no indexer never touches them; without locks (nullptr), every
+// Take returns at once.
+class TicketTurns {
  public:
   using OpenLocks = std::function<std::unique_ptr<TurnLocks>()>;
   TicketTurns(OpenLocks open_locks, EventLog& log)
       : open_locks_(std::move(open_locks)), log_(log) {}
   TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log);
-  ~TicketTurns() override { TicketTurns::GiveBack(); }
+  ~TicketTurns() { GiveBack(); }
   TicketTurns(const TicketTurns&) = delete;
   TicketTurns& operator=(const TicketTurns&) = delete;
-  void Take(const std::function<void()>& on_waiting) override;
-  void GiveBack() override;
+  // Returns once this start has the turn; on_waiting runs once before the
+  // wait when another start has it or is ahead in the queue.
+  void Take(const std::function<void()>& on_waiting);
+  void GiveBack();
+  // The seal of the turn held; nullopt where none is (or turns cannot be
+  // kept).
+  std::optional<std::uint64_t> Seal() const { return seal_; }
+  // Whether another start holds the turn of that seal now.
+  bool HeldElsewhere(std::uint64_t seal);
 
  private:
+  TurnLocks* Locks();
   OpenLocks open_locks_;
   std::unique_ptr<TurnLocks> locks_;
   EventLog& log_;
   std::optional<std::uint64_t> ticket_;
+  std::optional<std::uint64_t> seal_;
 };
 
 // While a start holds its turn, the variable kTurnHeldVariable is set in
-// its environment, and so in its indexer's. A start that finds it set was
-// made inside another start's turn, by an indexer that runs the program
-// itself: it takes no turn of its own (it would wait for the start that
-// waits for it) and keeps the variable for the tools it starts.
+// its environment, and so in its indexer's, to a mark (text/turn_marker.h)
+// that names the turn by its seal and carries the videos of this start and
+// of those it runs inside. A start that finds a mark was made by an
+// indexer: where the turn it names is still held, the start that holds it
+// waits for this one, which so runs inside that turn (it would wait for
+// the start that waits for it); where not (the indexer handed the video on
+// and did not wait, or the variable was set by hand), it takes a turn of
+// its own, as any start does. Either way it refuses a video the mark
+// carries, and any video once more than kMostEnclosingStarts starts
+// enclose it.
 inline constexpr char kTurnHeldVariable[] = "VIDBINDER_TURN_HELD";
+// One start inside another's turn is a script that hands a video on; a
+// start inside two is a chain that would go on without end.
+inline constexpr std::size_t kMostEnclosingStarts = 1;
 
 class TurnsMarkedForTools : public Turns {
  public:
   // Sets (value) or removes (nullopt) kTurnHeldVariable.
   using Mark = std::function<void(const std::optional<std::string>& value)>;
-  // inside_a_turn: the variable was set when the program started.
-  TurnsMarkedForTools(Turns& turns, bool inside_a_turn, Mark mark, EventLog& log)
-      : turns_(turns), inside_a_turn_(inside_a_turn), mark_(std::move(mark)), log_(log) {}
-  void Take(const std::function<void()>& on_waiting) override;
+  // found: the variable's value when the program started, where it was set.
+  TurnsMarkedForTools(TicketTurns& turns, const std::optional<std::string>& found, Mark mark,
+                      EventLog& log);
+  Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override;
   void GiveBack() override;
 
  private:
-  Turns& turns_;
-  const bool inside_a_turn_;
+  void Tell(bool inside);
+  TicketTurns& turns_;
+  const bool found_ = false;
+  std::optional<TurnMarker> enclosing_;  // the mark found, where it is one
   Mark mark_;
   EventLog& log_;
-  bool told_ = false;
-  bool held_ = false;
+  bool told_inside_ = false, told_own_ = false;
+  bool held_ = false;    // a turn of its own
+  bool marked_ = false;  // the variable set, the turn its own or the enclosing start's
 };
 
 // The system's locks at place (platform::LockSet::Open); nullptr, with a

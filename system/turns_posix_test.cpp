@@ -44,7 +44,7 @@ class PosixTurns : public ::testing::Test {
     if (child != 0) return child;
     RecordingEventLog log;
     RealTurns turns(place_, log);
-    turns.Take(nullptr);
+    turns.Take("video", nullptr);
     const std::string mark = dir_ + "in-turn";
     const bool alone = fs::create_directory(mark);
     {
@@ -71,7 +71,7 @@ class PosixTurns : public ::testing::Test {
     sigprocmask(SIG_BLOCK, &usr1, nullptr);
     RecordingEventLog log;
     RealTurns turns(place_, log);
-    turns.Take(nullptr);
+    turns.Take("video", nullptr);
     int signal_number = 0;
     sigwait(&usr1, &signal_number);
     turns.GiveBack();

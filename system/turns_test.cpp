@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/lock_set.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -58,6 +59,11 @@ class World {
       }
       return std::nullopt;
     }
+    bool IsHeld(std::uint64_t number) override {
+      const std::lock_guard<std::mutex> lock(world_.mutex_);
+      const auto found = world_.held_.find(number);
+      return found != world_.held_.end() && found->second != start_;
+    }
     void WaitUntilFree(std::uint64_t number) override {
       std::unique_lock<std::mutex> lock(world_.mutex_);
       world_.changed_.wait(lock, [&] {
@@ -105,6 +111,10 @@ class World {
     const std::lock_guard<std::mutex> lock(mutex_);
     return held_;
   }
+  // The locks held, tickets and seals apart: the seals are in the upper
+  // half of the numbers.
+  std::map<std::uint64_t, int> Tickets() { return HeldWhere(false); }
+  std::map<std::uint64_t, int> Seals() { return HeldWhere(true); }
 
  private:
   template <class Do>
@@ -114,6 +124,14 @@ class World {
       change();
     }
     changed_.notify_all();
+  }
+
+  std::map<std::uint64_t, int> HeldWhere(bool seals) {
+    std::map<std::uint64_t, int> held = Held();
+    for (auto it = held.begin(); it != held.end();)
+      it = (it->first >= platform::LockSet::kNumberLimit / 2) != seals ? held.erase(it)
+                                                                       : std::next(it);
+    return held;
   }
 
   std::mutex mutex_;
@@ -136,7 +154,8 @@ TEST(TicketTurns, AFreeTurnIsTakenAtOnceAndTheTicketsBeginAnewOnceNoneIsHeld) {
     int waits = 0;
     start.turns.Take([&] { ++waits; });
     EXPECT_EQ(waits, 0);
-    EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{0, 1}})) << "round " << round;
+    EXPECT_EQ(world.Tickets(), (std::map<std::uint64_t, int>{{0, 1}})) << "round " << round;
+    EXPECT_EQ(world.Seals().size(), 1u) << "round " << round;
     start.turns.GiveBack();
     EXPECT_TRUE(world.Held().empty());
   }
@@ -175,7 +194,7 @@ TEST(TicketTurns, AKeptNumberOutOfRangeStartsTheTicketsAnew) {
   world.SetKeptNumber(~std::uint64_t{0});
   Start start(world, 1);
   start.turns.Take(nullptr);
-  EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{0, 1}}));
+  EXPECT_EQ(world.Tickets(), (std::map<std::uint64_t, int>{{0, 1}}));
 }
 
 TEST(TicketTurns, TheTurnIsGivenBackWhenTheStartEnds) {
@@ -183,7 +202,8 @@ TEST(TicketTurns, TheTurnIsGivenBackWhenTheStartEnds) {
   {
     Start start(world, 1);
     start.turns.Take(nullptr);
-    EXPECT_EQ(world.Held().size(), 1u);
+    EXPECT_EQ(world.Tickets().size(), 1u);
+    EXPECT_EQ(world.Seals().size(), 1u);
   }
   EXPECT_TRUE(world.Held().empty());
 }
@@ -258,7 +278,7 @@ TEST(TicketTurns, AStartWaitsOnlyForThoseAheadOfIt) {
   world.DrawTicket(3);  // a later start, in the queue behind
   first.turns.GiveBack();
   waiting.join();
-  EXPECT_EQ(world.Held(), (std::map<std::uint64_t, int>{{1, 2}, {2, 3}}));
+  EXPECT_EQ(world.Tickets(), (std::map<std::uint64_t, int>{{1, 2}, {2, 3}}));
 }
 
 // Locks that cannot be had: the start goes on at once, without a turn,
@@ -273,6 +293,7 @@ class RefusingLocks : public TurnLocks {
   bool Hold(std::uint64_t) override { return true; }
   void Release(std::uint64_t) override {}
   std::optional<std::uint64_t> HeldBelow(std::uint64_t) override { return 0; }
+  bool IsHeld(std::uint64_t) override { return true; }
   void WaitUntilFree(std::uint64_t) override { ADD_FAILURE() << "waited without a ticket"; }
 
  private:
@@ -338,7 +359,9 @@ TEST(TurnsPlace, TheUsersOwnRuntimeFolderElseTheLogsFolder) {
   }
 }
 
-TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
+// One folder, one place, however %LOCALAPPDATA% spells it: the starts that
+// write one log take their turns in one place.
+TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppDataHoweverItIsSpelled) {
   const auto place_with = [](std::optional<std::string> local) {
     return WindowsTurnsPlace(
         [local](const std::string& name) { return name == "LOCALAPPDATA" ? local : std::nullopt; });
@@ -346,47 +369,229 @@ TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppData) {
   const std::string own = place_with("C:\\Users\\ann\\AppData\\Local");
   EXPECT_EQ(own.rfind("Local\\Vidbinder-turns-", 0), 0u) << own;
   EXPECT_EQ(own.size(), std::string("Local\\Vidbinder-turns-").size() + 16);
-  EXPECT_EQ(place_with("c:\\users\\ANN\\appdata\\local"), own) << "whatever the case";
-  EXPECT_NE(place_with("C:\\Users\\bob\\AppData\\Local"), own);
-  EXPECT_EQ(place_with(std::nullopt), "Local\\Vidbinder-turns");
+  for (const char* same : {
+           "c:\\users\\ANN\\appdata\\local",
+           "C:\\Users\\ann\\AppData\\Local\\",
+           "C:\\Users\\ann\\AppData\\Local\\\\",
+           "C:/Users/ann/AppData/Local",
+           "C:/Users/ann/AppData/Local/",
+           "C:\\Users/ann\\AppData/Local\\",
+           "C:\\\\Users\\ann\\\\AppData\\Local",
+       })
+    EXPECT_EQ(place_with(same), own) << same;
+  for (const char* other : {
+           "C:\\Users\\bob\\AppData\\Local",
+           "D:\\Users\\ann\\AppData\\Local",
+           "C:\\Users\\ann\\AppData\\Local\\x",
+           "C:\\Users\\ann\\AppData\\LocalLow",
+       })
+    EXPECT_NE(place_with(other), own) << other;
+  // A network folder's two leading separators are not one.
+  EXPECT_NE(place_with("\\\\server\\share\\ann"), place_with("\\server\\share\\ann"));
+  EXPECT_EQ(place_with("//server/share/ann/"), place_with("\\\\server\\share\\ann"));
+  // No log folder, no name of the user's own.
+  for (const std::optional<std::string>& none :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("AppData\\Local")})
+    EXPECT_EQ(place_with(none), "Local\\Vidbinder-turns") << none.value_or("unset");
+}
+
+// A start's turns as marked for the tools it starts, over the locks of
+// the world; the variable as the tools would find it.
+struct MarkedStart {
+  MarkedStart(World& world, int id, const std::optional<std::string>& found)
+      : tickets(std::make_unique<World::Locks>(world, id), log),
+        marked(
+            tickets, found,
+            [this](const std::optional<std::string>& value) {
+              const std::lock_guard<std::mutex> lock(mutex);
+              variable = value;
+            },
+            log) {}
+  std::optional<std::string> Variable() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return variable;
+  }
+  RecordingEventLog log;
+  TicketTurns tickets;
+  std::mutex mutex;
+  std::optional<std::string> variable;
+  TurnsMarkedForTools marked;
+};
+
+std::string MarkOf(std::optional<std::uint64_t> seal, const std::vector<std::string>& videos) {
+  TurnMarker marker{seal, {}};
+  for (const std::string& video : videos) marker.videos.push_back(MarkedVideo(video));
+  return TurnMarkerText(marker);
+}
+
+// Each turn is marked while it is held, with its own seal and its video;
+// nothing is left marked once it is given back.
+TEST(TurnsMarkedForTools, ATurnOfItsOwnIsMarkedWhileItIsHeld) {
+  World world;
+  MarkedStart start(world, 1, std::nullopt);
+  for (const std::string video : {"1:10", "1:11"}) {
+    EXPECT_EQ(start.marked.Take(video, nullptr), Turns::Refusal::kNone);
+    const std::map<std::uint64_t, int> seals = world.Seals();
+    ASSERT_EQ(seals.size(), 1u);
+    EXPECT_EQ(start.Variable(), MarkOf(seals.begin()->first, {video}));
+    start.marked.GiveBack();
+    EXPECT_EQ(start.Variable(), std::nullopt);
+    EXPECT_TRUE(world.Held().empty());
+  }
+  EXPECT_TRUE(start.log.lines.empty());
+}
+
+// A start made by an indexer: inside the turn its mark names where that is
+// still held, else in a turn of its own, after those ahead of it; never on
+// a video the starts around it index, nor two starts deep.
+TEST(TurnsMarkedForTools, AStartMadeByAnIndexerRunsInsideTheTurnOnlyWhileItIsHeld) {
+  const std::string inside = "runs inside the turn of the start whose indexer started it";
+  const std::string own =
+      "takes a turn of its own: no start holds the turn that VIDBINDER_TURN_HELD names";
+  enum class Found { kOuterMark, kByHand, kDeeperMark };
+  struct Case {
+    const char* why;
+    Found found;
+    bool outer_holds;    // the outer start still holds the turn its mark names
+    bool another_holds;  // a third start has the turn: one of its own means waiting
+    std::string video;
+    Turns::Refusal refusal;
+    std::vector<std::string> log;
+  } const cases[] = {
+      {"the indexer waits for the start it made",
+       Found::kOuterMark,
+       true,
+       false,
+       "inner",
+       Turns::Refusal::kNone,
+       {inside}},
+      {"the video handed on, the turn given back",
+       Found::kOuterMark,
+       false,
+       false,
+       "inner",
+       Turns::Refusal::kNone,
+       {own}},
+      {"handed on while another start has the turn",
+       Found::kOuterMark,
+       false,
+       true,
+       "inner",
+       Turns::Refusal::kNone,
+       {own}},
+      {"the variable set by hand",
+       Found::kByHand,
+       false,
+       true,
+       "inner",
+       Turns::Refusal::kNone,
+       {own}},
+      {"the video handed back",
+       Found::kOuterMark,
+       true,
+       false,
+       "outer",
+       Turns::Refusal::kVideoOfAnEnclosingStart,
+       {}},
+      {"the video handed back, the turn given back",
+       Found::kOuterMark,
+       false,
+       false,
+       "outer",
+       Turns::Refusal::kVideoOfAnEnclosingStart,
+       {}},
+      {"two starts deep",
+       Found::kDeeperMark,
+       true,
+       false,
+       "third",
+       Turns::Refusal::kNestedTooDeep,
+       {}},
+  };
+  for (const Case& c : cases) {
+    World world;
+    MarkedStart outer(world, 1, std::nullopt);
+    ASSERT_EQ(outer.marked.Take("outer", nullptr), Turns::Refusal::kNone);
+    const std::optional<std::string> outer_mark = outer.Variable();
+    ASSERT_TRUE(outer_mark);
+    const std::uint64_t outer_seal = world.Seals().begin()->first;
+    std::optional<std::string> found = outer_mark;
+    if (c.found == Found::kByHand) found = "1";
+    if (c.found == Found::kDeeperMark) found = MarkOf(outer_seal, {"outer", "inner"});
+    if (!c.outer_holds) outer.marked.GiveBack();
+    MarkedStart third(world, 3, std::nullopt);
+    if (c.another_holds) third.marked.Take("other", nullptr);
+    const std::map<std::uint64_t, int> held_before = world.Held();
+
+    MarkedStart start(world, 2, found);
+    const std::uint64_t tickets_before = world.KeptNumber();
+    std::atomic<int> waits{0};
+    std::atomic<bool> taken{false};
+    Turns::Refusal refusal = Turns::Refusal::kNone;
+    std::thread taking([&] {
+      refusal = start.marked.Take(c.video, [&] { ++waits; });
+      taken = true;
+    });
+    if (c.another_holds) {
+      world.AwaitTickets(tickets_before + 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_FALSE(taken) << c.why << ": it did not wait for the start that has the turn";
+      third.marked.GiveBack();
+    }
+    taking.join();
+    EXPECT_EQ(refusal, c.refusal) << c.why;
+    EXPECT_EQ(waits, c.another_holds ? 1 : 0) << c.why;
+    EXPECT_EQ(start.log.lines, c.log) << c.why;
+    const bool runs_inside = c.log == std::vector<std::string>{inside};
+    if (refusal != Turns::Refusal::kNone) {
+      EXPECT_EQ(start.Variable(), std::nullopt) << c.why;
+      EXPECT_EQ(world.Held(), held_before) << c.why << ": took a lock";
+    } else if (runs_inside) {
+      EXPECT_EQ(world.Held(), held_before) << c.why << ": took a lock";
+      EXPECT_EQ(start.Variable(), MarkOf(outer_seal, {"outer", "inner"})) << c.why;
+    } else {
+      std::map<std::uint64_t, int> seals = world.Seals();
+      for (auto it = seals.begin(); it != seals.end();)
+        it = it->second == 2 ? std::next(it) : seals.erase(it);
+      ASSERT_EQ(seals.size(), 1u) << c.why << ": no turn of its own";
+      EXPECT_EQ(world.Tickets().size(), c.outer_holds ? 2u : 1u) << c.why;
+      EXPECT_EQ(start.Variable(),
+                MarkOf(seals.begin()->first, c.found == Found::kByHand
+                                                 ? std::vector<std::string>{"inner"}
+                                                 : std::vector<std::string>{"outer", "inner"}))
+          << c.why;
+    }
+    start.marked.GiveBack();
+    EXPECT_EQ(start.Variable(), std::nullopt) << c.why;
+    if (c.outer_holds) {
+      EXPECT_EQ(world.Seals().count(outer_seal), 1u) << c.why << ": the outer turn was given back";
+    }
+  }
+}
+
+// A start made inside a turn that then ends takes a turn of its own for
+// its next video; each way is logged once.
+TEST(TurnsMarkedForTools, EachVideoLooksAgainWhetherTheTurnItWasMadeInIsHeld) {
+  World world;
+  MarkedStart outer(world, 1, std::nullopt);
+  outer.marked.Take("outer", nullptr);
+  MarkedStart start(world, 2, outer.Variable());
+  for (const std::string video : {"a", "b"}) {
+    start.marked.Take(video, nullptr);
+    start.marked.GiveBack();
+  }
+  outer.marked.GiveBack();
+  for (const std::string video : {"c", "d"}) {
+    start.marked.Take(video, nullptr);
+    EXPECT_EQ(world.Tickets().size(), 1u) << video;
+    start.marked.GiveBack();
+  }
+  EXPECT_EQ(
+      start.log.lines,
+      (std::vector<std::string>{
+          "runs inside the turn of the start whose indexer started it",
+          "takes a turn of its own: no start holds the turn that VIDBINDER_TURN_HELD names"}));
 }
 
 }  // namespace
-
-// The turn is marked for the tools started while it is held, and a start
-// made inside another's turn takes none: it would wait for the start that
-// waits for it.
-TEST(TurnsMarkedForTools, MarkTheTurnHeldAndTakeNoneInsideAnother) {
-  struct Case {
-    const char* why;
-    bool inside_a_turn;
-    std::vector<std::string> events;  // the turns' and the marks', in order
-    std::vector<std::string> log;
-  } const cases[] = {
-      {"a start of its own",
-       false,
-       {"take", "mark 1", "unmark", "give back", "take", "mark 1", "unmark", "give back"},
-       {}},
-      {"inside another start's turn",
-       true,
-       {},
-       {"runs inside the turn of the start whose indexer started it"}},
-  };
-  for (const Case& c : cases) {
-    RecordingTurns turns;
-    RecordingEventLog log;
-    TurnsMarkedForTools marked(
-        turns, c.inside_a_turn,
-        [&](const std::optional<std::string>& value) {
-          turns.events.push_back(value ? "mark " + *value : "unmark");
-        },
-        log);
-    for (int video = 0; video < 2; ++video) {
-      marked.Take(nullptr);
-      marked.GiveBack();
-    }
-    marked.GiveBack();  // nothing held: nothing given back
-    EXPECT_EQ(turns.events, c.events) << c.why;
-    EXPECT_EQ(log.lines, c.log) << c.why;
-  }
-}

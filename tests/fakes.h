@@ -175,17 +175,20 @@ class MemoryFileSystem : public FileSystem {
 // is held now.
 class RecordingTurns : public Turns {
  public:
-  bool busy = false;                // another start has the turn: Take waits
-  std::vector<std::string> events;  // "take", "waits", "give back", in order
+  bool busy = false;                 // another start has the turn: Take waits
+  Refusal refusal = Refusal::kNone;  // what Take answers
+  std::vector<std::string> events;   // "take <video>", "waits", "give back", in order
   bool held = false;
 
-  void Take(const std::function<void()>& on_waiting) override {
-    events.push_back("take");
+  Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override {
+    events.push_back("take " + video);
+    if (refusal != Refusal::kNone) return refusal;
     if (busy && on_waiting) {
       events.push_back("waits");
       on_waiting();
     }
     held = true;
+    return Refusal::kNone;
   }
   void GiveBack() override {
     events.push_back("give back");

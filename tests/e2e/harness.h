@@ -55,7 +55,8 @@ struct StartConditions {
   bool standard_descriptors_closed = false;  // descriptors 0 to 2 closed
 
   // The program's environment beyond the harness's own: "NAME=value" sets a
-  // variable, a bare "NAME" removes it (PATH included).
+  // variable, a bare "NAME" removes it (PATH included). Offered on Windows
+  // too.
   std::vector<std::string> environment{};
   // Started as from a desktop: in a session of its own without a
   // controlling terminal, standard input and output on the null device.
@@ -116,7 +117,8 @@ struct ProgramRun {
   bool ended = false;  // by itself, within the harness's time limit
   int exit_code = -1;
   std::vector<Box> boxes;  // in the order shown
-  int beeps = 0;           // counted only where BeepsObservable()
+  int beeps = 0;           // counted only where BeepsObservable(); of Run, those of every
+                           // process it made
   // The lines that said why it beeped, where ReasonsObservable(): POSIX,
   // its standard error; Windows, its debug output (in the ANSI code page,
   // "?" for what that cannot spell).
@@ -144,7 +146,7 @@ struct Start {
   // a terminal, so that its tools run on.
   std::string killed_once_run_of{};
   // How it is started: POSIX, without a terminal, with a display and with
-  // environment as for Harness::Run; Windows, always the usual way.
+  // environment as for Harness::Run; Windows, with environment only.
   StartConditions conditions{};
 };
 

@@ -199,7 +199,9 @@ ProgramRun Observe(const Start& start, bool answer_yes) {
   GetExitCodeProcess(process.hProcess, &exit_code);
   run.ended = !killed;
   run.exit_code = static_cast<int>(exit_code);
-  run.beeps = trace.BeepsOf(process.dwProcessId);
+  // Those of every process the run made, as on a terminal: a start that
+  // its indexer made beeps for the user too.
+  run.beeps = trace.BeepsOf(0);
   // A line the trace cut is kept as far as it goes: its start still says
   // what failed.
   for (const win32_test::DebugOutputTrace::Line& reason :
@@ -222,31 +224,51 @@ std::wstring WideOf(const std::string& ansi) {
 }
 
 // This process's environment as a UTF-16 block for CreateProcess, with
-// LOCALAPPDATA set to local_app_data.
-std::wstring EnvironmentWith(const std::wstring& local_app_data) {
-  static constexpr wchar_t kName[] = L"LOCALAPPDATA=";
-  constexpr std::size_t kNameLength = sizeof kName / sizeof kName[0] - 1;
-  std::wstring block;
+// LOCALAPPDATA set to local_app_data, then the changes ("NAME=value" sets,
+// a bare "NAME" removes), later ones winning.
+std::wstring EnvironmentWith(const std::wstring& local_app_data,
+                             const std::vector<std::string>& changes = {}) {
+  std::vector<std::wstring> variables;
   wchar_t* const strings = GetEnvironmentStringsW();
-  for (const wchar_t* entry = strings; entry && *entry; entry += wcslen(entry) + 1) {
-    const std::wstring variable = entry;
-    if (_wcsnicmp(variable.c_str(), kName, kNameLength) != 0) block += variable + L'\0';
-  }
+  for (const wchar_t* entry = strings; entry && *entry; entry += wcslen(entry) + 1)
+    variables.push_back(entry);
   if (strings) FreeEnvironmentStringsW(strings);
-  return block + kName + local_app_data + L'\0' + L'\0';
+  std::vector<std::wstring> wide_changes{L"LOCALAPPDATA=" + local_app_data};
+  for (const std::string& change : changes) wide_changes.push_back(WideOf(change));
+  for (const std::wstring& change : wide_changes) {
+    const std::wstring name = change.substr(0, change.find(L'=')) + L"=";
+    variables.erase(std::remove_if(variables.begin(), variables.end(),
+                                   [&name](const std::wstring& variable) {
+                                     return _wcsnicmp(variable.c_str(), name.c_str(),
+                                                      name.size()) == 0;
+                                   }),
+                    variables.end());
+    if (change.find(L'=') != std::wstring::npos) variables.push_back(change);
+  }
+  std::wstring block;
+  for (const std::wstring& variable : variables) block += variable + L'\0';
+  return block + L'\0';
+}
+
+// Whether conditions ask for nothing but changes of the environment, the
+// one start condition offered here.
+bool OnlyEnvironment(const StartConditions& conditions) {
+  StartConditions rest = conditions;
+  rest.environment.clear();
+  return rest.IsUsual();
 }
 
 }  // namespace
 
 ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_yes,
                         const StartConditions& conditions) {
-  if (!conditions.IsUsual()) throw std::logic_error("no such start conditions here");
+  if (!OnlyEnvironment(conditions)) throw std::logic_error("no such start conditions here");
   for (const std::string& tool : tools_) win32_test::ForgetStandInRuns(tool);
   std::string line = CommandLineOf(program_dir_ + program_file_, arguments);
   return Observe(
       [&](PROCESS_INFORMATION* process) {
         // Taken now: the traces have set what they need in it.
-        std::wstring environment = EnvironmentWith(WideOf(LogHome()));
+        std::wstring environment = EnvironmentWith(WideOf(LogHome()), conditions.environment);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
@@ -271,7 +293,6 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
   std::vector<Running> running(starts.size());
   const win32_test::BeepTrace trace;
   const win32_test::DebugOutputTrace debug_output;
-  std::wstring environment = EnvironmentWith(WideOf(LogHome()));
   const auto has_run = [&](const std::string& tool) {
     return tool.empty() || !RunsOf(tool).empty();
   };
@@ -282,6 +303,10 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
     if (next < starts.size() &&
         (has_run(starts[next].after_run_of) || GetTickCount64() > deadline)) {
       Running& start = running[next];
+      if (!OnlyEnvironment(starts[next].conditions))
+        throw std::logic_error("no such start conditions here");
+      std::wstring environment =
+          EnvironmentWith(WideOf(LogHome()), starts[next].conditions.environment);
       std::string line = CommandLineOf(program_dir_ + program_file_, starts[next].arguments);
       STARTUPINFOA startup{};
       startup.cb = sizeof startup;

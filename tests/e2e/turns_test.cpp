@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/log_of_starts.h"
 #include "tests/e2e/scenario.h"
 #include "tests/support/log_lines.h"
 
@@ -183,6 +184,81 @@ TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
     ASSERT_TRUE(log) << c.why;
     EXPECT_NE(log->find("] runs without turns: cannot open "), std::string::npos)
         << c.why << ": " << *log;
+  }
+}
+
+// The program's own file as the indexer, by whatever name or link, would
+// start the program on the video again, and that one once more: it is
+// refused at once with one beep, and nothing more starts.
+TEST(EndToEndTurns, TheProgramItselfIsNoIndexerByAnyName) {
+  struct Case {
+    const char* why;
+    const char* indexer;  // the name beside the program that leads to it
+    const char* link;     // "hard", "symbolic", or "" for the program's own name
+    bool in_the_line;     // named by the template's indexer line; else found as it is
+  } const cases[] = {
+      {"its own name in the line", "", "", true},
+      {"a hard link named in the line", "idx.exe", "hard", true},
+      {"a symbolic link named in the line", "idx.exe", "symbolic", true},
+      {"a hard link found as the indexer", "DGAVCIndex.exe", "hard", false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const Words names = h.Names(h.ProgramDir());
+    ASSERT_EQ(names.size(), 1u) << "the program alone";
+    const std::string program = h.ProgramDir() + names[0];
+    const std::string name = *c.indexer ? c.indexer : names[0];
+    const std::string link = h.ProgramDir() + name;
+    const bool made = std::string(c.link) == "hard"       ? h.MakeHardLink(link, program)
+                      : std::string(c.link) == "symbolic" ? h.MakeSymlink(link, program)
+                                                          : true;
+    // (Wine makes symbolic links that its programs do not follow.)
+    if (!made || !h.ReadFile(link)) {
+      std::cout << "skipped, " << c.why << ": no such link can be made here\n";
+      continue;
+    }
+    const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
+    h.AddTool(wrapper);
+    const std::string video = h.AddVideo("clip.mkv");
+    if (c.in_the_line)
+      h.WriteFile(h.SettingsBase() + ".mkv.txt", "Source(\"%1\")\r\nindexer=" + name + "\r\n");
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(run.reasons, Words({ProgramName() + ": " + video + ": the indexer " + link +
+                                    " is the program itself"}))
+          << c.why;
+    }
+    EXPECT_EQ(LogByStart(h).size(), 1u) << c.why << ": the program was started again";
+    EXPECT_EQ(h.RunsOf(wrapper), std::vector<ToolRun>{}) << c.why;
+    EXPECT_FALSE(h.ReadFile(h.SettingsBase() + ".ini")) << c.why << ": a line was added for it";
+  }
+}
+
+// A variable set by hand names no turn that is held: the start takes a
+// turn of its own, waiting for the one that has it, and says so.
+TEST(EndToEndTurns, AStartWhoseTurnMarkWasSetByHandTakesATurnOfItsOwn) {
+  if (!Harness::RunsAtOnceAvailable()) GTEST_SKIP() << "runs at once are not offered here";
+  for (const char* mark : {"1", "549755813913.0123456789abcdef"}) {
+    Harness h;
+    ToolEnding slow;
+    slow.hold_ms = 1500;
+    const UsualTools tools(h, slow);
+    const std::string first = h.AddVideo("first.mkv"), marked = h.AddVideo("marked.mkv");
+    Start second{{marked}};
+    second.after_run_of = tools.indexer;
+    second.conditions.environment = {std::string("VIDBINDER_TURN_HELD=") + mark};
+    for (const ProgramRun& run : h.RunStarts({Start{{first}}, second}))
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << mark;
+    ExpectIndexedOnceEachAlone(h, tools, {first, marked});
+    const Words lines = LogOfStartOn(h, marked);
+    EXPECT_TRUE(HoldsLine(lines,
+                          "takes a turn of its own: no start holds the turn that "
+                          "VIDBINDER_TURN_HELD names"))
+        << mark;
+    EXPECT_TRUE(HoldsLine(lines, "waits for its turn: another start runs an indexer")) << mark;
+    EXPECT_FALSE(HoldsLine(lines, "runs inside the turn of the start whose indexer started it"))
+        << mark;
   }
 }
 

@@ -316,9 +316,11 @@ namespace {
 
 // The lines of the trace file at path from mark on that the process wrote,
 // each without the ids of process and thread that lead it.
+// The lines of process_id, or of every process where it is 0.
 std::vector<std::string> TraceLinesOf(const std::string& path, ULONGLONG mark, DWORD process_id) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%04lx:", static_cast<unsigned long>(process_id));
+  char prefix[16] = "";
+  if (process_id != 0)
+    std::snprintf(prefix, sizeof prefix, "%04lx:", static_cast<unsigned long>(process_id));
   const std::string trace = FileBytesFrom(path, mark);
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -326,7 +328,10 @@ std::vector<std::string> TraceLinesOf(const std::string& path, ULONGLONG mark, D
     std::size_t end = trace.find('\n', start);
     if (end == std::string::npos) end = trace.size();
     const std::string_view line(trace.data() + start, end - start);
-    const std::size_t thread_end = line.find(':', std::strlen(prefix));
+    // "<process>:<thread>:": the second colon, or the first where the
+    // process is known.
+    const std::size_t process_end = process_id != 0 ? std::strlen(prefix) : line.find(':') + 1;
+    const std::size_t thread_end = process_end == 0 ? line.npos : line.find(':', process_end);
     if (line.rfind(prefix, 0) == 0 && thread_end != line.npos)
       lines.emplace_back(line.substr(thread_end + 1));
     start = end + 1;

@@ -123,7 +123,8 @@ class BeepTrace {
   BeepTrace(const BeepTrace&) = delete;
   BeepTrace& operator=(const BeepTrace&) = delete;
 
-  // The beeps of that process since the mark; 0 where none can be counted.
+  // The beeps of that process since the mark (of every process where it is
+  // 0); 0 where none can be counted.
   int BeepsOf(DWORD process_id) const;
 
  private:
