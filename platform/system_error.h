@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace platform {
 
@@ -25,5 +28,45 @@ SystemError LastSystemError();
 // valid Win32 application"), subject, the file concerned in the same
 // spelling, fills it, or else "the file".
 std::string DescribeSystemError(const SystemError& error, std::string_view subject = {});
+
+// An expected failure, as every layer returns it: what was being done
+// ("write", "start", "list"), the file or tool it concerned, and why.
+struct Failure {
+  std::string what;
+  std::string path;
+  SystemError reason;
+};
+
+// A value, or the failure that kept it from being had. A call whose
+// failure is not worth a reason answers with std::optional or bool
+// instead, and says so where it is declared.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
+  Result(Failure failure) : held_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+  explicit operator bool() const { return held_.index() == 0; }
+  T& operator*() { return std::get<0>(held_); }
+  const T& operator*() const { return std::get<0>(held_); }
+  T* operator->() { return &std::get<0>(held_); }
+  const T* operator->() const { return &std::get<0>(held_); }
+  const Failure& failure() const { return std::get<1>(held_); }
+
+ private:
+  std::variant<T, Failure> held_;
+};
+
+// Done, or the failure.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Failure failure) : failure_(std::move(failure)) {}  // NOLINT: implicit
+  explicit operator bool() const { return !failure_; }
+  const Failure& failure() const { return *failure_; }
+
+ private:
+  std::optional<Failure> failure_;
+};
 
 }  // namespace platform
