@@ -1,20 +1,45 @@
 #!/bin/sh
 # Puts Vidbinder into the file manager's "Open With" menu of the current
 # user: writes ~/.local/share/applications/vidbinder.desktop, whose Exec line
-# names the vidbinder program beside this script. Run it again after moving
-# the folder, or after installing a player for more video types.
+# names the vidbinder program beside this script, for the video types and
+# for folders. Run it again after moving the folder, or after installing a
+# player for more video types.
 #
-# Vidbinder must never become the application that opens a video on a double
-# click. GLib takes as a type's default the first installed application among
-# the [Default Applications] of the mimeapps.list files, then, folder by
-# folder, the user's own before the system's, the [Added Associations] and the
-# mimeinfo.cache; then the same for the parent type (MP4 for 3GPP). An entry
-# in the user's folder would thus come before every player the system
-# installed. So the entry claims only the types that already have a default
-# application, and where the claim changes the default, that default is
-# written into the user's mimeapps.list as an explicit choice. A type without
-# any application is left unclaimed: Vidbinder would be its default.
+# Vidbinder must never become the application that opens a video or a
+# folder on a double click. GLib takes as a type's default the first
+# installed application among the [Default Applications] of the mimeapps.list
+# files, then, folder by folder, the user's own before the system's, the
+# [Added Associations] and the mimeinfo.cache; then the same for the parent
+# type (MP4 for 3GPP). An entry in the user's folder would thus come before
+# every player the system installed, and before the file manager for
+# inode/directory. So the entry claims only the types that already have a
+# default application, and where the claim changes the default, that default
+# is written into the user's mimeapps.list as an explicit choice. A type
+# without any application is left unclaimed: Vidbinder would be its default.
 set -eu
+
+# The words are German. Where the locale's charset is not UTF-8 (as setlocale
+# reads LC_ALL, LC_CTYPE, LANG), they are spelt in ASCII; names never are.
+case ${LC_ALL:-${LC_CTYPE:-${LANG:-}}} in
+  *.[Uu][Tt][Ff]-8 | *.[Uu][Tt][Ff]-8@* | *.[Uu][Tt][Ff]8 | *.[Uu][Tt][Ff]8@*) utf8=yes ;;
+  *) utf8='' ;;
+esac
+# One line: its words, joined by blanks, are the printf format for the names
+# after a --.
+say() {
+  words=''
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    words="$words${words:+ }$1"
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  if [ -z "$utf8" ]; then
+    words=$(printf '%s' "$words" | LC_ALL=C sed -e 's/ä/ae/g' -e 's/ö/oe/g' -e 's/ü/ue/g' \
+      -e 's/Ä/Ae/g' -e 's/Ö/Oe/g' -e 's/Ü/Ue/g' -e 's/ß/ss/g' -e 's/–/-/g')
+  fi
+  # shellcheck disable=SC2059 # the words are the format
+  printf "$words\n" "$@"
+}
 
 # My folder, exactly: a command substitution would drop the line breaks that
 # end a name (of "x<newline>" it would give "x", maybe another folder), and
@@ -31,13 +56,13 @@ template="$here/vidbinder.desktop.in"
 case $program in
   *'
 '*)
-    echo "install-desktop-entry.sh: a desktop entry cannot name a program whose path holds" \
-      "a line break; rename the folder and run me again" >&2
+    say "install-desktop-entry.sh: ein Desktop-Eintrag kann kein Programm nennen, dessen Pfad" \
+      "einen Zeilenumbruch enthält; den Ordner umbenennen und mich erneut starten" >&2
     exit 1
     ;;
 esac
 if [ ! -x "$program" ] || [ ! -f "$template" ]; then
-  echo "install-desktop-entry.sh: vidbinder and vidbinder.desktop.in must lie beside me" >&2
+  say 'install-desktop-entry.sh: vidbinder und vidbinder.desktop.in müssen neben mir liegen' >&2
   exit 1
 fi
 
@@ -81,13 +106,17 @@ write_entry() {
 # so it ignores an entry for a folder whose path holds a %.
 claimed=''
 before=''
+looked=''
 if ! command -v gio >/dev/null 2>&1 || ! command -v update-desktop-database >/dev/null 2>&1; then
-  echo "install-desktop-entry.sh: without gio (libglib2.0-bin) and update-desktop-database" \
-    "(desktop-file-utils) the entry is offered for no file type; install them and run me again" >&2
+  say "install-desktop-entry.sh: ohne gio (Paket libglib2.0-bin) und update-desktop-database" \
+    "(Paket desktop-file-utils) wird Vidbinder weder für Videos noch für Ordner angeboten;" \
+    "beide installieren und mich erneut starten" >&2
 elif [ "${program#*%}" != "$program" ]; then
-  echo "install-desktop-entry.sh: GLib ignores a program whose path holds a %, so the entry" \
-    "is offered for no file type; rename the folder and run me again" >&2
+  say "install-desktop-entry.sh: GLib übergeht ein Programm, dessen Pfad ein %% enthält, daher" \
+    "wird Vidbinder weder für Videos noch für Ordner angeboten; den Ordner umbenennen und mich" \
+    "erneut starten" >&2
 else
+  looked=yes
   # The entry of an earlier run would count as an application the type has,
   # and once its player is gone, as the default itself: the defaults are
   # learnt without its claims, and Vidbinder is never one to keep.
@@ -102,14 +131,12 @@ else
 fi
 
 write_entry "$claimed"
-echo "wrote $entry"
-[ -n "$before" ] || exit 0
+say 'geschrieben: %s' -- "$entry"
 
 # The types whose default the new entry took over, as type=application;
 pins=$(printf '%s' "$before" | while IFS='=' read -r type default; do
   [ "$(default_for "$type")" = "$default" ] || printf '%s=%s;\n' "$type" "$default"
 done)
-[ -n "$pins" ] || exit 0
 
 # The pins go into the first [Default Applications] group, after its last
 # line, or into a new group at the end; a line the type already has (naming
@@ -183,13 +210,30 @@ write_pins() {
   mv "$tmp" "$target" && tmp=''
 }
 
-# Without the pins the claims would take the defaults over: withdraw them.
-if ! write_pins; then
-  write_entry ''
-  echo "install-desktop-entry.sh: could not write $mimeapps, so the entry is offered for" \
-    "no file type" >&2
-  exit 1
+if [ -n "$pins" ]; then
+  # Without the pins the claims would take the defaults over: withdraw them.
+  if ! write_pins; then
+    write_entry ''
+    say 'install-desktop-entry.sh: kann %s nicht schreiben, daher wird Vidbinder weder für' \
+      'Videos noch für Ordner angeboten' -- "$mimeapps" >&2
+    exit 1
+  fi
+  printf '%s\n' "$pins" | while IFS='=' read -r type default; do
+    say '%s bleibt Standard für %s (festgehalten in %s)' -- "${default%;}" "$type" "$mimeapps"
+  done
 fi
-printf '%s\n' "$pins" | while IFS='=' read -r type default; do
-  echo "kept ${default%;} as the default for $type in $mimeapps"
-done
+
+# Without a player no video type has an application to keep, so none is
+# claimed: the entry is still of use for folders, but hardly what was meant.
+case $looked$claimed in
+  yes*video/*) ;;
+  yes*)
+    case $claimed in
+      'inode/directory;') offered='nur für Ordner' ;;
+      *) offered='für keine Videos' ;;
+    esac
+    say "install-desktop-entry.sh: kein Videotyp hat hier ein Programm, das ihn öffnet" \
+      "(kein Videoplayer installiert?), daher wird Vidbinder $offered angeboten; einen" \
+      "Videoplayer installieren (z. B. sudo apt-get install vlc) und mich erneut starten" >&2
+    ;;
+esac
