@@ -52,6 +52,13 @@ constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
   _exit(127);
 }
 
+// Makes fd the child's stream: dup2 clears close-on-exec on the copy, but
+// does nothing where fd is already that stream.
+bool BecomeStream(int fd, int stream) {
+  if (fd == stream) return fcntl(fd, F_SETFD, 0) == 0;
+  return dup2(fd, stream) >= 0;
+}
+
 // Runs in the child after vfork: only async-signal-safe calls, no
 // allocation, no writes to memory but its own stack frame.
 [[noreturn]] void BecomeProgram(const char* path, char* const* argv, const ChildSetup& setup,
@@ -76,9 +83,9 @@ constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
     if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) ReportErrnoAndExit(report_fd);
     if (null_fd != STDIN_FILENO) close(null_fd);
   }
-  if (setup.errors_fd >= 0 && dup2(setup.errors_fd, STDERR_FILENO) < 0)
+  if (setup.errors_fd >= 0 && !BecomeStream(setup.errors_fd, STDERR_FILENO))
     ReportErrnoAndExit(report_fd);
-  if (setup.output_fd >= 0 && dup2(setup.output_fd, STDOUT_FILENO) < 0)
+  if (setup.output_fd >= 0 && !BecomeStream(setup.output_fd, STDOUT_FILENO))
     ReportErrnoAndExit(report_fd);
   if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
@@ -114,22 +121,15 @@ ProgramEnd EndOf(int status) {
 // until the exec instead of copying its page tables (a cost that grows with
 // the memory this process holds); signals stay blocked across it, so no
 // handler of this program runs in the child. The child's process id, or -1
-// (and *error) when there is none or it could not execute the file.
+// (and *error) when there is none or it could not execute the file. report
+// is the close-on-exec pipe the exec's failure comes back through: made
+// first, as no start goes without it; both ends are closed here.
 pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
-                 SystemError* error) {
+                 const int report[2], SystemError* error) {
   std::vector<char*> argv = ArgvOf(words);
-  int report[2];
-  if (pipe(report) != 0) {
-    if (error) *error = {errno, {}};
-    return -1;
-  }
   sigset_t all, saved;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &saved);
-  // With every signal blocked and one thread, nothing can start a program
-  // between the pipe's creation and these flags.
-  fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  fcntl(report[1], F_SETFD, FD_CLOEXEC);
   const pid_t child = vfork();
   if (child == 0) {
     close(report[0]);
@@ -150,6 +150,16 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
     return -1;
   }
   return child;
+}
+
+pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
+                 SystemError* error) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    if (error) *error = {errno, {}};
+    return -1;
+  }
+  return StartChild(path, std::move(words), setup, report, error);
 }
 
 // The locale's lead bytes, by which "%1" is filled; the locale is set
@@ -420,6 +430,278 @@ bool StartDetached(const std::string& path, const ToolParameters& parameters,
                     setup, error) >= 0;
 }
 
+namespace {
+
+// A tool's own pipes close at its end: only one that left them to a tool
+// it started needs its end looked for, and this often is enough.
+constexpr std::chrono::milliseconds kEndLookPiped{200};
+// A tool that holds no pipe of ours, waited for within a limit: looked for
+// after a sleep this short beside any tool's run.
+constexpr std::chrono::milliseconds kEndLookBare{5};
+// One read: four of them empty a pipe of the usual 64 KiB.
+constexpr std::size_t kReadSize = 16384;
+
+// A pipe from one of the tool's streams.
+struct Pipe {
+  int fd = -1;  // the reading end; -1: none, or closed
+  Stream stream = Stream::kOutput;
+  StreamUse use = StreamUse::kOwn;
+  bool passing_on = true;  // this program's stream still takes what comes
+  std::string kept;
+};
+
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+int OwnStream(Stream stream) { return stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO; }
+
+// A close-on-exec pipe whose ends are none of the standard descriptors,
+// which the child's streams are made of: a stream made over an end would
+// close it. False (errno) where it cannot be had.
+bool MakePipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int at = 0; at < 2; ++at) {
+    if (ends[at] > STDERR_FILENO) continue;
+    const int moved = fcntl(ends[at], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(ends[at]);
+    ends[at] = moved;
+    if (moved < 0) {
+      if (ends[1 - at] >= 0) close(ends[1 - at]);
+      errno = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 24 * 3600 * 1000));
+}
+
+}  // namespace
+
+struct StartedTool::State {
+  ~State() {
+    if (pid > 0 && followed && !end) {
+      kill(pid, SIGKILL);
+      WaitQuietly(pid);
+    }
+    for (Pipe& pipe : pipes)
+      if (pipe.fd >= 0) close(pipe.fd);
+  }
+
+  bool AnyPipeOpen() const { return pipes[0].fd >= 0 || pipes[1].fd >= 0; }
+
+  void Hear(Stream stream, std::string_view piece) {
+    if (!hearing) return;
+    try {
+      hearing->Heard(stream, piece);
+    } catch (...) {
+      // The tool is waited for all the same; nothing more is heard.
+      hearing = nullptr;
+    }
+  }
+
+  // Reads one piece of what the pipe holds, which poll found readable,
+  // and hands it on; closes it at its end.
+  void TakeFrom(Pipe& pipe) {
+    char buffer[kReadSize];
+    ssize_t got;
+    do {
+      got = read(pipe.fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      close(pipe.fd);
+      pipe.fd = -1;
+      return;
+    }
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    if (pipe.use == StreamUse::kKeep) {
+      pipe.kept.append(piece.substr(0, kKeptBytes - std::min(kKeptBytes, pipe.kept.size())));
+      return;
+    }
+    if (pipe.passing_on) pipe.passing_on = WriteAllToStream(OwnStream(pipe.stream), piece);
+    Hear(pipe.stream, piece);
+  }
+
+  // Waits at most wait_ms for a pipe to hold something (with none open, a
+  // sleep), then takes one piece from each that does.
+  void Pump(int wait_ms) {
+    pollfd ready[2];
+    Pipe* polled[2];
+    nfds_t count = 0;
+    for (Pipe& pipe : pipes) {
+      if (pipe.fd < 0) continue;
+      ready[count] = {pipe.fd, POLLIN, 0};
+      polled[count++] = &pipe;
+    }
+    if (poll(ready, count, wait_ms) <= 0) return;
+    for (nfds_t at = 0; at < count; ++at)
+      if (ready[at].revents != 0) TakeFrom(*polled[at]);
+  }
+
+  // Takes what the pipes hold after the tool's end, then closes them.
+  void Drain() {
+    for (Pipe& pipe : pipes) {
+      for (std::size_t taken = 0; pipe.fd >= 0 && taken < kLastBytesRead; taken += kReadSize) {
+        pollfd ready{pipe.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) break;
+        TakeFrom(pipe);
+      }
+      if (pipe.fd >= 0) close(pipe.fd);
+      pipe.fd = -1;
+    }
+  }
+
+  // Whether the tool has ended, waiting for that where wait; then end says
+  // how.
+  bool Reaped(bool wait) {
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(pid, &status, wait ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    const int error = errno;
+    Drain();
+    if (got < 0) {
+      end = Failure{"wait for", path, {error, {}}};
+      return true;
+    }
+    ToolEnd ended;
+    // waitpid without WUNTRACED reports an exit or a signal, nothing else.
+    if (WIFEXITED(status)) {
+      ended.code = WEXITSTATUS(status);
+    } else {
+      ended.how = ToolEnd::How::kSignalled;
+      ended.code = WTERMSIG(status);
+    }
+    ended.output = std::move(pipes[0].kept);
+    ended.errors = std::move(pipes[1].kept);
+    ended.unheard = unheard;
+    end = std::move(ended);
+    return true;
+  }
+
+  std::string path;
+  pid_t pid = -1;
+  bool followed = true;  // Lifetime::kWithThisProgram
+  Pipe pipes[2];         // its output, its errors
+  Hearing* hearing = nullptr;
+  std::optional<Failure> unheard;
+  std::optional<Result<ToolEnd>> end;  // once it has been reaped
+};
+
+StartedTool::StartedTool(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedTool::StartedTool(StartedTool&&) noexcept = default;
+StartedTool& StartedTool::operator=(StartedTool&&) noexcept = default;
+StartedTool::~StartedTool() = default;
+
+bool StartedTool::Running() {
+  if (!state_ || !state_->followed || state_->end) return false;
+  state_->Pump(0);
+  return !state_->Reaped(/*wait=*/false);
+}
+
+Result<ToolEnd> StartedTool::Finish(std::optional<std::chrono::milliseconds> limit) {
+  if (!state_ || !state_->followed) return ToolEnd{};
+  State& tool = *state_;
+  const auto begun = Clock::now();
+  const std::optional<Clock::time_point> deadline =
+      limit ? std::optional<Clock::time_point>(begun + *limit) : std::nullopt;
+  auto next_end_look = begun + kEndLookPiped;
+  auto next_meanwhile = begun + kMeanwhileInterval;
+  while (!tool.end) {
+    const bool piped = tool.AnyPipeOpen();
+    // A timed look after the pipes have closed would add its interval to
+    // every run: the end is near, and waited for.
+    if (!piped && !deadline) {
+      tool.Reaped(/*wait=*/true);
+      break;
+    }
+    const auto now = Clock::now();
+    if (!piped || now >= next_end_look) {
+      if (tool.Reaped(/*wait=*/false)) break;
+      next_end_look = now + (piped ? kEndLookPiped : kEndLookBare);
+    }
+    if (deadline && now >= *deadline) {
+      kill(tool.pid, SIGKILL);
+      tool.Reaped(/*wait=*/true);
+      if (*tool.end) (*tool.end)->how = ToolEnd::How::kEndedAtLimit;
+      break;
+    }
+    auto wake = next_end_look;
+    if (deadline) wake = std::min(wake, *deadline);
+    if (tool.hearing) wake = std::min(wake, next_meanwhile);
+    tool.Pump(MillisecondsUntil(wake));
+    if (tool.hearing && Clock::now() >= next_meanwhile) {
+      try {
+        tool.hearing->Meanwhile();
+      } catch (...) {
+        tool.hearing = nullptr;
+      }
+      next_meanwhile = Clock::now() + kMeanwhileInterval;
+    }
+  }
+  return *tool.end;
+}
+
+Result<StartedTool> Start(const RunRequest& request) {
+  auto tool = std::make_unique<StartedTool::State>();
+  tool->path = request.path;
+  tool->followed = request.lifetime == Lifetime::kWithThisProgram;
+  tool->hearing = request.hearing;
+  bool nul = HoldsNul(request.path);
+  for (const std::string& word : request.command.words) nul = nul || HoldsNul(word);
+  if (nul) return Failure{"start", request.path, {EINVAL, {}}};
+  int report[2];
+  if (!MakePipe(report)) return Failure{"start", request.path, LastSystemError()};
+  ChildSetup setup;
+  if (!request.folder.empty()) setup.directory = request.folder.c_str();
+  setup.detached = !tool->followed;
+  int writing[2] = {-1, -1};
+  const StreamUse uses[2] = {request.output, request.errors};
+  for (int at = 0; at < 2 && tool->followed; ++at) {
+    Pipe& pipe = tool->pipes[at];
+    pipe.stream = at == 0 ? Stream::kOutput : Stream::kErrors;
+    pipe.use = uses[at];
+    if (pipe.use == StreamUse::kOwn) continue;
+    int ends[2];
+    if (!MakePipe(ends)) {
+      Failure failure{"make a pipe for", request.path, LastSystemError()};
+      if (request.no_pipe == NoPipe::kFail) {
+        for (const int fd : {writing[0], report[0], report[1]})
+          if (fd >= 0) close(fd);
+        return failure;
+      }
+      tool->unheard = std::move(failure);
+      pipe.use = StreamUse::kOwn;
+      continue;
+    }
+    pipe.fd = ends[0];
+    writing[at] = ends[1];
+  }
+  setup.output_fd = writing[0];
+  setup.errors_fd = writing[1];
+  std::vector<std::string> words = request.command.words;
+  words.insert(words.begin(), request.path);
+  SystemError error;
+  tool->pid = StartChild(request.path, std::move(words), setup, report, &error);
+  for (const int fd : writing)
+    if (fd >= 0) close(fd);
+  if (tool->pid < 0) return Failure{"start", request.path, error};
+  return StartedTool(std::move(tool));
+}
+
+Result<ToolEnd> Run(const RunRequest& request) {
+  Result<StartedTool> started = Start(request);
+  if (!started) return started.failure();
+  return started->Finish(request.limit);
+}
+
+bool ToolsKeepTheirOwnConsole() { return false; }
+
 bool MayReachACommandInterpreter(const std::string&) { return false; }
 
 bool RunGoesThroughACommandInterpreter(const std::string&) { return false; }
@@ -429,7 +711,7 @@ bool IsStartableFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> ProgramSearchPath() {
+std::vector<std::string> SearchPathFolders() {
   const char* variable = std::getenv("PATH");
   std::string path = variable ? variable : "";
   if (path.empty()) {
@@ -454,6 +736,6 @@ std::vector<std::string> ProgramSearchPath() {
   }
 }
 
-std::string RegisteredProgram(const std::string&) { return std::string(); }
+std::optional<std::string> RegisteredTool(const std::string&) { return std::nullopt; }
 
 }  // namespace platform

@@ -340,7 +340,7 @@ bool RunGoesThroughACommandInterpreter(const std::string& path) {
 
 bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }
 
-std::vector<std::string> ProgramSearchPath() {
+std::vector<std::string> SearchPathFolders() {
   // The wide variable, so that a folder the code page cannot spell keeps
   // its short name instead of turning into a look-alike (some other
   // folder); one that has no spelling is left out.
@@ -369,9 +369,9 @@ std::vector<std::string> ProgramSearchPath() {
   return folders;
 }
 
-std::string RegisteredProgram(const std::string& name) {
+std::optional<std::string> RegisteredTool(const std::string& name) {
   // A bare file name: a backslash would name a key below another's.
-  if (name.empty() || name.find('\\') != std::string::npos) return std::string();
+  if (name.empty() || name.find('\\') != std::string::npos) return std::nullopt;
   const std::wstring key =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + WideFromAnsi(name);
   // The user's own registration comes first, as the shell has it.
@@ -380,9 +380,10 @@ std::string RegisteredProgram(const std::string& name) {
     if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
       value = value.substr(1, value.size() - 2);
     if (value.empty()) continue;
-    return win32::AnsiPathOf(value).value_or(std::string());
+    // One the code page cannot spell, even by short names, is none.
+    return win32::AnsiPathOf(value);
   }
-  return std::string();
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -362,7 +362,7 @@ TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {
 }
 
 // As the shell reads PATH: quotes group a folder and are no part of it.
-TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
+TEST_F(Win32Run, SearchPathFoldersArePathUnquoted) {
   const std::wstring unspellable = WideFromAnsi(dir_) + L"F\u0151lder \u0416";
   ASSERT_TRUE(CreateDirectoryW(unspellable.c_str(), nullptr));
   WIN32_FIND_DATAW found;
@@ -386,7 +386,7 @@ TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
   };
   for (const auto& c : cases) {
     const ScopedVariable path(L"PATH", c.path);
-    EXPECT_EQ(platform::ProgramSearchPath(), c.folders);
+    EXPECT_EQ(platform::SearchPathFolders(), c.folders);
   }
 }
 
@@ -409,27 +409,27 @@ class AppPathsKey {
   std::wstring key_;
 };
 
-TEST_F(Win32Run, RegisteredProgramIsTheAppPathsEntry) {
+TEST_F(Win32Run, RegisteredToolIsTheAppPathsEntry) {
   const std::string name = "platform-test-" + std::to_string(GetCurrentProcessId()) + ".exe";
   const std::wstring tools = WideFromAnsi(dir_) + L"T\u0151ols";
   ASSERT_TRUE(CreateDirectoryW(tools.c_str(), nullptr));
   const std::string spelled = platform::win32::AnsiPathOf(tools).value_or("?") + "\\" + name;
   PlaceStandIn(spelled);
   const std::wstring tool = tools + L"\\" + WideFromAnsi(name);
-  EXPECT_EQ(platform::RegisteredProgram(name), "");
+  EXPECT_EQ(platform::RegisteredTool(name), std::nullopt);
   {
     const AppPathsKey machine(HKEY_LOCAL_MACHINE, name, REG_SZ,
                               L"C:\\machine\\" + WideFromAnsi(name));
-    EXPECT_EQ(platform::RegisteredProgram(name), "C:\\machine\\" + name);
+    EXPECT_EQ(platform::RegisteredTool(name), "C:\\machine\\" + name);
     const AppPathsKey user(HKEY_CURRENT_USER, name, REG_SZ, L"\"" + tool + L"\"");
-    EXPECT_EQ(platform::RegisteredProgram(name), spelled) << "the user's own comes first";
+    EXPECT_EQ(platform::RegisteredTool(name), spelled) << "the user's own comes first";
   }
   const ScopedVariable folder(L"PLATFORM_TEST_FOLDER", WideFromAnsi(dir_));
   const AppPathsKey expanded(HKEY_CURRENT_USER, name, REG_EXPAND_SZ,
                              L"%PLATFORM_TEST_FOLDER%" + WideFromAnsi(name));
-  EXPECT_EQ(platform::RegisteredProgram(name), dir_ + name);
-  EXPECT_EQ(platform::RegisteredProgram("platform-test-unregistered.exe"), "");
-  EXPECT_EQ(platform::RegisteredProgram(""), "");
+  EXPECT_EQ(platform::RegisteredTool(name), dir_ + name);
+  EXPECT_EQ(platform::RegisteredTool("platform-test-unregistered.exe"), std::nullopt);
+  EXPECT_EQ(platform::RegisteredTool(""), std::nullopt);
 }
 
 // A program in the current directory is found by neither: Windows itself
@@ -442,10 +442,10 @@ TEST_F(Win32Run, NeitherLooksInTheCurrentDirectory) {
   GetCurrentDirectoryA(sizeof previous, previous);
   ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
   const ScopedVariable path(L"PATH", L"C:\\windows\\system32");
-  const std::string registered = platform::RegisteredProgram(name);
-  const Words search_path = platform::ProgramSearchPath();
+  const std::optional<std::string> registered = platform::RegisteredTool(name);
+  const Words search_path = platform::SearchPathFolders();
   SetCurrentDirectoryA(previous);
-  EXPECT_EQ(registered, "");
+  EXPECT_EQ(registered, std::nullopt);
   EXPECT_EQ(search_path, Words{"C:\\windows\\system32"});
 }
 

@@ -30,9 +30,10 @@ std::optional<std::string> IfThere(const std::string& path) {
 
 std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
   // A relative registration would name a file in the current directory.
-  const std::string registered = platform::RegisteredProgram(name);
-  if (platform::IsFullPath(registered) && platform::IsStartableFile(registered)) return registered;
-  for (const std::string& folder : platform::ProgramSearchPath()) {
+  const std::optional<std::string> registered = platform::RegisteredTool(name);
+  if (registered && platform::IsFullPath(*registered) && platform::IsStartableFile(*registered))
+    return registered;
+  for (const std::string& folder : platform::SearchPathFolders()) {
     if (folder.empty()) continue;
     // A relative folder, where it counts, is checked and run by the same
     // full path, not relative to whatever directory the program is started
