@@ -300,7 +300,7 @@ int RunStart(Startup& startup, System& system) {
 
 int RunProgram(Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
+  System logged{system.files, system.tools, ui, system.text, system.log, system.turns};
   const int status = RunStart(startup, logged);
   // The outcome on the desktop, whatever came before.
   try {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "text/indexer_output.h"
+#include "job/indexer_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string printed[2];  // what each stream printed
   for (std::size_t at = 0; at < input.size();) {
     const auto control = static_cast<unsigned char>(input[at++]);
-    const OutputStream stream = control & 1 ? OutputStream::kErrors : OutputStream::kOutput;
+    const platform::Stream stream =
+        control & 1 ? platform::Stream::kErrors : platform::Stream::kOutput;
     const std::string_view piece = input.substr(at, control >> 1);
     at += piece.size();
     printed[control & 1].append(piece);

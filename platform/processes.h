@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "platform/system_error.h"
-#include "text/command_line.h"
-#include "text/indexer_output.h"
 
 namespace platform {
 
@@ -150,30 +148,6 @@ struct ProgramEnd {
   static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
 };
 
-// Runs the program at path with the parameters, in this process's
-// environment and current directory, and waits for it without a time
-// limit. Windows: CreateProcessA with the command line "<path>"
-// <FilledParameterText> byte for byte, the exit code 1 where it cannot be
-// read; a command script (.bat, .cmd) through cmd.exe /s /c, which then
-// reads exactly that line, whatever quotes it holds (see
-// RunGoesThroughACommandInterpreter). POSIX: FilledParameterWords as its
-// arguments; never through a shell. "%1" is filled by the code page's (the
-// locale's) lead bytes.
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters);
-
-// Hears what a watched program writes, piece by piece as it comes.
-using OutputWatcher = std::function<void(OutputStream, std::string_view)>;
-
-// RunAndWait, with the program's standard error (and its standard output
-// too where output is true) read through a pipe: each piece goes on to this
-// process's own stream unchanged, then to watcher. A stream of this process
-// that is closed, or takes nothing for a few seconds (a full pipe nobody
-// reads), is given nothing more; the program's is still read and heard.
-// Windows: as RunAndWait; the program keeps its own console and nothing is
-// heard.
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
-                       const OutputWatcher& watcher);
-
 // Runs the program at path with exactly these arguments, each one word,
 // and waits at most limit for it (then leaves it running: kStillRunning).
 // errors, where given, gets what the program wrote to its standard error
@@ -210,14 +184,6 @@ class BackgroundProgram {
   std::intptr_t id_;  // POSIX: its process id; Windows: its process handle
   bool ended_ = false;
 };
-
-// Starts the program at path so that it outlives this one, in directory,
-// minimised where the system has that, and does not wait: Windows through
-// the shell (ShellExecuteExW, SW_SHOWMINIMIZED) with FilledParameterText;
-// POSIX in a session of its own with input from /dev/null, with
-// FilledParameterWords. True when the program was started.
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error);
 
 // Whether the system, asked to start the file at path, may hand it to a
 // command interpreter, which expands %NAME% (and, with delayed expansion

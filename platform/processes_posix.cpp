@@ -162,151 +162,15 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
   return StartChild(path, std::move(words), setup, report, error);
 }
 
-// The locale's lead bytes, by which "%1" is filled; the locale is set
-// before any program is started.
-const LeadBytes& LeadBytesOfLocale() {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  return lead_bytes;
-}
-
 std::vector<std::string> WordsOf(const std::string& path, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), path);
   return arguments;
 }
 
-}  // namespace
-
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
-  SystemError error;
-  const pid_t pid = StartChild(
-      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), {}, &error);
-  if (pid < 0) return ProgramEnd::NotStarted(error);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
-  }
-  return EndOf(status);
-}
-
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-// How often a watched program's end is looked for while a program it
-// started keeps its pipes open.
-constexpr int kEndLookMs = 200;
-// What is read from a watched program's pipes once it has ended: all that
-// a pipe can hold, but never for ever from a program it left writing.
+// What is read from a tool's pipes once it has ended: all that a pipe can
+// hold, but never for ever from a tool it left writing.
 constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
-
-// A pipe from a watched program's stream.
-struct WatchedStream {
-  int fd;      // the reading end; -1 once it is closed
-  int own_fd;  // this process's stream of the same kind
-  OutputStream stream;
-  bool forwarding;  // own_fd still takes what comes
-};
-
-// Reads one piece of what fd holds and hands it on: the bytes read, 0 where
-// there were none now, -1 at its end.
-ssize_t TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
-  char buffer[16384];
-  ssize_t got;
-  do {
-    got = read(watched.fd, buffer, sizeof buffer);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0 && errno == EAGAIN) return 0;
-  if (got <= 0) return -1;
-  const std::string_view piece(buffer, static_cast<std::size_t>(got));
-  if (watched.forwarding) watched.forwarding = WriteAllToStream(watched.own_fd, piece);
-  if (watching) {
-    try {
-      watcher(watched.stream, piece);
-    } catch (...) {
-      // The program is waited for all the same; nothing more is heard.
-      watching = false;
-    }
-  }
-  return got;
-}
-
-}  // namespace
-
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
-                       const OutputWatcher& watcher) {
-  WatchedStream streams[2] = {{-1, STDERR_FILENO, OutputStream::kErrors, true},
-                              {-1, STDOUT_FILENO, OutputStream::kOutput, true}};
-  int writing[2] = {-1, -1};
-  const std::size_t count = output ? 2 : 1;
-  for (std::size_t at = 0; at < count; ++at) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      for (std::size_t opened = 0; opened < at; ++opened) {
-        close(streams[opened].fd);
-        close(writing[opened]);
-      }
-      return RunAndWait(path, parameters);
-    }
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    streams[at].fd = ends[0];
-    writing[at] = ends[1];
-  }
-  ChildSetup setup;
-  setup.errors_fd = writing[0];
-  setup.output_fd = writing[1];
-  SystemError error;
-  const pid_t pid = StartChild(
-      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), setup, &error);
-  for (std::size_t at = 0; at < count; ++at) close(writing[at]);
-  bool watching = static_cast<bool>(watcher);
-  int status = 0;
-  bool reaped = false;
-  std::size_t open = pid < 0 ? 0 : count;
-  auto next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
-  while (open > 0) {
-    pollfd ready[2];
-    std::size_t polled = 0;
-    for (std::size_t at = 0; at < count; ++at)
-      if (streams[at].fd >= 0) ready[polled++] = {streams[at].fd, POLLIN, 0};
-    const int got = poll(ready, polled, kEndLookMs);
-    if (got < 0 && errno != EINTR) break;
-    for (std::size_t at = 0; at < count && got > 0; ++at) {
-      if (streams[at].fd >= 0 && TakeFrom(streams[at], watcher, watching) < 0) {
-        close(streams[at].fd);
-        streams[at].fd = -1;
-        --open;
-      }
-    }
-    // The pipes close when the program ends, unless a program it started
-    // keeps them: its end is looked for now and then, however much that
-    // one writes.
-    if (open == 0 || Clock::now() < next_look) continue;
-    next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR)) {
-      reaped = ended == pid;
-      for (std::size_t at = 0; at < count; ++at) {
-        for (std::size_t taken = 0; streams[at].fd >= 0 && taken < kLastBytesRead;) {
-          const ssize_t piece = TakeFrom(streams[at], watcher, watching);
-          if (piece <= 0) break;
-          taken += static_cast<std::size_t>(piece);
-        }
-      }
-      break;
-    }
-  }
-  for (std::size_t at = 0; at < count; ++at)
-    if (streams[at].fd >= 0) close(streams[at].fd);
-  if (pid < 0) return ProgramEnd::NotStarted(error);
-  if (!reaped) {
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
-    }
-  }
-  return EndOf(status);
-}
-
-namespace {
 
 // Appends what can be read from fd now to errors, up to kErrorsKept;
 // false at its end.
@@ -417,17 +281,6 @@ void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
     const timespec pause{0, 10L * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
-}
-
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error) {
-  ChildSetup setup;
-  setup.detached = true;
-  if (!directory.empty()) setup.directory = directory.c_str();
-  // One child in a session of its own; it is not waited for, and this
-  // program ends soon after, handing it to the system.
-  return StartChild(path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())),
-                    setup, error) >= 0;
 }
 
 namespace {

@@ -222,29 +222,6 @@ std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
 
 }  // namespace
 
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
-  // The program's full path in quotes, one blank, the parameters: the
-  // command line the tools have always been given.
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  std::string line = "\"" + path + "\" " + FilledParameterText(parameters, lead_bytes);
-  if (!IsCommandScript(path)) return Run(std::move(line), INFINITE);
-  // A batch file runs in cmd.exe started with /c and the line, as
-  // CreateProcess's documentation asks (how CreateProcess does it when
-  // handed the script itself is not documented; Wine adds /s). Without /s,
-  // cmd.exe keeps the quotes of a line that holds two alone with a blank
-  // and none of "&()@^|<>" between them, and takes off the outer pair of
-  // any other ("cmd /?"); with /s it always takes off the outer pair and
-  // reads the line as given.
-  const std::string interpreter = CommandInterpreterPath();
-  if (interpreter.empty()) return ProgramEnd::NotStarted({ERROR_PATH_NOT_FOUND, {}});
-  return Run("\"" + interpreter + "\" /s /c \"" + line + "\"", INFINITE, {}, interpreter);
-}
-
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool,
-                       const OutputWatcher&) {
-  return RunAndWait(path, parameters);
-}
-
 ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit, std::string* errors) {
   std::string line = CommandLineOf(path, arguments);
@@ -296,37 +273,6 @@ void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
     WaitForSingleObject(process, INFINITE);
   }
   ended_ = true;
-}
-
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  // The wide shell call, so that the parameters keep every character the
-  // ANSI code page holds; empty texts stay empty texts, never null.
-  const std::wstring wide_path = WideFromAnsi(path);
-  const std::wstring wide_parameters = WideFromAnsi(FilledParameterText(parameters, lead_bytes));
-  const std::wstring wide_directory = WideFromAnsi(directory);
-  // The shell may hand the start to a COM object or to DDE (a .cmd, a link,
-  // a document type): it needs COM on this thread, and it must finish the
-  // start before this call returns, as the program may end right after it.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  SHELLEXECUTEINFOW request;
-  ZeroMemory(&request, sizeof request);
-  request.cbSize = sizeof request;
-  // Silent: a start the shell refuses shows no error box.
-  request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  request.hwnd = nullptr;
-  request.lpVerb = nullptr;  // the file's default action
-  request.lpFile = wide_path.c_str();
-  request.lpParameters = wide_parameters.c_str();
-  request.lpDirectory = wide_directory.c_str();
-  request.nShow = SW_SHOWMINIMIZED;
-  // The call's own result: hInstApp is documented only together with
-  // SEE_MASK_NOCLOSEPROCESS.
-  const bool started = ShellExecuteExW(&request) != 0;
-  if (!started && error) *error = LastSystemError();
-  if (SUCCEEDED(com)) CoUninitialize();
-  return started;
 }
 
 namespace {

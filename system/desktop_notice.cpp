@@ -5,7 +5,7 @@
 
 #include "platform/processes.h"
 #include "platform/text_rules.h"
-#include "system/tool_lookup.h"
+#include "system/tools.h"
 
 namespace {
 

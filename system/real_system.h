@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/processes.h"
 #include "system/desktop_notice.h"
 #include "system/event_log.h"
 #include "system/file_system.h"
-#include "system/process_launcher.h"
 #include "system/startup.h"
 #include "system/turns.h"
 #include "system/user_interface.h"
@@ -34,19 +34,6 @@ class RealFileSystem : public FileSystem {
 
  private:
   TextRules rules_;
-};
-
-class RealProcessLauncher : public ProcessLauncher {
- public:
-  explicit RealProcessLauncher(const PathSyntax& syntax) : syntax_(syntax) {}
-  ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) override;
-  ProgramEnd RunAndWatch(const std::string& program, const ToolParameters& parameters, bool output,
-                         const platform::OutputWatcher& watcher) override;
-  StartResult Start(const std::string& program, const ToolParameters& parameters,
-                    const std::string& directory, SystemError* error) override;
-
- private:
-  PathSyntax syntax_;
 };
 
 class RealUserInterface : public UserInterface {

@@ -18,7 +18,7 @@
 #include "system/desktop_display.h"
 #include "system/desktop_notice.h"
 #include "system/real_system.h"
-#include "system/tool_lookup.h"
+#include "system/tools.h"
 #include "text/text_ops.h"
 
 namespace {

@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
-// The two streams a program writes to.
-enum class OutputStream { kOutput, kErrors };
+#include "platform/processes.h"
 
 class IndexerOutput {
  public:
   // Takes the next piece of stream; true when it changed Percent().
-  bool Take(OutputStream stream, std::string_view piece);
+  bool Take(platform::Stream stream, std::string_view piece);
 
   // The last line on standard error that holds more than blanks, the one
   // still being written included, without its line end and outer blanks.
@@ -30,7 +29,7 @@ class IndexerOutput {
     std::string text;
     std::size_t scanned = 0;  // bytes of text already searched for a "%"
   };
-  void EndLine(OutputStream stream);
+  void EndLine(platform::Stream stream);
 
   Line lines_[2];
   std::string last_error_line_;

@@ -1,4 +1,4 @@
-#include "text/indexer_output.h"
+#include "job/indexer_output.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ std::optional<int> PercentBefore(std::string_view text, std::size_t sign) {
 
 }  // namespace
 
-bool IndexerOutput::Take(OutputStream stream, std::string_view piece) {
-  Line& line = lines_[stream == OutputStream::kErrors ? 1 : 0];
+bool IndexerOutput::Take(platform::Stream stream, std::string_view piece) {
+  Line& line = lines_[stream == platform::Stream::kErrors ? 1 : 0];
   const std::optional<int> before = percent_;
   while (!piece.empty()) {
     const std::size_t end = piece.find_first_of("\r\n");
@@ -57,9 +57,9 @@ bool IndexerOutput::Take(OutputStream stream, std::string_view piece) {
   return percent_ != before;
 }
 
-void IndexerOutput::EndLine(OutputStream stream) {
-  Line& line = lines_[stream == OutputStream::kErrors ? 1 : 0];
-  if (stream == OutputStream::kErrors) {
+void IndexerOutput::EndLine(platform::Stream stream) {
+  Line& line = lines_[stream == platform::Stream::kErrors ? 1 : 0];
+  if (stream == platform::Stream::kErrors) {
     const std::string_view text = Trimmed(line.text);
     if (!text.empty()) last_error_line_ = std::string(text);
   }

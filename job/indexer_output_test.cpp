@@ -1,4 +1,4 @@
-#include "text/indexer_output.h"
+#include "job/indexer_output.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-using Piece = std::pair<OutputStream, std::string>;
-constexpr OutputStream kOut = OutputStream::kOutput;
-constexpr OutputStream kErr = OutputStream::kErrors;
+using Piece = std::pair<platform::Stream, std::string>;
+constexpr platform::Stream kOut = platform::Stream::kOutput;
+constexpr platform::Stream kErr = platform::Stream::kErrors;
 
 struct Said {
   std::optional<std::string> last_error_line;  // nullopt: not compared
