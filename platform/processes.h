@@ -8,12 +8,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -130,76 +128,24 @@ Result<StartedTool> Start(const RunRequest& request);
 // Start, then Finish(request.limit).
 Result<ToolEnd> Run(const RunRequest& request);
 
-// How a program that was to run has ended.
-struct ProgramEnd {
-  enum class Kind {
-    kNotStarted,    // no process was created, or it could not execute the file
-    kExited,        // code is its exit code
-    kKilled,        // POSIX: ended by a signal, code is its number
-    kStillRunning,  // a wait with a limit gave up; the program runs on
-  };
-  Kind kind = Kind::kNotStarted;
-  // Signed: on Windows all 32 bits, so that a crashed program's status
-  // (0xC0000005) is negative; on POSIX 0 to 255.
-  std::int32_t code = 0;
-  SystemError error;  // why, where it was not started
+// Facts of the system, for the decisions above.
 
-  static ProgramEnd NotStarted(SystemError why) { return {Kind::kNotStarted, 0, std::move(why)}; }
-  static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
-};
-
-// Runs the program at path with exactly these arguments, each one word,
-// and waits at most limit for it (then leaves it running: kStillRunning).
-// errors, where given, gets what the program wrote to its standard error
-// while it was waited for (at most 64 KiB).
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors = nullptr);
-
-// RunWithArguments for a program that may not outlive limit: one still
-// running then is killed and reaped (and comes back as kStillRunning).
-// output, where given, gets what it wrote to its standard output (at most
-// 64 KiB); its standard error is the caller's.
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output = nullptr);
-
-// A program started with exactly these arguments that runs beside this one
-// and is never left behind: the destructor ends it as Finish(0) does.
-class BackgroundProgram {
- public:
-  // nullptr where it could not be started.
-  static std::unique_ptr<BackgroundProgram> Start(const std::string& path,
-                                                  const std::vector<std::string>& arguments);
-  ~BackgroundProgram();
-  BackgroundProgram(const BackgroundProgram&) = delete;
-  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-  // Whether it has not ended yet.
-  bool Running();
-  // Waits at most limit for it to end, then kills it; either way it is
-  // reaped.
-  void Finish(std::chrono::milliseconds limit);
-
- private:
-  explicit BackgroundProgram(std::intptr_t id) : id_(id) {}
-  std::intptr_t id_;  // POSIX: its process id; Windows: its process handle
-  bool ended_ = false;
-};
-
-// Whether the system, asked to start the file at path, may hand it to a
-// command interpreter, which expands %NAME% (and, with delayed expansion
-// on, !NAME!) in its whole command line, quoted or not, the file's own path
-// included. Windows: every file but a program (.exe, .com), since the shell
-// starts the rest through the program of their type: a .cmd or .bat
-// through cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX:
-// never, a program is executed directly.
+// Whether the system, asked to start the file at path through its shell
+// (Lifetime::kOutlivesThisProgram), may hand it to a command interpreter,
+// which expands %NAME% (and, with delayed expansion on, !NAME!) in its
+// whole command line, quoted or not, the file's own path included.
+// Windows: every file but a program (.exe, .com), since the shell starts
+// the rest through the program of their type: a .cmd or .bat through
+// cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX: never.
 bool MayReachACommandInterpreter(const std::string& path);
 
-// Whether RunAndWait hands the file at path to a command interpreter, which
-// reads the line "<path>" <parameters> as commands, or would if it could run
-// it: Windows, a command script (.bat, .cmd, run by cmd.exe) and a shortcut
-// (.lnk, which the shell hands on, and CreateProcess cannot run), case
-// ignored and trailing dots and blanks dropped as Windows drops them from a
-// name. POSIX: never.
+// Whether Run, and a Start that does not outlive this program, hand the
+// file at path to a command interpreter, which reads the line "<path>"
+// <parameter_text> as commands, or would if it could run it: Windows, a
+// command script (.bat, .cmd, run by cmd.exe /s /c) and a shortcut (.lnk,
+// which the shell hands on, and CreateProcess cannot run), case ignored and
+// trailing dots and blanks dropped as Windows drops them from a name.
+// POSIX: never.
 bool RunGoesThroughACommandInterpreter(const std::string& path);
 
 // Whether path names a file this process may start: POSIX, an ordinary file

@@ -1,25 +1,24 @@
-// Running and starting programs on POSIX systems. Every program is started
-// from its path (never looked up here, never through a shell), with this
+// Running and starting tools on POSIX systems. Every tool is started from
+// its path (never looked up here, never through a shell), with this
 // process's environment, every signal at its default and none blocked (an
 // ignored signal would otherwise stay ignored across exec). Whether the
 // exec itself worked comes back through a close-on-exec pipe, so that it
-// does not depend on how the C library spawns.
+// does not depend on how the C library spawns. One loop waits for a tool:
+// StartedTool::Finish.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/descriptor_posix.h"
 #include "platform/processes.h"
-#include "platform/text_rules.h"
-#include "text/command_line.h"
 
 namespace platform {
 namespace {
@@ -36,14 +35,11 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 
 // How the child prepares itself before it becomes the program.
 struct ChildSetup {
-  const char* directory = nullptr;  // working directory; nullptr keeps the caller's
-  bool detached = false;            // own session, standard input from /dev/null
-  int errors_fd = -1;               // standard error, where not the caller's
-  int output_fd = -1;               // standard output, where not the caller's
+  const char* folder = nullptr;  // its current folder; nullptr keeps the caller's
+  bool detached = false;         // own session, standard input from /dev/null
+  int errors_fd = -1;            // standard error, where not the caller's
+  int output_fd = -1;            // standard output, where not the caller's
 };
-
-// What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
 
 [[noreturn]] void ReportErrnoAndExit(int report_fd) {
   const int error = errno == 0 ? EINVAL : errno;
@@ -87,7 +83,7 @@ bool BecomeStream(int fd, int stream) {
     ReportErrnoAndExit(report_fd);
   if (setup.output_fd >= 0 && !BecomeStream(setup.output_fd, STDOUT_FILENO))
     ReportErrnoAndExit(report_fd);
-  if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
+  if (setup.folder && chdir(setup.folder) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
   ReportErrnoAndExit(report_fd);
 }
@@ -109,12 +105,6 @@ void WaitQuietly(pid_t pid) {
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-}
-
-ProgramEnd EndOf(int status) {
-  if (WIFEXITED(status)) return ProgramEnd::Exited(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return {ProgramEnd::Kind::kKilled, WTERMSIG(status), {}};
-  return ProgramEnd::NotStarted({});
 }
 
 // Starts the program in a child: vfork, which borrows this process's memory
@@ -152,138 +142,7 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
   return child;
 }
 
-pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
-                 SystemError* error) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    if (error) *error = {errno, {}};
-    return -1;
-  }
-  return StartChild(path, std::move(words), setup, report, error);
-}
-
-std::vector<std::string> WordsOf(const std::string& path, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), path);
-  return arguments;
-}
-
 using Clock = std::chrono::steady_clock;
-// What is read from a tool's pipes once it has ended: all that a pipe can
-// hold, but never for ever from a tool it left writing.
-constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
-
-// Appends what can be read from fd now to errors, up to kErrorsKept;
-// false at its end.
-bool TakeErrors(int fd, std::string& errors) {
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
-    errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
-  }
-  return got < 0 && (errno == EAGAIN || errno == EINTR);
-}
-
-// Runs the program with one of its streams (its standard error, else its
-// standard output) caught into captured where given, and waits at most
-// limit for it: then a program that overran is killed and reaped where
-// kill_overrun, else left running.
-ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>& arguments,
-                        std::chrono::milliseconds limit, bool capture_errors, std::string* captured,
-                        bool kill_overrun) {
-  int capture[2] = {-1, -1};
-  if (captured) {
-    // The child takes the writing end through dup2, which clears
-    // close-on-exec there; only the reading end never blocks.
-    if (pipe2(capture, O_CLOEXEC) != 0) return ProgramEnd::NotStarted({errno, {}});
-    fcntl(capture[0], F_SETFL, O_NONBLOCK);
-  }
-  ChildSetup setup;
-  (capture_errors ? setup.errors_fd : setup.output_fd) = capture[1];
-  SystemError error;
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
-  if (captured) close(capture[1]);
-  const auto finish = [&](ProgramEnd end) {
-    if (capture[0] >= 0) {
-      TakeErrors(capture[0], *captured);
-      close(capture[0]);
-    }
-    return end;
-  };
-  if (pid < 0) return finish(ProgramEnd::NotStarted(error));
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return finish(EndOf(status));
-    if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (kill_overrun) {
-        kill(pid, SIGKILL);
-        WaitQuietly(pid);
-      }
-      return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
-    }
-    if (capture[0] >= 0) {
-      // Read while waiting, so that a program with much to say never
-      // blocks on a full pipe; a pipe at its end, which poll reports at
-      // once, is read no more.
-      pollfd ready{capture[0], POLLIN, 0};
-      if (poll(&ready, 1, 5) > 0 && !TakeErrors(capture[0], *captured)) {
-        close(capture[0]);
-        capture[0] = -1;
-      }
-    } else {
-      const timespec pause{0, 5L * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-    }
-  }
-}
-
-}  // namespace
-
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors) {
-  return RunCapturing(path, arguments, limit, true, errors, false);
-}
-
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output) {
-  return RunCapturing(path, arguments, limit, false, output, true);
-}
-
-std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
-    const std::string& path, const std::vector<std::string>& arguments) {
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), {}, nullptr);
-  if (pid < 0) return nullptr;
-  return std::unique_ptr<BackgroundProgram>(new BackgroundProgram(pid));
-}
-
-BackgroundProgram::~BackgroundProgram() { Finish(std::chrono::milliseconds(0)); }
-
-bool BackgroundProgram::Running() {
-  if (ended_) return false;
-  int status;
-  const pid_t got = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
-  ended_ = got == static_cast<pid_t>(id_) || (got < 0 && errno == ECHILD);
-  return !ended_;
-}
-
-void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Running()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(static_cast<pid_t>(id_), SIGKILL);
-      WaitQuietly(static_cast<pid_t>(id_));
-      ended_ = true;
-      return;
-    }
-    const timespec pause{0, 10L * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
-namespace {
 
 // A tool's own pipes close at its end: only one that left them to a tool
 // it started needs its end looked for, and this often is enough.
@@ -293,6 +152,9 @@ constexpr std::chrono::milliseconds kEndLookPiped{200};
 constexpr std::chrono::milliseconds kEndLookBare{5};
 // One read: four of them empty a pipe of the usual 64 KiB.
 constexpr std::size_t kReadSize = 16384;
+// What is read from a tool's pipes once it has ended: all that a pipe can
+// hold, but never for ever from a tool it left writing.
+constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
 
 // A pipe from one of the tool's streams.
 struct Pipe {
@@ -511,7 +373,7 @@ Result<StartedTool> Start(const RunRequest& request) {
   int report[2];
   if (!MakePipe(report)) return Failure{"start", request.path, LastSystemError()};
   ChildSetup setup;
-  if (!request.folder.empty()) setup.directory = request.folder.c_str();
+  if (!request.folder.empty()) setup.folder = request.folder.c_str();
   setup.detached = !tool->followed;
   int writing[2] = {-1, -1};
   const StreamUse uses[2] = {request.output, request.errors};

@@ -1,5 +1,5 @@
-// Running and starting programs on Windows, and where Windows looks for
-// them.
+// Running and starting tools on Windows, and where Windows looks for them.
+// One loop waits for a tool: StartedTool::Finish.
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
@@ -13,8 +13,6 @@
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "platform/text_rules.h"
-#include "text/command_line.h"
 #include "text/text_ops.h"
 
 namespace platform {
@@ -31,31 +29,6 @@ STARTUPINFOA PlainStartupInfo() {
   return startup;
 }
 
-// What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
-
-// Appends what the pipe holds now to errors, up to kErrorsKept.
-void TakeErrors(HANDLE pipe, std::string& errors) {
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    char buffer[4096];
-    DWORD got = 0;
-    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
-        got == 0)
-      return;
-    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
-    errors.append(buffer, std::min<std::size_t>(got, room));
-  }
-}
-
-// What a run keeps of the program's streams, and whether a program that
-// outlives its time is ended.
-struct Captures {
-  std::string* errors = nullptr;
-  std::string* output = nullptr;
-  bool kill_overrun = false;
-};
-
 // A pipe whose writing end a started process inherits; false where it
 // cannot be made.
 bool InheritedPipe(HANDLE* read, HANDLE* write) {
@@ -63,95 +36,6 @@ bool InheritedPipe(HANDLE* read, HANDLE* write) {
   if (!CreatePipe(read, write, &inherited, 0)) return false;
   SetHandleInformation(*read, HANDLE_FLAG_INHERIT, 0);
   return true;
-}
-
-// Starts command_line (the program as its first word; application, where
-// given, the program's path) with the caller's environment and current
-// directory and waits at most timeout_ms (INFINITE: for good) for it;
-// captures says what it keeps meanwhile.
-ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captures = {},
-               const std::string& application = std::string()) {
-  STARTUPINFOA startup = PlainStartupInfo();
-  HANDLE error_read = nullptr, error_write = nullptr;
-  HANDLE output_read = nullptr, output_write = nullptr;
-  const bool piped = captures.errors || captures.output;
-  if (captures.errors && !InheritedPipe(&error_read, &error_write))
-    return ProgramEnd::NotStarted(LastSystemError());
-  if (captures.output && !InheritedPipe(&output_read, &output_write)) {
-    const SystemError failure = LastSystemError();
-    if (error_read) CloseHandle(error_read);
-    if (error_write) CloseHandle(error_write);
-    return ProgramEnd::NotStarted(failure);
-  }
-  if (piped) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output_write ? output_write : GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = error_write ? error_write : GetStdHandle(STD_ERROR_HANDLE);
-  }
-  PROCESS_INFORMATION process{};
-  // CreateProcessA may write into the line, so it is a string of our own.
-  // Handles are inherited only for the streams asked for.
-  const bool started =
-      CreateProcessA(application.empty() ? nullptr : application.c_str(), command_line.data(),
-                     nullptr, nullptr, piped ? TRUE : FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                     nullptr, &startup, &process) != 0;
-  const SystemError failure = started ? SystemError{} : LastSystemError();
-  if (error_write) CloseHandle(error_write);
-  if (output_write) CloseHandle(output_write);
-  const auto take = [&] {
-    if (error_read) TakeErrors(error_read, *captures.errors);
-    if (output_read) TakeErrors(output_read, *captures.output);
-  };
-  const auto close_pipes = [&] {
-    if (error_read) CloseHandle(error_read);
-    if (output_read) CloseHandle(output_read);
-  };
-  if (!started) {
-    close_pipes();
-    return ProgramEnd::NotStarted(failure);
-  }
-  ProgramEnd end{ProgramEnd::Kind::kStillRunning, 0, {}};
-  const ULONGLONG deadline = timeout_ms == INFINITE ? ~0ULL : GetTickCount64() + timeout_ms;
-  while (true) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD slice =
-        piped ? 20 : (timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now));
-    if (WaitForSingleObject(process.hProcess, now >= deadline ? 0 : slice) != WAIT_TIMEOUT) {
-      DWORD exit_code = 1;
-      // Not checked: when it fails, the preset exit code stands.
-      GetExitCodeProcess(process.hProcess, &exit_code);
-      // Exit codes are signed: a crashed program's status has its top bit set.
-      end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
-      break;
-    }
-    take();
-    if (GetTickCount64() >= deadline) {
-      if (captures.kill_overrun) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
-      }
-      break;
-    }
-  }
-  take();
-  close_pipes();
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return end;
-}
-
-// The command line "<path>" and each argument quoted as the C run-time
-// splits it; "" where an argument holds a null byte, which would end it.
-std::string CommandLineOf(const std::string& path, const std::vector<std::string>& arguments) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  std::string line = "\"" + path + "\"";
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return std::string();
-    line += ' ';
-    line += QuotedArgument(argument, lead_bytes);
-  }
-  return line;
 }
 
 // path without the dots and blanks that end it, which Windows drops from a
@@ -186,13 +70,6 @@ std::string CommandInterpreterPath() {
   return std::string(folder, length) + "\\cmd.exe";
 }
 
-// limit as a time-out, INFINITE itself never asked for: a limit that large
-// is as good.
-DWORD TimeoutOf(std::chrono::milliseconds limit) {
-  return static_cast<DWORD>(
-      std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
-}
-
 // The default value of the registry key, expanded where it is of type
 // REG_EXPAND_SZ; "" where there is none.
 std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
@@ -221,59 +98,6 @@ std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
 }
 
 }  // namespace
-
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
-  Captures captures;
-  captures.errors = errors;
-  return Run(std::move(line), TimeoutOf(limit), captures);
-}
-
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
-  Captures captures;
-  captures.output = output;
-  captures.kill_overrun = true;
-  return Run(std::move(line), TimeoutOf(limit), captures);
-}
-
-std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
-    const std::string& path, const std::vector<std::string>& arguments) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return nullptr;
-  STARTUPINFOA startup = PlainStartupInfo();
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      nullptr, &startup, &process))
-    return nullptr;
-  CloseHandle(process.hThread);
-  return std::unique_ptr<BackgroundProgram>(
-      new BackgroundProgram(reinterpret_cast<std::intptr_t>(process.hProcess)));
-}
-
-BackgroundProgram::~BackgroundProgram() {
-  Finish(std::chrono::milliseconds(0));
-  CloseHandle(reinterpret_cast<HANDLE>(id_));
-}
-
-bool BackgroundProgram::Running() {
-  if (!ended_) ended_ = WaitForSingleObject(reinterpret_cast<HANDLE>(id_), 0) != WAIT_TIMEOUT;
-  return !ended_;
-}
-
-void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
-  if (ended_) return;
-  const HANDLE process = reinterpret_cast<HANDLE>(id_);
-  if (WaitForSingleObject(process, TimeoutOf(limit)) == WAIT_TIMEOUT) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
-  }
-  ended_ = true;
-}
 
 namespace {
 

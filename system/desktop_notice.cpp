@@ -6,10 +6,9 @@
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "system/tools.h"
+#include "text/command_line.h"
 
 namespace {
-
-using platform::ProgramEnd;
 
 // A notification tool that has not answered by then never will.
 constexpr std::chrono::milliseconds kToolPatience{3000};
@@ -72,9 +71,16 @@ bool DesktopNotice::Ran(const std::string& name, const std::vector<std::string>&
                         std::string* output) {
   const std::optional<std::string> path = FindOnSearchPath(name, syntax_);
   if (!path) return false;
-  const ProgramEnd end = platform::RunWithin(*path, words, kToolPatience, output);
-  if (end.kind == ProgramEnd::Kind::kStillRunning) hung_ = true;
-  return end.kind == ProgramEnd::Kind::kExited && end.code == 0;
+  platform::RunRequest request;
+  request.path = *path;
+  request.command = {words, QuotedArguments(words)};
+  if (output) request.output = platform::StreamUse::kKeep;
+  request.limit = kToolPatience;
+  platform::Result<platform::ToolEnd> end = platform::Run(request);
+  if (!end) return false;
+  if (end->how == platform::ToolEnd::How::kEndedAtLimit) hung_ = true;
+  if (output) *output = std::move(end->output);
+  return end->how == platform::ToolEnd::How::kExited && end->code == 0;
 }
 
 bool DesktopNotice::WithGdbus(const NoticeText& text, bool final) {

@@ -65,7 +65,7 @@ class RealUserInterface : public UserInterface {
   NoticeState notice_state_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point last_shown_;
-  std::unique_ptr<platform::BackgroundProgram> sound_;
+  std::unique_ptr<platform::StartedTool> sound_;
 };
 
 class RealStartup : public Startup {
