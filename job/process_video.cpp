@@ -171,7 +171,7 @@ IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_p
                       ": " + platform::DescribeSystemError(end.unheard->reason));
     Log(system, indexer.path + " " + HowItEnded(end));
   }
-  run.last_words = hearing.said().LastErrorLine();
+  run.last_words = hearing.said().LastWords();
   return run;
 }
 
