@@ -37,7 +37,10 @@ struct Notified {
 // both ended, by their process ids, with the object.
 class PrivateDesktop {
  public:
-  explicit PrivateDesktop(const std::string& folder, bool markup = true)
+  // hold_until: the file whose making the server waits for before it
+  // answers a Notify (notification_server.py's --hold-until), or "".
+  explicit PrivateDesktop(const std::string& folder, bool markup = true,
+                          const std::string& hold_until = "")
       : bus_(folder + "bus"), record_(folder + "notifications") {
     if (access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/bin/gdbus", X_OK) != 0 ||
         std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0) {
@@ -50,8 +53,10 @@ class PrivateDesktop {
       why_not_ = "the session bus did not start";
       return;
     }
-    server_ = Spawn({"/usr/bin/python3", VIDBINDER_E2E_NOTIFICATION_SERVER, record_,
-                     markup ? "markup" : "plain"});
+    Words server = {"/usr/bin/python3", VIDBINDER_E2E_NOTIFICATION_SERVER, record_,
+                    markup ? "markup" : "plain"};
+    if (!hold_until.empty()) server.push_back("--hold-until=" + hold_until);
+    server_ = Spawn(server);
     if (!WaitFor(record_ + ".ready")) why_not_ = "the notification server did not start";
   }
   ~PrivateDesktop() {
@@ -68,6 +73,17 @@ class PrivateDesktop {
   // Why the desktop cannot be had here; "" when it is there.
   const std::string& WhyNot() const { return why_not_; }
   std::string Address() const { return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_; }
+
+  // The record's lines of one method ("GetCapabilities", "Held"), each
+  // without its method.
+  std::vector<std::string> Calls(const std::string& method) const {
+    std::vector<std::string> calls;
+    std::istringstream lines(test_files::Slurp(record_));
+    for (std::string line; std::getline(lines, line);)
+      if (line.substr(0, line.find('\t')) == method)
+        calls.push_back(line.size() > method.size() ? line.substr(method.size() + 1) : "");
+    return calls;
+  }
 
   std::vector<Notified> Notifications() const {
     std::vector<Notified> calls;
@@ -364,6 +380,78 @@ TEST(PosixDesktop, TheIndexersLastErrorLineIsPartOfTheReason) {
            .value_or(std::vector<test_files::LogLine>{}))
     logged.push_back(line.text);
   EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end());
+}
+
+// The log's lines, their texts only.
+std::vector<std::string> LoggedTexts(const Harness& h) {
+  std::vector<std::string> logged;
+  for (const test_files::LogLine& line :
+       test_files::LogLinesOf(h.ReadFile(h.LogPath()).value_or(""))
+           .value_or(std::vector<test_files::LogLine>{}))
+    logged.push_back(line.text);
+  return logged;
+}
+
+// text with every "<video>" in it replaced by video.
+std::string WithVideo(std::string text, const std::string& video) {
+  for (std::size_t at; (at = text.find("<video>")) != std::string::npos;)
+    text.replace(at, 7, video);
+  return text;
+}
+
+using On = ToolOutput::On;
+
+// A failed indexer's last words, on whichever stream it says them, end the
+// reason: on standard error, in the log and in the start's notification.
+// ffmsindex writes every message, its errors too, to standard output.
+TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
+  struct Case {
+    const char* why;
+    std::vector<ToolOutput::Said> said;
+    std::string words;  // "": the reason ends with the exit code
+  } const cases[] = {
+      {"ffmsindex that cannot open the video",
+       {{On::kOutput, "Indexing, please wait... 0% \r"},
+        {On::kOutput, "\nFailed to initialize indexing: Can't open '<video>'\n"}},
+       "Failed to initialize indexing: Can't open '<video>'"},
+      {"ffmsindex that cannot write its index",
+       {{On::kOutput,
+         "Indexing, please wait... 100% \rWriting index... Error writing index: Failed to open "
+         "'<video>.ffindex'\n"}},
+       "Writing index... Error writing index: Failed to open '<video>.ffindex'"},
+      {"standard error, then standard output",
+       {{On::kErrors, "Warning: odd frame\n"}, {On::kOutput, "Error: broken stream\n", 100}},
+       "Error: broken stream"},
+      {"only progress", {{On::kOutput, "Indexing, please wait... 0% \r"}}, ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    ToolEnding fails;
+    fails.exit_code = 1;
+    ToolOutput output;
+    for (const ToolOutput::Said& said : c.said)
+      output.said.push_back({said.on, WithVideo(said.text, video), said.pause_ms});
+    h.AddTool(tools.indexer, fails, output);
+    // As the ready templates have it for ffmsindex: only 0 is a success.
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile + "DGAVCIndex_SuccessCodes=0\r\n");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(run.ended) << c.why;
+    const std::string words = WithVideo(c.words, video);
+    const std::string reason = "vidbinder: " + video + ": " + tools.indexer +
+                               " ended with exit code 1 (0x00000001)" +
+                               (words.empty() ? "" : ": " + words);
+    ASSERT_FALSE(run.reasons.empty()) << c.why;
+    EXPECT_EQ(run.reasons.back(), reason) << c.why;
+    const std::vector<std::string> logged = LoggedTexts(h);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end()) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    ASSERT_FALSE(calls.empty()) << c.why;
+    EXPECT_EQ(calls.back().body, reason) << c.why;
+  }
 }
 
 }  // namespace
