@@ -247,10 +247,10 @@ class LoggedFailures : public UserInterface {
     }
     ui_.SignalFailure(reason);
   }
-  bool FollowsProgress() override { return ui_.FollowsProgress(); }
   void ShowProgress(const std::string& video, std::optional<int> percent) override {
     ui_.ShowProgress(video, percent);
   }
+  void KeepUp() override { ui_.KeepUp(); }
   void ShowWaiting(std::size_t videos) override { ui_.ShowWaiting(videos); }
   void Finish() override { ui_.Finish(); }
 

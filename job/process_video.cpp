@@ -115,14 +115,16 @@ class TurnHeld {
 };
 
 // What the indexer writes, heard as it comes: its percentage goes to the
-// user interface as it changes, its last words are kept for a failure.
+// user interface as it changes, its last words are kept for a failure, and
+// the interface keeps up meanwhile.
 class IndexerHearing : public platform::Hearing {
  public:
   IndexerHearing(UserInterface& ui, const std::string& video) : ui_(ui), video_(video) {}
   void Heard(platform::Stream stream, std::string_view piece) override {
     if (said_.Take(stream, piece)) ui_.ShowProgress(video_, said_.Percent());
   }
-  void Meanwhile() override {}
+  // A notification tool under way is looked after while the indexer runs.
+  void Meanwhile() override { ui_.KeepUp(); }
   const IndexerOutput& said() const { return said_; }
 
  private:

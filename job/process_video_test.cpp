@@ -235,6 +235,7 @@ TEST_F(ProcessVideoTest, TheIndexersOutputGivesItsLastWordsAndItsProgress) {
     EXPECT_EQ(outcome.kind, c.kind) << c.why;
     EXPECT_EQ(outcome.indexer_last_words, c.said) << c.why;
     EXPECT_EQ(fake.ui.progress, progress) << c.why;
+    EXPECT_EQ(fake.ui.keep_ups, 1) << c.why << ": the interface keeps up while the indexer runs";
   }
 }
 

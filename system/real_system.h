@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/processes.h"
-#include "system/desktop_notice.h"
+#include "system/desktop.h"
 #include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/startup.h"
@@ -45,8 +45,8 @@ class RealUserInterface : public UserInterface {
   void ShowNotice(const std::string& caption, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
   void SignalFailure(const std::string& reason) override;
-  bool FollowsProgress() override;
   void ShowProgress(const std::string& video, std::optional<int> percent) override;
+  void KeepUp() override;
   void ShowWaiting(std::size_t videos) override;
   void Finish() override;
 
@@ -55,16 +55,14 @@ class RealUserInterface : public UserInterface {
   // display; asked once.
   bool OnTheDesktop();
   void StartBellSound();
-  // Shows the notice's state now, or, unless now, only where it was not
-  // shown in the last moments.
-  void ShowOnTheDesktop(bool now);
+  // The start's notice as it stands, offered to the desktop.
+  void Offer();
 
   PathSyntax syntax_;
   std::optional<bool> on_the_desktop_;
   std::unique_ptr<DesktopNotice> notice_;
   NoticeState notice_state_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point last_shown_;
+  bool offered_ = false;  // the notice was offered or shown
   std::unique_ptr<platform::StartedTool> sound_;
 };
 

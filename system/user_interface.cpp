@@ -15,8 +15,7 @@
 #include "platform/processes.h"
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
-#include "system/desktop_display.h"
-#include "system/desktop_notice.h"
+#include "system/desktop.h"
 #include "system/real_system.h"
 #include "system/tools.h"
 #include "text/command_line.h"
@@ -28,10 +27,9 @@ using platform::ToolEnd;
 
 // The desktop's bell sound, where the freedesktop sound theme is installed.
 constexpr char kBellSoundFile[] = "/usr/share/sounds/freedesktop/stereo/bell.oga";
-// A bell sound still playing when the start is over is ended after this.
+// A bell sound rings for a second or two: one still playing when the start
+// is over is ended after this.
 constexpr std::chrono::milliseconds kSoundPatience{3000};
-// The notification changes at most this often while an indexer runs.
-constexpr std::chrono::milliseconds kProgressInterval{300};
 
 enum class Answer { kYes, kNo, kNotShown };
 
@@ -206,40 +204,39 @@ void RealUserInterface::SignalFailure(const std::string& reason) {
   if (!OnTheDesktop()) return;
   StartBellSound();
   notice_state_.failures.push_back(reason.empty() ? std::string("failed") : reason);
-  ShowOnTheDesktop(true);
+  Offer();
 }
-
-bool RealUserInterface::FollowsProgress() { return OnTheDesktop(); }
 
 void RealUserInterface::ShowProgress(const std::string& video, std::optional<int> percent) {
   if (!OnTheDesktop()) return;
   const std::string name = FileNameOf(video, syntax_);
-  const bool another = name != notice_state_.indexing;
-  if (!another && percent == notice_state_.percent) return;
+  if (name == notice_state_.indexing && percent == notice_state_.percent) return;
   notice_state_.indexing = name;
   notice_state_.percent = percent;
   notice_state_.waiting_videos = 0;
-  ShowOnTheDesktop(another);
+  Offer();
+}
+
+void RealUserInterface::KeepUp() {
+  if (notice_) notice_->KeepUp();
 }
 
 void RealUserInterface::ShowWaiting(std::size_t videos) {
   if (!OnTheDesktop()) return;
   notice_state_.waiting_videos = videos;
-  ShowOnTheDesktop(true);
+  offered_ = true;
+  notice_->ShowNow(NoticeTextOf(notice_state_), false);
 }
 
-void RealUserInterface::ShowOnTheDesktop(bool now) {
-  const auto time = std::chrono::steady_clock::now();
-  if (!now && shown_ && time - last_shown_ < kProgressInterval) return;
-  notice_->Show(NoticeTextOf(notice_state_), false);
-  shown_ = true;
-  last_shown_ = std::chrono::steady_clock::now();
+void RealUserInterface::Offer() {
+  offered_ = true;
+  notice_->Offer(NoticeTextOf(notice_state_));
 }
 
 void RealUserInterface::Finish() {
-  if (on_the_desktop_.value_or(false) && shown_) {
+  if (on_the_desktop_.value_or(false) && offered_) {
     notice_state_.finished = true;
-    notice_->Show(NoticeTextOf(notice_state_), true);
+    notice_->ShowNow(NoticeTextOf(notice_state_), true);
   }
   // The bell may ring out, but no player of it outlives the program.
   if (sound_) (void)sound_->Finish(kSoundPatience);

@@ -320,13 +320,13 @@ class ScriptedUserInterface : public UserInterface {
     std::string caption, text;
   };
   bool answer_yes = false;
-  bool follows_progress = false;  // as a desktop without a terminal
   std::vector<Box> notices, questions;
   std::vector<std::string> failures;  // the reason of each beep
   int beeps = 0;
   // What the progress calls said, in order: "<video>", "<video> 42%",
   // "waiting 3", "finished".
   std::vector<std::string> progress;
+  int keep_ups = 0;  // calls of KeepUp
 
   void ShowNotice(const std::string& caption, const std::string& text) override {
     notices.push_back({caption, text});
@@ -339,10 +339,10 @@ class ScriptedUserInterface : public UserInterface {
     failures.push_back(reason);
     ++beeps;
   }
-  bool FollowsProgress() override { return follows_progress; }
   void ShowProgress(const std::string& video, std::optional<int> percent) override {
     progress.push_back(percent ? video + " " + std::to_string(*percent) + "%" : video);
   }
+  void KeepUp() override { ++keep_ups; }
   void ShowWaiting(std::size_t videos) override {
     progress.push_back("waiting " + std::to_string(videos));
   }

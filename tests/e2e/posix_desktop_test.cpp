@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -452,6 +454,141 @@ TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
     ASSERT_FALSE(calls.empty()) << c.why;
     EXPECT_EQ(calls.back().body, reason) << c.why;
   }
+}
+
+// Each common form of an indexer's progress, on its stream, changes the
+// notification, each percentage in its turn.
+TEST(PosixDesktop, EachFormOfProgressUpdatesTheNotification) {
+  struct Case {
+    const char* why;
+    On on;
+    std::string half, whole;
+  } const cases[] = {
+      {"ffmsindex", On::kOutput, "Indexing, please wait... 50% \r",
+       "Indexing, please wait... 100% \r"},
+      {"DGIndex", On::kOutput, "DGIndex: [50.00%] elapsed, eta 0:00:01\r",
+       "DGIndex: [100%] - FINISHED\n"},
+      {"L-SMASH", On::kErrors, "Creating lwi index file 50%\r", "Creating lwi index file 100%\r"},
+      {"DGIndexNV", On::kOutput, "50\n", "100\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    ToolOutput output;
+    output.said = {{c.on, c.half}, {c.on, c.whole, 700}, {c.on, "", 700}};
+    h.AddTool(tools.indexer, {}, output);
+    const std::string video = h.AddVideo("clip.mkv");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    EXPECT_TRUE(OneNotification(calls)) << c.why;
+    std::vector<std::string> values;
+    for (const Notified& call : calls) {
+      if (call.value == "-") continue;
+      values.push_back(call.value);
+      EXPECT_EQ(call.body, "indexing clip.mkv: " + call.value + "%") << c.why;
+    }
+    EXPECT_EQ(values, Words({"50", "100"})) << c.why;
+  }
+}
+
+// A notification server that takes its time never holds the indexer up:
+// the notification tool runs beside, and the indexer's pipes are read all
+// the while. The server holds its answer to a notification that comes
+// while the indexer floods its pipe (1 MB/s) until the indexer has written
+// all, or for 2 s; the indexer takes as long as it does alone.
+TEST(PosixDesktop, ASlowNotificationServerNeverHoldsTheIndexerUp) {
+  Harness h;
+  const std::string marker = h.VideoDir() + "../flooded";
+  PrivateDesktop desktop(h.VideoDir() + "../", true, marker);
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  const std::string times = h.VideoDir() + "../times";
+  // 100 KB of dots and a percentage, 15 times, a tenth of a second apart;
+  // its start and end in nanoseconds.
+  ToolOutput flood;
+  flood.shell = "began=$(date +%s%N); : > '" + marker +
+                ".began'; i=0; while [ $i -lt 15 ]; do head -c 100000 /dev/zero | tr '\\0' .; "
+                "printf '\\rIndexing, please wait... %d%% ' $((i * 7)); sleep 0.1; i=$((i + 1)); "
+                "done; : > '" +
+                marker + "'; echo $began $(date +%s%N) >> '" + times + "'";
+  h.AddTool(tools.indexer, {}, flood);
+  const std::string video = h.AddVideo("clip.mkv");
+  const auto took_ms = [&times](std::size_t run) {
+    std::istringstream lines(test_files::Slurp(times));
+    long long began = 0, ended = 0;
+    for (std::size_t at = 0; at <= run; ++at) lines >> began >> ended;
+    return (ended - began) / 1000000;
+  };
+
+  StartConditions alone;
+  alone.without_terminal = true;
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, alone), 0));
+  test_files::WriteBytes(marker + ".began", "");
+  std::remove((marker + ".began").c_str());
+  std::remove(marker.c_str());
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(desktop.Calls("Held"), Words{"seen"})
+      << "the indexer was held up while a notification was";
+  EXPECT_LE(took_ms(1), took_ms(0) + 1000) << "alone it took " << took_ms(0) << " ms";
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
+}
+
+// However many videos one start has, and however many of them fail, the
+// notification changes a few times a second at most: one notification tool
+// for every 300 ms of the start, and the first and the last.
+TEST(PosixDesktop, ManyVideosRunAFewNotificationToolsASecond) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  // An indexer that says one percentage and ends, and no wrapper: the
+  // start's time is the program's and its notifications'.
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  h.WriteFile(indexer, "#!/bin/sh\nprintf 'Indexing, please wait... 100%% \\r'\n");
+  std::filesystem::permissions(indexer, std::filesystem::perms::owner_all);
+  Words videos;
+  for (int i = 0; i < 300; ++i) {
+    videos.push_back(h.AddVideo("v" + std::to_string(i) + ".mkv"));
+    if (i % 10 == 9) h.MakeDir(videos.back() + ".avs");  // every tenth fails
+  }
+  const auto start = Clock::now();
+  const ProgramRun run = h.Run(videos, false, OnTheDesktop(h, desktop));
+  const long long elapsed_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_TRUE(run.ended);
+  const std::vector<Notified> calls = desktop.Notifications();
+  const std::size_t tools_run = calls.size() + desktop.Calls("GetCapabilities").size();
+  std::cout << tools_run << " notification tools in " << elapsed_ms << " ms\n";
+  EXPECT_LE(tools_run, static_cast<std::size_t>(3 + elapsed_ms / 300));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(OneNotification(calls));
+  EXPECT_EQ(calls.back().summary, "Vidbinder: 30 failures");
+}
+
+// An indexer that prints all its percentages at once and then works on
+// (writes its index) shows its last percentage while it works, not only
+// the first.
+TEST(PosixDesktop, ThePercentageOfAnIndexerThatWorksOnIsShownBeforeTheEnd) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  ToolOutput output;
+  for (int percent = 0; percent <= 100; percent += 5)
+    output.said.push_back(
+        {On::kOutput, "Indexing, please wait... " + std::to_string(percent) + "% \r"});
+  output.said.push_back({On::kOutput, "\nWriting index... ", 2500});
+  h.AddTool(tools.indexer, {}, output);
+  const std::string video = h.AddVideo("clip.mkv");
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  const std::vector<Notified> calls = desktop.Notifications();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].value, "100") << calls[calls.size() - 2].body;
+  EXPECT_EQ(calls.back().body, "done");
 }
 
 }  // namespace
