@@ -179,6 +179,19 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
        true,
        {script, run, "C:\\Tools\\DGIndex.exe ended by signal 11"}},
       {"indexer not started", std::nullopt, true, true, {script, run}},
+      {"indexer not heard",
+       [] {
+         platform::ToolEnd end = ExitedWith(0);
+         end.unheard = platform::Failure{
+             "make a pipe for", "C:\\Tools\\DGIndex.exe", {0, "no descriptor left"}};
+         return end;
+       }(),
+       true,
+       true,
+       {script, run,
+        "the indexer was not heard: cannot make a pipe for C:\\Tools\\DGIndex.exe: no descriptor "
+        "left",
+        "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
       {"no wrapper",
        ExitedWith(0),
        false,
