@@ -38,45 +38,43 @@ std::string CommandLineOf(const std::string& tool, const ToolParameters& paramet
   return tool + " " + FilledParameterText(parameters, lead);
 }
 
-// How a start of the AVI wrapper went.
-enum class WrapperStart {
-  kStarted,
-  kNotFound,    // no such tool where it is looked for
-  kNotStarted,  // found, but the system could not start it
-  kRefused,     // found, but it would not get the parameters as they are
+// How a start of the AVI wrapper went, and why not where it did not.
+struct WrapperStart {
+  enum class Kind {
+    kStarted,
+    kNotFound,    // no such tool where it is looked for
+    kNotStarted,  // found, but the system could not start it
+    kRefused,     // found, but it would not get the parameters as they are
+  };
+  Kind kind = Kind::kStarted;
+  SystemError error;
 };
 
 // Starts the AVI wrapper on the video's pattern, minimised, in the program
-// folder, and logs whether it started or is not there; *error says why it
-// did not start.
+// folder, and logs whether it started or is not there.
 WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocation& program,
                              const std::string& pattern, const std::string& video_path,
-                             System& system, SystemError* error) {
+                             System& system) {
+  using Kind = WrapperStart::Kind;
   const ToolParameters parameters{pattern, video_path};
   const std::optional<std::string> path = system.tools.Find(settings.avi_wrapper, program.dir);
   if (!path) {
-    *error = {0, kNoSuchWrapper};
+    const SystemError error{0, kNoSuchWrapper};
     // The system's words come spelled as names are (UTF-8 on Windows), the
     // wrapper's name in the code page.
     system.log.Write(platform::Utf8Of("no AVI wrapper " + settings.avi_wrapper) + ": " +
-                     platform::Utf8OfExactSpelling(platform::DescribeSystemError(*error)));
-    return WrapperStart::kNotFound;
+                     platform::Utf8OfExactSpelling(platform::DescribeSystemError(error)));
+    return {Kind::kNotFound, error};
   }
   const platform::Result<platform::ToolCommand> command =
       FilledCommand(*path, parameters, system.tools.StarterOf(*path, Tools::Verb::kStart),
                     system.text.lead_bytes);
-  if (!command) {
-    *error = command.failure().reason;
-    return WrapperStart::kRefused;
-  }
+  if (!command) return {Kind::kRefused, command.failure().reason};
   const platform::Result<void> started = system.tools.Start(*path, *command, program.dir);
-  if (!started) {
-    *error = started.failure().reason;
-    return WrapperStart::kNotStarted;
-  }
+  if (!started) return {Kind::kNotStarted, started.failure().reason};
   Log(system, "AVI wrapper started: " +
                   CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
-  return WrapperStart::kStarted;
+  return {};
 }
 
 // Whether the indexer's end lets the AVI wrapper start: an exit code the
@@ -224,17 +222,18 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   if (!settings.avi_wrapper.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
       system.ui.AskYesNo(kScriptInputCaption, kScriptInputQuestion)) {
-    SystemError error;
-    switch (StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system, &error)) {
-      case WrapperStart::kStarted:
+    const WrapperStart start =
+        StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
+    switch (start.kind) {
+      case WrapperStart::Kind::kStarted:
         return Outcome(Kind::kScriptWrapped);
-      case WrapperStart::kRefused:
-        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
-      case WrapperStart::kNotFound:
-      case WrapperStart::kNotStarted:
+      case WrapperStart::Kind::kRefused:
+        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+      case WrapperStart::Kind::kNotFound:
+      case WrapperStart::Kind::kNotStarted:
         break;
     }
-    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
   }
 
   // "%1" is filled as the script goes into its file, block by block.
@@ -269,15 +268,17 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   // A wrapper that is not there is no failure (the script and the index are
   // what the user needs); one that is there but cannot start, or cannot be
   // given the video's name as it is, is.
-  switch (StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system, &error)) {
-    case WrapperStart::kStarted:
+  const WrapperStart start =
+      StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system);
+  switch (start.kind) {
+    case WrapperStart::Kind::kStarted:
       return Outcome(Kind::kDone);
-    case WrapperStart::kNotFound:
-      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, error);
-    case WrapperStart::kRefused:
-      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
-    case WrapperStart::kNotStarted:
+    case WrapperStart::Kind::kNotFound:
+      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, start.error);
+    case WrapperStart::Kind::kRefused:
+      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+    case WrapperStart::Kind::kNotStarted:
       break;
   }
-  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
 }

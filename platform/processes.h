@@ -56,7 +56,8 @@ struct ToolCommand {
   std::string parameter_text;
 };
 
-enum class Show { kAsTheToolLikes, kMinimised };  // Windows: how its window opens
+// Windows, a tool that outlives this program: how its window opens.
+enum class Show { kAsTheToolLikes, kMinimised };
 
 enum class Lifetime {
   kWithThisProgram,  // a started tool still running when it is dropped is ended

@@ -107,15 +107,15 @@ void WaitQuietly(pid_t pid) {
   }
 }
 
-// Starts the program in a child: vfork, which borrows this process's memory
+// Starts the tool in a child: vfork, which borrows this process's memory
 // until the exec instead of copying its page tables (a cost that grows with
 // the memory this process holds); signals stay blocked across it, so no
-// handler of this program runs in the child. The child's process id, or -1
-// (and *error) when there is none or it could not execute the file. report
-// is the close-on-exec pipe the exec's failure comes back through: made
-// first, as no start goes without it; both ends are closed here.
-pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
-                 const int report[2], SystemError* error) {
+// handler of this program runs in the child. The child's process id, or
+// the error number of the fork or of the exec that failed. report is the
+// close-on-exec pipe the exec's failure comes back through, made first, as
+// no start goes without it; both its ends are closed here.
+Result<pid_t> StartChild(const std::string& path, std::vector<std::string> words,
+                         const ChildSetup& setup, const int report[2]) {
   std::vector<char*> argv = ArgvOf(words);
   sigset_t all, saved;
   sigfillset(&all);
@@ -130,14 +130,12 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    if (error) *error = {fork_error, {}};
-    return -1;
+    return Failure{"start", path, {fork_error, {}}};
   }
   const int exec_error = ReadExecReport(report[0]);
   if (exec_error != 0) {
     WaitQuietly(child);
-    if (error) *error = {exec_error, {}};
-    return -1;
+    return Failure{"start", path, {exec_error, {}}};
   }
   return child;
 }
@@ -401,11 +399,11 @@ Result<StartedTool> Start(const RunRequest& request) {
   setup.errors_fd = writing[1];
   std::vector<std::string> words = request.command.words;
   words.insert(words.begin(), request.path);
-  SystemError error;
-  tool->pid = StartChild(request.path, std::move(words), setup, report, &error);
+  const Result<pid_t> child = StartChild(request.path, std::move(words), setup, report);
   for (const int fd : writing)
     if (fd >= 0) close(fd);
-  if (tool->pid < 0) return Failure{"start", request.path, error};
+  if (!child) return child.failure();
+  tool->pid = *child;
   return StartedTool(std::move(tool));
 }
 

@@ -365,10 +365,6 @@ Result<StartedTool> Start(const RunRequest& request) {
     startup.hStdOutput = writing[0] ? writing[0] : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = writing[1] ? writing[1] : GetStdHandle(STD_ERROR_HANDLE);
   }
-  if (request.show == Show::kMinimised) {
-    startup.dwFlags |= STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWMINIMIZED;
-  }
   PROCESS_INFORMATION process{};
   // CreateProcessA may write into the line, so it is a string of our own.
   const bool started =
