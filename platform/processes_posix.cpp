@@ -48,13 +48,6 @@ struct ChildSetup {
   _exit(127);
 }
 
-// Makes fd the child's stream: dup2 clears close-on-exec on the copy, but
-// does nothing where fd is already that stream.
-bool BecomeStream(int fd, int stream) {
-  if (fd == stream) return fcntl(fd, F_SETFD, 0) == 0;
-  return dup2(fd, stream) >= 0;
-}
-
 // Runs in the child after vfork: only async-signal-safe calls, no
 // allocation, no writes to memory but its own stack frame.
 [[noreturn]] void BecomeProgram(const char* path, char* const* argv, const ChildSetup& setup,
@@ -79,9 +72,11 @@ bool BecomeStream(int fd, int stream) {
     if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) ReportErrnoAndExit(report_fd);
     if (null_fd != STDIN_FILENO) close(null_fd);
   }
-  if (setup.errors_fd >= 0 && !BecomeStream(setup.errors_fd, STDERR_FILENO))
+  // The pipes' ends lie above the standard descriptors (MakePipe), so dup2
+  // makes a copy, which keeps no close-on-exec.
+  if (setup.errors_fd >= 0 && dup2(setup.errors_fd, STDERR_FILENO) < 0)
     ReportErrnoAndExit(report_fd);
-  if (setup.output_fd >= 0 && !BecomeStream(setup.output_fd, STDOUT_FILENO))
+  if (setup.output_fd >= 0 && dup2(setup.output_fd, STDOUT_FILENO) < 0)
     ReportErrnoAndExit(report_fd);
   if (setup.folder && chdir(setup.folder) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
