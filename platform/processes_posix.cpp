@@ -182,9 +182,12 @@ bool MakePipe(int ends[2]) {
   return true;
 }
 
+// The time until when, as poll takes it; a day at most, as no wait is
+// longer than a tool's limit.
 int MillisecondsUntil(Clock::time_point when) {
+  constexpr std::chrono::milliseconds::rep kDay = 24LL * 3600 * 1000;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 24 * 3600 * 1000));
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, kDay));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::optional<std::string> IfThere(const std::string& path) {
 
 std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
   // A relative registration would name a file in the current folder.
-  const std::optional<std::string> registered = platform::RegisteredTool(name);
+  std::optional<std::string> registered = platform::RegisteredTool(name);
   if (registered && platform::IsFullPath(*registered) && platform::IsStartableFile(*registered))
     return registered;
   for (const std::string& folder : platform::SearchPathFolders()) {
