@@ -526,7 +526,6 @@ TEST(PosixDesktop, ASlowNotificationServerNeverHoldsTheIndexerUp) {
   StartConditions alone;
   alone.without_terminal = true;
   EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, alone), 0));
-  test_files::WriteBytes(marker + ".began", "");
   std::remove((marker + ".began").c_str());
   std::remove(marker.c_str());
   const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
