@@ -66,7 +66,7 @@ std::string FailureReason(std::string_view program, std::string_view video,
       break;
     case Kind::kIndexerFailed:
       what = path + " " + HowItEnded(outcome.indexer_end);
-      if (!outcome.indexer_said.empty()) what += ": " + outcome.indexer_said;
+      if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;
       break;
   }
   return FailureLine(program, video, what, c1);

@@ -13,6 +13,7 @@
 #include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
+#include "system/tools.h"
 
 #ifndef VIDBINDER_VERSION
 #error "VIDBINDER_VERSION must give the project's version"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   RealStartup startup(std::move(options.videos));
   RealFileSystem files(rules);
-  RealProcessLauncher processes(rules.paths);
+  Tools tools(rules.paths);
   RealUserInterface ui(rules.paths);
   const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
   RealEventLog log(log_folder);
@@ -70,6 +71,6 @@ int main(int argc, char** argv) {
     platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
   }
   RealTurns turns(turns_place, log);
-  System system{files, processes, ui, rules, log, turns};
+  System system{files, tools, ui, rules, log, turns};
   return RunProgram(startup, system);
 }

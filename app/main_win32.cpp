@@ -7,6 +7,7 @@
 #include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
+#include "system/tools.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
@@ -14,10 +15,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The arguments come from the system's command line, not from argv.
   RealStartup startup(platform::ProgramArguments(0, nullptr));
   RealFileSystem files(rules);
-  RealProcessLauncher processes(rules.paths);
+  Tools tools(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
   RealTurns turns(WindowsTurnsPlace(ExactEnvironmentValue), log);
-  System system{files, processes, ui, rules, log, turns};
+  System system{files, tools, ui, rules, log, turns};
   return RunProgram(startup, system);
 }

@@ -247,10 +247,10 @@ class LoggedFailures : public UserInterface {
     }
     ui_.SignalFailure(reason);
   }
-  bool FollowsProgress() override { return ui_.FollowsProgress(); }
   void ShowProgress(const std::string& video, std::optional<int> percent) override {
     ui_.ShowProgress(video, percent);
   }
+  void KeepUp() override { ui_.KeepUp(); }
   void ShowWaiting(std::size_t videos) override { ui_.ShowWaiting(videos); }
   void Finish() override { ui_.Finish(); }
 
@@ -300,7 +300,7 @@ int RunStart(Startup& startup, System& system) {
 
 int RunProgram(Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
+  System logged{system.files, system.tools, ui, system.text, system.log, system.turns};
   const int status = RunStart(startup, logged);
   // The outcome on the desktop, whatever came before.
   try {

@@ -45,11 +45,10 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
             (std::vector<std::string>{"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder",
                                       "C:\\v\\a b.mpg.avs", "C:\\v\\c.mpg.avs"}))
       << "the settings once, then the scripts in order";
-  ASSERT_EQ(fake.processes.ran.size(), 2u);
-  EXPECT_EQ(fake.processes.ran[0].parameters,
-            "-OM=2 -IF=[C:\\v\\a b.mpg] -OF=[C:\\v\\a b.mpg] -exit");
-  EXPECT_EQ(fake.processes.ran[1].parameters, "-OM=2 -IF=[C:\\v\\c.mpg] -OF=[C:\\v\\c.mpg] -exit");
-  EXPECT_EQ(fake.processes.started.size(), 2u);
+  ASSERT_EQ(fake.tools.ran.size(), 2u);
+  EXPECT_EQ(fake.tools.ran[0].parameters, "-OM=2 -IF=[C:\\v\\a b.mpg] -OF=[C:\\v\\a b.mpg] -exit");
+  EXPECT_EQ(fake.tools.ran[1].parameters, "-OM=2 -IF=[C:\\v\\c.mpg] -OF=[C:\\v\\c.mpg] -exit");
+  EXPECT_EQ(fake.tools.started.size(), 2u);
   EXPECT_EQ(fake.ui.failures,
             (std::vector<std::string>{"Vidbinder: C:\\v\\b.mpg: cannot write C:\\v\\b.mpg.avs: "
                                       "cannot be written"}));
@@ -71,8 +70,8 @@ TEST(RunProgram, ASampleThatCannotBeWrittenIsToldOncePerStart) {
             std::vector<std::string>{
                 "Vidbinder: C:\\v\\a.mpg: cannot write C:\\Tools\\Vidbinder: cannot be written"});
   EXPECT_EQ(fake.files.written, std::vector<std::string>{"C:\\Tools\\Vidbinder.ini"});
-  EXPECT_TRUE(fake.processes.ran.empty());
-  EXPECT_TRUE(fake.processes.started.empty());
+  EXPECT_TRUE(fake.tools.ran.empty());
+  EXPECT_TRUE(fake.tools.started.empty());
 }
 
 // A start that must wait for its turn says for how many videos: the one
@@ -88,8 +87,9 @@ TEST(RunProgram, AStartWaitingForItsTurnSaysHowManyVideosItHasLeft) {
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\w"}, {"C:\\v\\d.mpg"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
-  EXPECT_EQ(fake.ui.progress, (std::vector<std::string>{"waiting 3", "waiting 3", "waiting 2",
-                                                        "waiting 1", "finished"}));
+  EXPECT_EQ(fake.ui.progress, (std::vector<std::string>{"waiting 3", "C:\\v\\a.mpg", "waiting 3",
+                                                        "C:\\w\\b.mpg", "waiting 2", "C:\\w\\c.mpg",
+                                                        "waiting 1", "C:\\v\\d.mpg", "finished"}));
 }
 
 // One refused argument among several: the others are processed all the
@@ -105,8 +105,8 @@ TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 1);
   EXPECT_EQ(fake.files.written, (std::vector<std::string>{"C:\\v\\a.mpg.avs", "C:\\v\\c.mpg.avs"}));
-  EXPECT_EQ(fake.processes.ran.size(), 2u);
-  EXPECT_EQ(fake.processes.started.size(), 2u);
+  EXPECT_EQ(fake.tools.ran.size(), 2u);
+  EXPECT_EQ(fake.tools.started.size(), 2u);
   for (const char* file : {"C:\\Tools\\Vidbinder.ini", "C:\\Tools\\Vidbinder.txt"})
     EXPECT_EQ(fake.files.opened[file], 1) << file;
 }
@@ -149,7 +149,7 @@ TEST(RunProgram, AVideoIsProcessedOncePerStart) {
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\CLIP.MKV"}, {"C:\\v\\clip.mkv"}, {"C:\\v"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
-  EXPECT_EQ(fake.processes.started.size(), 1u);
+  EXPECT_EQ(fake.tools.started.size(), 1u);
   EXPECT_EQ(fake.files.written,
             (std::vector<std::string>{"C:\\Tools\\Vidbinder", "C:\\v\\clip.mkv.avs"}));
   // Each repeat is logged, by the name it came under (the folder holds
@@ -178,8 +178,8 @@ TEST(RunProgram, AnArgumentThatIsNoFileOrFolderIsRefusedFirst) {
             (std::vector<std::string>{"Vidbinder: C:\\v\\nosuch.mkv: no such file or folder",
                                       "Vidbinder: C:\\v\\pipe.mkv: neither a file nor a folder"}));
   EXPECT_TRUE(fake.files.written.empty());
-  EXPECT_TRUE(fake.processes.ran.empty());
-  EXPECT_TRUE(fake.processes.started.empty());
+  EXPECT_TRUE(fake.tools.ran.empty());
+  EXPECT_TRUE(fake.tools.started.empty());
 }
 
 // A folder stands for the video files directly in it, in the byte order of
@@ -196,7 +196,7 @@ TEST(RunProgram, AFolderStandsForTheVideosInIt) {
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
   std::vector<std::string> scripts;
-  for (const RecordingLauncher::Started& started : fake.processes.started)
+  for (const FakeTools::Started& started : fake.tools.started)
     scripts.push_back(started.parameters);
   EXPECT_EQ(scripts,
             (std::vector<std::string>{"-i \"C:\\v\\A.MPG.avs\" -v \"C:\\v\\A.MPG.avi\"",
@@ -274,14 +274,14 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
       {"indexer not started",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-         f.processes.endings["C:\\Tools\\DGIndex.exe"] = ProgramEnd::NotStarted({0, "bad format"});
+         f.tools.unstartable["C:\\Tools\\DGIndex.exe"] = {0, "bad format"};
        },
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: cannot start C:\\Tools\\DGIndex.exe: bad format"},
       {"indexer crashed",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-         f.processes.exit_code = static_cast<std::int32_t>(0xC0000005u);
+         f.tools.exit_code = static_cast<std::int32_t>(0xC0000005u);
        },
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1073741819 "
@@ -289,9 +289,9 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
       {"indexer failed with a last word",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-         f.processes.exit_code = -1;
-         f.processes.writes["C:\\Tools\\DGIndex.exe"] = {
-             {OutputStream::kErrors, "Indexing error: no video track\n"}};
+         f.tools.exit_code = -1;
+         f.tools.writes["C:\\Tools\\DGIndex.exe"] = {
+             {platform::Stream::kErrors, "Indexing error: no video track\n"}};
        },
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1 (0xFFFFFFFF): "
@@ -315,7 +315,8 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
          f.ui.answer_yes = true;
        },
        {"C:\\v\\a.avs"},
-       "Vidbinder: C:\\v\\a.avs: cannot start makeAVIS.exe: not found"},
+       "Vidbinder: C:\\v\\a.avs: cannot start makeAVIS.exe: no such program beside the program "
+       "or on the search path"},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
@@ -366,8 +367,8 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
     EXPECT_EQ(RunProgram(startup, fake.system), 0);
     EXPECT_EQ(fake.ui.beeps, 1) << c.argument.bytes;
     EXPECT_TRUE(fake.files.written.empty()) << c.argument.bytes;
-    EXPECT_TRUE(fake.processes.ran.empty());
-    EXPECT_TRUE(fake.processes.started.empty());
+    EXPECT_TRUE(fake.tools.ran.empty());
+    EXPECT_TRUE(fake.tools.started.empty());
   }
 }
 
@@ -382,8 +383,8 @@ TEST(RunProgram, OnWindowsADelInTheNameIsAnOrdinaryByte) {
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 0);
   EXPECT_EQ(fake.files.files.count("C:\\v\\cl\x7Fip.mkv.avs"), 1u);
-  ASSERT_EQ(fake.processes.ran.size(), 1u);
-  EXPECT_EQ(fake.processes.ran[0].parameters,
+  ASSERT_EQ(fake.tools.ran.size(), 1u);
+  EXPECT_EQ(fake.tools.ran[0].parameters,
             "-OM=2 -IF=[C:\\v\\cl\x7Fip.mkv] -OF=[C:\\v\\cl\x7Fip.mkv] -exit");
 }
 
@@ -403,8 +404,8 @@ TEST(RunProgram, WithoutItsOwnFolderItBeepsAndDoesNothing) {
     EXPECT_EQ(fake.ui.beeps, 1) << executable;
     EXPECT_TRUE(fake.ui.notices.empty()) << executable;
     EXPECT_TRUE(fake.files.written.empty()) << executable;
-    EXPECT_TRUE(fake.processes.ran.empty()) << executable;
-    EXPECT_TRUE(fake.processes.started.empty()) << executable;
+    EXPECT_TRUE(fake.tools.ran.empty()) << executable;
+    EXPECT_TRUE(fake.tools.started.empty()) << executable;
   }
 }
 
@@ -422,10 +423,10 @@ TEST(RunProgram, FindsItsFolderByTheCodePagesCharacters) {
   EXPECT_EQ(fake.ui.beeps, 0);
   EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\.ini"), 1u);
   EXPECT_EQ(fake.files.files.count("C:\\Tools\\\x95\\"), 1u) << "the sample";
-  ASSERT_EQ(fake.processes.ran.size(), 1u);
-  EXPECT_EQ(fake.processes.ran[0].program, "C:\\Tools\\DGIndex.exe");
-  ASSERT_EQ(fake.processes.started.size(), 1u);
-  EXPECT_EQ(fake.processes.started[0].directory, "C:\\Tools\\");
+  ASSERT_EQ(fake.tools.ran.size(), 1u);
+  EXPECT_EQ(fake.tools.ran[0].program, "C:\\Tools\\DGIndex.exe");
+  ASSERT_EQ(fake.tools.started.size(), 1u);
+  EXPECT_EQ(fake.tools.started[0].directory, "C:\\Tools\\");
 }
 
 TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
@@ -440,11 +441,11 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
 
   ExhaustedFileSystem exhausted;
   ScriptedUserInterface ui;
-  RecordingLauncher launcher(exhausted);
+  FakeTools tools(exhausted);
   const TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
   RecordingTurns turns;
-  System system{exhausted, launcher, ui, rules, log, turns};
+  System system{exhausted, tools, ui, rules, log, turns};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

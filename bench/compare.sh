@@ -74,7 +74,7 @@ paired_row() {
 # The typical job against the shell line that starts the same two programs.
 shell_line="'$program_dir/DGAVCIndex.exe' -i '$video' -o '$video.dga' -a -e; \
 '$program_dir/makeAVIS.exe' -i '$video.avs' -v '$video.avi' &"
-paired_row "typical job, wall (median of pairs)" "<=1.3" "$rounds" 0 "$shell_line" \
+paired_row "typical job, wall (median of pairs)" "<=1.25" "$rounds" 0 "$shell_line" \
   "$program_dir/vidbinder" "$video"
 
 # Twenty videos in one start against the shell loop that starts the same
@@ -88,7 +88,7 @@ batch_loop="for v in '$video_dir'/batch*.mkv; do \
 '$program_dir/DGAVCIndex.exe' -i \"\$v\" -o \"\$v.dga\" -a -e; \
 '$program_dir/makeAVIS.exe' -i \"\$v.avs\" -v \"\$v.avi\" & done"
 batch_rounds=$(((rounds + 1) / 2))
-paired_row "20 videos in one start (median of pairs)" "<=1.3" "$batch_rounds" 0 "$batch_loop" \
+paired_row "20 videos in one start (median of pairs)" "<=1.2" "$batch_rounds" 0 "$batch_loop" \
   "$program_dir/vidbinder" "${batch[@]}"
 paired_row "the same, each script replaced" "-" "$batch_rounds" 1 "$batch_loop" \
   "$program_dir/vidbinder" "${batch[@]}"

@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "job/indexer_output.h"
+#include "job/tool_command.h"
 #include "platform/system_error.h"
 #include "platform/text_rules.h"
 #include "text/command_line.h"
-#include "text/indexer_output.h"
 #include "text/text_ops.h"
 
 namespace {
 
-using platform::ProgramEnd;
+using platform::ToolEnd;
 
 constexpr char kScriptInputCaption[] = "Vidbinder: AVS Datei";
 constexpr char kScriptInputQuestion[] = "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?";
 constexpr char kWrapScriptPattern[] = "-i \"%1\" -v \"%1.avi\"";
 constexpr char kWrapVideoPattern[] = "-i \"%1.avs\" -v \"%1.avi\"";
+constexpr char kNoSuchWrapper[] = "no such program beside the program or on the search path";
 
 JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
                    SystemError error = {}) {
@@ -36,34 +38,50 @@ std::string CommandLineOf(const std::string& tool, const ToolParameters& paramet
   return tool + " " + FilledParameterText(parameters, lead);
 }
 
+// How a start of the AVI wrapper went, and why not where it did not.
+struct WrapperStart {
+  enum class Kind {
+    kStarted,
+    kNotFound,    // no such tool where it is looked for
+    kNotStarted,  // found, but the system could not start it
+    kRefused,     // found, but it would not get the parameters as they are
+  };
+  Kind kind = Kind::kStarted;
+  SystemError error;
+};
+
 // Starts the AVI wrapper on the video's pattern, minimised, in the program
 // folder, and logs whether it started or is not there.
-ProcessLauncher::StartResult StartAviWrapper(const VideoSettings& settings,
-                                             const ProgramLocation& program,
-                                             const std::string& pattern,
-                                             const std::string& video_path, System& system,
-                                             SystemError* error) {
+WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocation& program,
+                             const std::string& pattern, const std::string& video_path,
+                             System& system) {
+  using Kind = WrapperStart::Kind;
   const ToolParameters parameters{pattern, video_path};
-  const ProcessLauncher::StartResult result =
-      system.processes.Start(settings.avi_wrapper, parameters, program.dir, error);
-  if (result == ProcessLauncher::StartResult::kStarted) {
-    Log(system, "AVI wrapper started: " +
-                    CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
-  } else if (result == ProcessLauncher::StartResult::kNotFound) {
+  const std::optional<std::string> path = system.tools.Find(settings.avi_wrapper, program.dir);
+  if (!path) {
+    const SystemError error{0, kNoSuchWrapper};
     // The system's words come spelled as names are (UTF-8 on Windows), the
     // wrapper's name in the code page.
-    const std::string reason = error ? platform::DescribeSystemError(*error) : std::string();
-    system.log.Write(platform::Utf8Of("no AVI wrapper " + settings.avi_wrapper) +
-                     (reason.empty() ? "" : ": " + platform::Utf8OfExactSpelling(reason)));
+    system.log.Write(platform::Utf8Of("no AVI wrapper " + settings.avi_wrapper) + ": " +
+                     platform::Utf8OfExactSpelling(platform::DescribeSystemError(error)));
+    return {Kind::kNotFound, error};
   }
-  return result;
+  const platform::Result<platform::ToolCommand> command =
+      FilledCommand(*path, parameters, system.tools.StarterOf(*path, Tools::Verb::kStart),
+                    system.text.lead_bytes);
+  if (!command) return {Kind::kRefused, command.failure().reason};
+  const platform::Result<void> started = system.tools.Start(*path, *command, program.dir);
+  if (!started) return {Kind::kNotStarted, started.failure().reason};
+  Log(system, "AVI wrapper started: " +
+                  CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
+  return {};
 }
 
 // Whether the indexer's end lets the AVI wrapper start: an exit code the
 // parameter file lists as a success, or, without a list, any that is not
 // negative.
-bool Succeeded(const ProgramEnd& end, const std::optional<std::vector<std::int32_t>>& codes) {
-  if (end.kind != ProgramEnd::Kind::kExited) return false;
+bool Succeeded(const ToolEnd& end, const std::optional<std::vector<std::int32_t>>& codes) {
+  if (end.how != ToolEnd::How::kExited) return false;
   if (!codes) return end.code >= 0;
   return std::find(codes->begin(), codes->end(), end.code) != codes->end();
 }
@@ -94,35 +112,67 @@ class TurnHeld {
   Turns::Refusal refusal_ = Turns::Refusal::kNone;
 };
 
+// What the indexer writes, heard as it comes: its percentage goes to the
+// user interface as it changes, its last words are kept for a failure, and
+// the interface keeps up meanwhile.
+class IndexerHearing : public platform::Hearing {
+ public:
+  IndexerHearing(UserInterface& ui, const std::string& video) : ui_(ui), video_(video) {}
+  void Heard(platform::Stream stream, std::string_view piece) override {
+    if (said_.Take(stream, piece)) ui_.ShowProgress(video_, said_.Percent());
+  }
+  // A notification tool under way is looked after while the indexer runs.
+  void Meanwhile() override { ui_.KeepUp(); }
+  const IndexerOutput& said() const { return said_; }
+
+ private:
+  UserInterface& ui_;
+  const std::string& video_;
+  IndexerOutput said_;
+};
+
+// What came of the indexer's run: refused its turn (nothing run), or how
+// it ended, or why it could not be started.
+struct IndexerRun {
+  Turns::Refusal refusal = Turns::Refusal::kNone;
+  std::optional<platform::Result<ToolEnd>> end;
+  std::string last_words;
+};
+
 // Runs the indexer on the video in this start's turn, its run and its end
-// logged. Its standard error is heard for the last line a failure reports
-// (*last_words); its standard output too where the user interface follows
-// its progress. nullopt, and nothing run, where the turn is refused
-// (*refusal).
-std::optional<ProgramEnd> RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
-                                     std::size_t videos_left, System& system,
-                                     std::string* last_words, Turns::Refusal* refusal) {
+// logged; its progress goes to the user interface, its last words with a
+// failure. A command that cannot be given to it is refused before any
+// turn is taken.
+IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
+                      std::size_t videos_left, System& system) {
   const ToolParameters parameters{indexer.parameters, video_path};
-  UserInterface& ui = system.ui;
-  const bool follow = ui.FollowsProgress();
-  IndexerOutput said;
-  ProgramEnd end;
+  IndexerRun run;
+  const platform::Result<platform::ToolCommand> command = FilledCommand(
+      indexer.path, parameters, system.tools.StarterOf(indexer.path, Tools::Verb::kRun),
+      system.text.lead_bytes);
+  if (!command) {
+    run.end = command.failure();
+    return run;
+  }
+  IndexerHearing hearing(system.ui, video_path);
   {
     const TurnHeld turn(system, video_path, videos_left);
-    *refusal = turn.refusal();
-    if (*refusal != Turns::Refusal::kNone) return std::nullopt;
+    run.refusal = turn.refusal();
+    if (run.refusal != Turns::Refusal::kNone) return run;
     Log(system, "indexer run: " + CommandLineOf(indexer.path, parameters, system.text.lead_bytes));
-    if (follow) ui.ShowProgress(video_path, std::nullopt);
-    end = system.processes.RunAndWatch(indexer.path, parameters, follow,
-                                       [&](OutputStream stream, std::string_view piece) {
-                                         if (said.Take(stream, piece) && follow)
-                                           ui.ShowProgress(video_path, said.Percent());
-                                       });
+    system.ui.ShowProgress(video_path, std::nullopt);
+    run.end = system.tools.RunAndWait(indexer.path, *command, hearing);
   }
   // One that did not start is the failure's own line.
-  if (end.kind != ProgramEnd::Kind::kNotStarted) Log(system, indexer.path + " " + HowItEnded(end));
-  *last_words = said.LastErrorLine();
-  return end;
+  if (*run.end) {
+    const ToolEnd& end = **run.end;
+    if (end.unheard)
+      Log(system, "the indexer was not heard: cannot " + end.unheard->what + " " + indexer.path +
+                      ": " + platform::DescribeSystemError(end.unheard->reason));
+    Log(system, indexer.path + " " + HowItEnded(end));
+  }
+  run.last_words = hearing.said().LastWords();
+  return run;
 }
 
 // The outcome for a video whose settings cannot serve.
@@ -156,8 +206,8 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
 
 }  // namespace
 
-std::string HowItEnded(const ProgramEnd& end) {
-  if (end.kind == ProgramEnd::Kind::kKilled) return "ended by signal " + std::to_string(end.code);
+std::string HowItEnded(const ToolEnd& end) {
+  if (end.how == ToolEnd::How::kSignalled) return "ended by signal " + std::to_string(end.code);
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
   return "ended with exit code " + std::to_string(end.code) + " (" + hex + ")";
@@ -166,24 +216,24 @@ std::string HowItEnded(const ProgramEnd& end) {
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
                         const std::string& video_path, std::size_t videos_left, System& system) {
   using Kind = JobOutcome::Kind;
-  using StartResult = ProcessLauncher::StartResult;
   const TextRules& rules = system.text;
   if (settings.problem) return Unprocessed(*settings.problem);
 
   if (!settings.avi_wrapper.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
       system.ui.AskYesNo(kScriptInputCaption, kScriptInputQuestion)) {
-    SystemError error;
-    switch (StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system, &error)) {
-      case StartResult::kStarted:
+    const WrapperStart start =
+        StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
+    switch (start.kind) {
+      case WrapperStart::Kind::kStarted:
         return Outcome(Kind::kScriptWrapped);
-      case StartResult::kRefused:
-        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
-      case StartResult::kNotFound:
-      case StartResult::kNotStarted:
+      case WrapperStart::Kind::kRefused:
+        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+      case WrapperStart::Kind::kNotFound:
+      case WrapperStart::Kind::kNotStarted:
         break;
     }
-    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
   }
 
   // "%1" is filled as the script goes into its file, block by block.
@@ -197,24 +247,20 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
-    std::string last_words;
-    Turns::Refusal refusal = Turns::Refusal::kNone;
-    const std::optional<ProgramEnd> run =
-        RunIndexer(*settings.indexer, video_path, videos_left, system, &last_words, &refusal);
-    if (!run) {
-      return Outcome(refusal == Turns::Refusal::kVideoOfAnEnclosingStart
+    const IndexerRun run = RunIndexer(*settings.indexer, video_path, videos_left, system);
+    if (!run.end) {
+      return Outcome(run.refusal == Turns::Refusal::kVideoOfAnEnclosingStart
                          ? Kind::kIndexerHandsTheVideoBack
                          : Kind::kIndexerNestedTooDeep,
                      settings.indexer->path);
     }
-    const ProgramEnd& end = *run;
+    if (!*run.end)
+      return Outcome(Kind::kIndexerNotStarted, settings.indexer->path, run.end->failure().reason);
+    const ToolEnd& end = **run.end;
     if (!Succeeded(end, settings.indexer->success_codes)) {
-      JobOutcome outcome =
-          Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted
-                                                            : Kind::kIndexerFailed,
-                  settings.indexer->path, end.error);
+      JobOutcome outcome = Outcome(Kind::kIndexerFailed, settings.indexer->path);
       outcome.indexer_end = end;
-      outcome.indexer_said = std::move(last_words);
+      outcome.indexer_last_words = run.last_words;
       return outcome;
     }
   }
@@ -222,15 +268,17 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   // A wrapper that is not there is no failure (the script and the index are
   // what the user needs); one that is there but cannot start, or cannot be
   // given the video's name as it is, is.
-  switch (StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system, &error)) {
-    case StartResult::kStarted:
+  const WrapperStart start =
+      StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system);
+  switch (start.kind) {
+    case WrapperStart::Kind::kStarted:
       return Outcome(Kind::kDone);
-    case StartResult::kNotFound:
-      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, error);
-    case StartResult::kRefused:
-      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
-    case StartResult::kNotStarted:
+    case WrapperStart::Kind::kNotFound:
+      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, start.error);
+    case WrapperStart::Kind::kRefused:
+      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+    case WrapperStart::Kind::kNotStarted:
       break;
   }
-  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
 }

@@ -36,8 +36,8 @@ struct JobOutcome {
   // For kIndexerRefused and kIndexerNameWithEquals: what the line names;
   // for kSuccessCodesUnreadable: the line.
   std::string name;
-  platform::ProgramEnd indexer_end;  // for kIndexerFailed
-  std::string indexer_said;          // for kIndexerFailed: its last line on standard error
+  platform::ToolEnd indexer_end;   // for kIndexerFailed
+  std::string indexer_last_words;  // for kIndexerFailed: its last line that says why
   // Whether the user is to hear of it: one beep.
   bool Failed() const {
     return kind != Kind::kDone && kind != Kind::kScriptWrapped && kind != Kind::kWrapperMissing;
@@ -46,7 +46,7 @@ struct JobOutcome {
 
 // How a tool ended, for a reason or the log: "ended with exit code
 // -1073741819 (0xC0000005)", "ended by signal 11".
-std::string HowItEnded(const platform::ProgramEnd& end);
+std::string HowItEnded(const platform::ToolEnd& end);
 
 // Turns one video into an AviSynth script beside it, runs the indexing tool
 // of its type and waits for it, then starts the AVI wrapper; for a video

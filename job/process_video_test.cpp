@@ -8,7 +8,7 @@
 
 namespace {
 
-using Ran = std::vector<RecordingLauncher::Ran>;
+using Ran = std::vector<FakeTools::Ran>;
 using Kind = JobOutcome::Kind;
 
 const ProgramLocation kProgram{"C:\\Tools\\", "Vidbinder.exe"};
@@ -32,7 +32,7 @@ class ProcessVideoTest : public ::testing::Test {
   JobOutcome Run(const std::string& video = kVideo) { return StartWith(video, fake_); }
   void AddTool(const char* name) { files().files[std::string("C:\\Tools\\") + name] = "exe"; }
   MemoryFileSystem& files() { return fake_.files; }
-  RecordingLauncher& launcher() { return fake_.processes; }
+  FakeTools& tools() { return fake_.tools; }
   ScriptedUserInterface& ui() { return fake_.ui; }
 
   FakeSystem fake_;
@@ -47,13 +47,12 @@ TEST_F(ProcessVideoTest, TypicalRunWithTheAvcIndexerAndNoSettingsFiles) {
   EXPECT_EQ(files().files["C:\\Tools\\Vidbinder"],
             builtin_template::Sample(builtin_template::kAvcSourceLine));
   EXPECT_EQ(files().files["C:\\v\\clip.mkv.avs"], BuiltInScript(1));
-  EXPECT_EQ(launcher().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
-                                  "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
-  ASSERT_EQ(launcher().started.size(), 1u);
-  EXPECT_EQ(launcher().started[0].program, "C:\\Tools\\makeAVIS.exe");
-  EXPECT_EQ(launcher().started[0].parameters,
-            "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
-  EXPECT_EQ(launcher().started[0].directory, "C:\\Tools\\");
+  EXPECT_EQ(tools().ran, (Ran{{"C:\\Tools\\DGAVCIndex.exe",
+                               "-i \"C:\\v\\clip.mkv\" -o \"C:\\v\\clip.mkv.dga\" -a -e"}}));
+  ASSERT_EQ(tools().started.size(), 1u);
+  EXPECT_EQ(tools().started[0].program, "C:\\Tools\\makeAVIS.exe");
+  EXPECT_EQ(tools().started[0].parameters, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
+  EXPECT_EQ(tools().started[0].directory, "C:\\Tools\\");
   EXPECT_TRUE(ui().questions.empty());
   EXPECT_EQ(ui().beeps, 0);
 }
@@ -77,65 +76,75 @@ TEST_F(ProcessVideoTest, IndexerDetectionChoosesSourceLineAndCommandLine) {
     for (const char* tool : c.tools) fake.files.files[std::string("C:\\Tools\\") + tool] = "exe";
     EXPECT_EQ(StartWith(kVideo, fake).kind, Kind::kDone);
     EXPECT_EQ(fake.files.files["C:\\v\\clip.mkv.avs"], BuiltInScript(c.active_line));
-    EXPECT_EQ(fake.processes.ran, c.ran);
+    EXPECT_EQ(fake.tools.ran, c.ran);
     EXPECT_EQ(fake.files.files.count("C:\\Tools\\Vidbinder.ini"), c.tools.empty() ? 0u : 1u);
-    EXPECT_EQ(fake.processes.started.size(), 1u);
+    EXPECT_EQ(fake.tools.started.size(), 1u);
   }
 }
 
 TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
-  const ProgramEnd not_started = ProgramEnd::NotStarted({2, {}});
-  const ProgramEnd killed{ProgramEnd::Kind::kKilled, 11, {}};
+  const std::optional<platform::ToolEnd> not_started;
+  const platform::ToolEnd killed = SignalledBy(11);
+  const platform::ToolEnd crashed = ExitedWith(static_cast<std::int32_t>(0xC0000005u));
   // The parameter file's list of exit codes that count as success, where
   // there is one.
   const std::string kNoList;
   struct Case {
-    ProgramEnd end;
+    std::optional<platform::ToolEnd> end;  // nullopt: it cannot be started
     std::string success_codes;
     bool wrapper_there;
     bool wrapper_starts;
     bool wrapper_started;
     Kind kind;
   } cases[] = {
-      {ProgramEnd::Exited(0), kNoList, true, true, true, Kind::kDone},
-      {ProgramEnd::Exited(1), kNoList, true, true, true, Kind::kDone},
-      {ProgramEnd::Exited(3), kNoList, true, true, true, Kind::kDone},
+      {ExitedWith(0), kNoList, true, true, true, Kind::kDone},
+      {ExitedWith(1), kNoList, true, true, true, Kind::kDone},
+      {ExitedWith(3), kNoList, true, true, true, Kind::kDone},
       // A wrapper that is not there is no failure; one that cannot start is.
-      {ProgramEnd::Exited(0), kNoList, false, true, false, Kind::kWrapperMissing},
-      {ProgramEnd::Exited(0), kNoList, true, false, false, Kind::kWrapperNotStarted},
-      {ProgramEnd::Exited(-1), kNoList, true, true, false, Kind::kIndexerFailed},
-      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), kNoList, true, true, false,
-       Kind::kIndexerFailed},
+      {ExitedWith(0), kNoList, false, true, false, Kind::kWrapperMissing},
+      {ExitedWith(0), kNoList, true, false, false, Kind::kWrapperNotStarted},
+      {ExitedWith(-1), kNoList, true, true, false, Kind::kIndexerFailed},
+      {crashed, kNoList, true, true, false, Kind::kIndexerFailed},
       {killed, kNoList, true, true, false, Kind::kIndexerFailed},
       {not_started, kNoList, true, true, false, Kind::kIndexerNotStarted},
       // With a list, only the codes it names.
-      {ProgramEnd::Exited(0), "0", true, true, true, Kind::kDone},
-      {ProgramEnd::Exited(1), "0", true, true, false, Kind::kIndexerFailed},
-      {ProgramEnd::Exited(1), " 0, 1 ", true, true, true, Kind::kDone},
-      {ProgramEnd::Exited(-1), "-1", true, true, true, Kind::kDone},
+      {ExitedWith(0), "0", true, true, true, Kind::kDone},
+      {ExitedWith(1), "0", true, true, false, Kind::kIndexerFailed},
+      {ExitedWith(1), " 0, 1 ", true, true, true, Kind::kDone},
+      {ExitedWith(-1), "-1", true, true, true, Kind::kDone},
       {killed, "0,11", true, true, false, Kind::kIndexerFailed},
-      {ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)), "0; 0xC0000005", true, true,
-       true, Kind::kDone},
+      {crashed, "0; 0xC0000005", true, true, true, Kind::kDone},
       // A line that is no list fails the video before anything is done.
-      {ProgramEnd::Exited(1), "zero", true, true, false, Kind::kSuccessCodesUnreadable},
+      {ExitedWith(1), "zero", true, true, false, Kind::kSuccessCodesUnreadable},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
     if (!c.success_codes.empty())
       fake.files.files["C:\\Tools\\Vidbinder.ini"] = "dgindex_successcodes=" + c.success_codes;
-    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
-    fake.processes.start_succeeds = c.wrapper_starts;
+    if (c.end)
+      fake.tools.endings["C:\\Tools\\DGIndex.exe"] = *c.end;
+    else
+      fake.tools.unstartable["C:\\Tools\\DGIndex.exe"] = {2, {}};
+    fake.tools.start_succeeds = c.wrapper_starts;
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
     const JobOutcome outcome = StartWith(kVideo, fake);
-    EXPECT_EQ(outcome.kind, c.kind) << c.end.code << " " << c.success_codes;
+    const std::string why =
+        (c.end ? std::to_string(c.end->code) : "not started") + " " + c.success_codes;
+    EXPECT_EQ(outcome.kind, c.kind) << why;
     const bool done_nothing = c.kind == Kind::kSuccessCodesUnreadable;
-    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), done_nothing ? 0u : 1u) << c.end.code;
-    EXPECT_EQ(fake.processes.ran.size(), done_nothing ? 0u : 1u) << c.end.code;
-    EXPECT_EQ(fake.processes.started.size(), c.wrapper_started ? 1u : 0u) << c.end.code;
+    const bool ran = !done_nothing && c.end;
+    EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), done_nothing ? 0u : 1u) << why;
+    EXPECT_EQ(fake.tools.ran.size(), ran ? 1u : 0u) << why;
+    EXPECT_EQ(fake.tools.started.size(), c.wrapper_started ? 1u : 0u) << why;
     if (c.kind == Kind::kIndexerFailed || c.kind == Kind::kIndexerNotStarted) {
       EXPECT_EQ(outcome.path, "C:\\Tools\\DGIndex.exe");
-      EXPECT_EQ(outcome.indexer_end.code, c.end.code);
+    }
+    if (c.kind == Kind::kIndexerFailed) {
+      EXPECT_EQ(outcome.indexer_end.code, c.end->code) << why;
+    }
+    if (c.kind == Kind::kIndexerNotStarted) {
+      EXPECT_EQ(outcome.error.code, 2) << "the system's reason";
     }
   }
 }
@@ -150,34 +159,47 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
       "AVI wrapper started: makeAVIS.exe -i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"";
   struct Case {
     const char* why;
-    ProgramEnd end;
+    std::optional<platform::ToolEnd> end;  // nullopt: it cannot be started
     bool wrapper_there, wrapper_starts;
     std::vector<std::string> lines;
   } const cases[] = {
       {"done",
-       ProgramEnd::Exited(0),
+       ExitedWith(0),
        true,
        true,
        {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
       {"a crash code",
-       ProgramEnd::Exited(static_cast<std::int32_t>(0xC0000005u)),
+       ExitedWith(static_cast<std::int32_t>(0xC0000005u)),
        true,
        true,
        {script, run, "C:\\Tools\\DGIndex.exe ended with exit code -1073741819 (0xC0000005)"}},
       {"a signal",
-       {ProgramEnd::Kind::kKilled, 11, {}},
+       SignalledBy(11),
        true,
        true,
        {script, run, "C:\\Tools\\DGIndex.exe ended by signal 11"}},
-      {"indexer not started", ProgramEnd::NotStarted({2, {}}), true, true, {script, run}},
+      {"indexer not started", std::nullopt, true, true, {script, run}},
+      {"indexer not heard",
+       [] {
+         platform::ToolEnd end = ExitedWith(0);
+         end.unheard = platform::Failure{
+             "make a pipe for", "C:\\Tools\\DGIndex.exe", {0, "no descriptor left"}};
+         return end;
+       }(),
+       true,
+       true,
+       {script, run,
+        "the indexer was not heard: cannot make a pipe for C:\\Tools\\DGIndex.exe: no descriptor "
+        "left",
+        "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
       {"no wrapper",
-       ProgramEnd::Exited(0),
+       ExitedWith(0),
        false,
        true,
        {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)",
-        "no AVI wrapper makeAVIS.exe: not found"}},
+        "no AVI wrapper makeAVIS.exe: no such program beside the program or on the search path"}},
       {"a wrapper that cannot start",
-       ProgramEnd::Exited(0),
+       ExitedWith(0),
        true,
        false,
        {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)"}},
@@ -185,62 +207,48 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
-    fake.processes.start_succeeds = c.wrapper_starts;
+    if (c.end)
+      fake.tools.endings["C:\\Tools\\DGIndex.exe"] = *c.end;
+    else
+      fake.tools.unstartable["C:\\Tools\\DGIndex.exe"] = {2, {}};
+    fake.tools.start_succeeds = c.wrapper_starts;
     if (!c.wrapper_there) fake.files.files.erase("C:\\Tools\\makeAVIS.exe");
     StartWith(kVideo, fake);
     EXPECT_EQ(fake.log.lines, c.lines) << c.why;
   }
 }
 
-// What the indexer writes: its last error line goes with a failure; its
-// percentages are shown only where the interface follows progress, and
-// only then is its standard output heard.
+// What the indexer writes: its last words go with a failure; every change
+// of its percentage goes to the user interface, which shows it or not.
 TEST_F(ProcessVideoTest, TheIndexersOutputGivesItsLastWordsAndItsProgress) {
-  using Writes = std::vector<std::pair<OutputStream, std::string>>;
-  const Writes writes = {{OutputStream::kOutput, "Indexing, please wait... 0%"},
-                         {OutputStream::kOutput, "\rIndexing, please wait... 0%"},
-                         {OutputStream::kErrors, "Warning: odd frame\n"},
-                         {OutputStream::kOutput, "\rIndexing, please wait... 37%"},
-                         {OutputStream::kErrors, "Indexing error: broken stream\n\n"}};
+  using platform::Stream;
+  using Writes = std::vector<std::pair<Stream, std::string>>;
+  const Writes writes = {{Stream::kOutput, "Indexing, please wait... 0%"},
+                         {Stream::kOutput, "\rIndexing, please wait... 0%"},
+                         {Stream::kErrors, "Warning: odd frame\n"},
+                         {Stream::kOutput, "\rIndexing, please wait... 37%"},
+                         {Stream::kErrors, "Indexing error: broken stream\n\n"}};
+  const std::vector<std::string> progress = {kVideo, std::string(kVideo) + " 0%",
+                                             std::string(kVideo) + " 37%"};
   struct Case {
     const char* why;
-    bool follows;
-    ProgramEnd end;
+    platform::ToolEnd end;
     Kind kind;
     std::string said;
-    std::vector<std::string> progress;
   } cases[] = {
-      {"failed, on a terminal",
-       false,
-       ProgramEnd::Exited(-1),
-       Kind::kIndexerFailed,
-       "Indexing error: broken stream",
-       {}},
-      {"failed, on the desktop",
-       true,
-       ProgramEnd::Exited(-1),
-       Kind::kIndexerFailed,
-       "Indexing error: broken stream",
-       {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
-      {"done, on the desktop",
-       true,
-       ProgramEnd::Exited(0),
-       Kind::kDone,
-       "",
-       {kVideo, std::string(kVideo) + " 0%", std::string(kVideo) + " 37%"}},
+      {"failed", ExitedWith(-1), Kind::kIndexerFailed, "Indexing error: broken stream"},
+      {"done", ExitedWith(0), Kind::kDone, ""},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
     fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
-    fake.processes.endings["C:\\Tools\\DGIndex.exe"] = c.end;
-    fake.processes.writes["C:\\Tools\\DGIndex.exe"] = writes;
-    fake.ui.follows_progress = c.follows;
+    fake.tools.endings["C:\\Tools\\DGIndex.exe"] = c.end;
+    fake.tools.writes["C:\\Tools\\DGIndex.exe"] = writes;
     const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.why;
-    EXPECT_EQ(outcome.indexer_said, c.said) << c.why;
-    EXPECT_EQ(fake.ui.progress, c.progress) << c.why;
-    EXPECT_EQ(fake.processes.output_watched, std::vector<bool>{c.follows}) << c.why;
+    EXPECT_EQ(outcome.indexer_last_words, c.said) << c.why;
+    EXPECT_EQ(fake.ui.progress, progress) << c.why;
+    EXPECT_EQ(fake.ui.keep_ups, 1) << c.why << ": the interface keeps up while the indexer runs";
   }
 }
 
@@ -261,8 +269,8 @@ TEST_F(ProcessVideoTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
     EXPECT_EQ(outcome.path, c.unwritable);
     EXPECT_EQ(outcome.error.reason, "cannot be written") << "the file system's reason";
     EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 0u) << c.unwritable;
-    EXPECT_TRUE(fake.processes.ran.empty()) << c.unwritable;
-    EXPECT_TRUE(fake.processes.started.empty()) << c.unwritable;
+    EXPECT_TRUE(fake.tools.ran.empty()) << c.unwritable;
+    EXPECT_TRUE(fake.tools.started.empty()) << c.unwritable;
     EXPECT_EQ(fake.ui.beeps, 0) << "the job never beeps itself";
   }
 }
@@ -295,10 +303,10 @@ TEST_F(ProcessVideoTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
     EXPECT_EQ(fake.ui.questions[0].text, "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?");
     EXPECT_EQ(fake.files.files.count(std::string(c.video) + ".avs"), c.script_written ? 1u : 0u)
         << why;
-    EXPECT_EQ(fake.processes.ran.size(), c.script_written ? 1u : 0u) << why;
-    ASSERT_EQ(fake.processes.started.size(), c.wrapper_parameters.empty() ? 0u : 1u) << why;
+    EXPECT_EQ(fake.tools.ran.size(), c.script_written ? 1u : 0u) << why;
+    ASSERT_EQ(fake.tools.started.size(), c.wrapper_parameters.empty() ? 0u : 1u) << why;
     if (!c.wrapper_parameters.empty()) {
-      EXPECT_EQ(fake.processes.started[0].parameters, c.wrapper_parameters) << why;
+      EXPECT_EQ(fake.tools.started[0].parameters, c.wrapper_parameters) << why;
     }
   }
 }
@@ -322,7 +330,7 @@ TEST_F(ProcessVideoTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
     fake.ui.answer_yes = c.answer_yes;
     const JobOutcome outcome = StartWith(c.video, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.video;
-    EXPECT_EQ(fake.processes.started.size(), c.kind == Kind::kDone ? 1u : 0u) << c.video;
+    EXPECT_EQ(fake.tools.started.size(), c.kind == Kind::kDone ? 1u : 0u) << c.video;
     if (c.kind != Kind::kDone) {
       EXPECT_EQ(outcome.path, "wrap.cmd");
     }
@@ -334,7 +342,7 @@ TEST_F(ProcessVideoTest, ScriptInputWithoutAWrapperAsksNothing) {
   EXPECT_EQ(Run("D:\\a\\film.avs").kind, Kind::kDone);
   EXPECT_TRUE(ui().questions.empty());
   EXPECT_EQ(files().files["D:\\a\\film.avs.avs"], "AVISource(\"D:\\a\\film.avs\")\r\n");
-  EXPECT_TRUE(launcher().started.empty());
+  EXPECT_TRUE(tools().started.empty());
 }
 
 TEST_F(ProcessVideoTest, OnlyAnExactDotAvsExtensionIsScriptInput) {
@@ -367,11 +375,11 @@ TEST_F(ProcessVideoTest, ASampleThatIsAlreadyRightIsNotWrittenAgain) {
   files().written.clear();
   EXPECT_EQ(Run().kind, Kind::kDone);
   EXPECT_EQ(files().written, std::vector<std::string>{"C:\\v\\clip.mkv.avs"});
-  EXPECT_EQ(launcher().ran.size(), 2u);
+  EXPECT_EQ(tools().ran.size(), 2u);
   // Another indexer wants another sample: that one cannot be written.
   AddTool("DGAVCIndex.exe");
   EXPECT_EQ(Run().kind, Kind::kSampleNotWritten);
-  EXPECT_EQ(launcher().ran.size(), 2u);
+  EXPECT_EQ(tools().ran.size(), 2u);
 }
 
 TEST(SampleTemplatePath, TheSystemsSuffixAndNeverTheProgramItself) {
@@ -426,13 +434,13 @@ TEST_F(ProcessVideoTest, OnlyTheIndexerRunTakesTheStartsTurn) {
     fake.files.files[c.video] = "video";
     fake.files.same_file[c.video] = "clip";  // the turn is asked for by the video's identity
     fake.ui.answer_yes = c.answer_yes;
-    fake.processes.exit_code = c.exit_code;
+    fake.tools.exit_code = c.exit_code;
     StartWith(c.video, fake);
     EXPECT_EQ(fake.turns.events, c.events) << c.why;
     EXPECT_FALSE(fake.turns.held) << c.why;
-    for (const RecordingLauncher::Ran& run : fake.processes.ran)
+    for (const FakeTools::Ran& run : fake.tools.ran)
       EXPECT_TRUE(run.in_turn) << c.why << ": " << run.program;
-    for (const RecordingLauncher::Started& start : fake.processes.started)
+    for (const FakeTools::Started& start : fake.tools.started)
       EXPECT_FALSE(start.in_turn) << c.why << ": the wrapper runs on, long after the turn";
   }
 }
@@ -447,9 +455,9 @@ TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
   ASSERT_GE(fake_.log.lines.size(), 3u);
   EXPECT_EQ(fake_.log.lines[1], "waits for its turn: another start runs an indexer");
   EXPECT_EQ(fake_.log.lines[2].rfind("indexer run: ", 0), 0u) << fake_.log.lines[2];
-  EXPECT_EQ(fake_.ui.progress, (std::vector<std::string>{"waiting 1"}));
-  ASSERT_EQ(launcher().ran.size(), 1u);
-  EXPECT_TRUE(launcher().ran[0].in_turn);
+  EXPECT_EQ(fake_.ui.progress, (std::vector<std::string>{"waiting 1", kVideo}));
+  ASSERT_EQ(tools().ran.size(), 1u);
+  EXPECT_TRUE(tools().ran[0].in_turn);
 }
 
 // A start that an indexer made, refused its turn: the script stays, the
@@ -473,8 +481,8 @@ TEST_F(ProcessVideoTest, AStartRefusedItsTurnRunsNoIndexerAndStartsNoWrapper) {
     EXPECT_EQ(outcome.path, "C:\\Tools\\DGAVCIndex.exe");
     EXPECT_TRUE(outcome.Failed());
     EXPECT_TRUE(fake.files.files.count(std::string(kVideo) + ".avs"));
-    EXPECT_TRUE(fake.processes.ran.empty());
-    EXPECT_TRUE(fake.processes.started.empty());
+    EXPECT_TRUE(fake.tools.ran.empty());
+    EXPECT_TRUE(fake.tools.started.empty());
     EXPECT_FALSE(fake.turns.held);
   }
 }

@@ -145,7 +145,11 @@ TEST_F(PosixLockSet, AProgramTheHolderStartedNeverHoldsItsLocks) {
   const pid_t holder = Child([&](LockSet& other) {
     other.Hold(2);
     other.LockGuard(nullptr);
-    return platform::StartDetached(tool, {"", ""}, dir_, nullptr);
+    platform::RunRequest request;
+    request.path = tool;
+    request.folder = dir_;
+    request.lifetime = platform::Lifetime::kOutlivesThisProgram;
+    return static_cast<bool>(platform::Start(request));
   });
   Reap(holder);
   std::unique_ptr<LockSet> set = Open();

@@ -1,141 +1,173 @@
 #pragma once
 
-// Running and starting other programs: thin wrappers of the system's
-// calls (an error pointer may be null). Which program is meant, and where it is looked for, is
-// decided above this layer: a program is always given here by its path.
+// Running and starting tools: one request, two verbs. Run waits for the
+// tool's end; Start does not, and hands back the tool to be looked at or
+// finished later. A tool is given by its full path with its command ready:
+// nothing is looked up, split or filled here.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/system_error.h"
-#include "text/command_line.h"
-#include "text/indexer_output.h"
 
 namespace platform {
 
-// How a program that was to run has ended.
-struct ProgramEnd {
-  enum class Kind {
-    kNotStarted,    // no process was created, or it could not execute the file
-    kExited,        // code is its exit code
-    kKilled,        // POSIX: ended by a signal, code is its number
-    kStillRunning,  // a wait with a limit gave up; the program runs on
-  };
-  Kind kind = Kind::kNotStarted;
-  // Signed: on Windows all 32 bits, so that a crashed program's status
-  // (0xC0000005) is negative; on POSIX 0 to 255.
-  std::int32_t code = 0;
-  SystemError error;  // why, where it was not started
+enum class Stream { kOutput, kErrors };
 
-  static ProgramEnd NotStarted(SystemError why) { return {Kind::kNotStarted, 0, std::move(why)}; }
-  static ProgramEnd Exited(std::int32_t code) { return {Kind::kExited, code, {}}; }
+// What a run does with one standard stream of the tool.
+enum class StreamUse {
+  kOwn,   // this program's own stream, handed on: nothing is read
+  kKeep,  // read through a pipe and kept in ToolEnd, its first kKeptBytes
+  // Read through a pipe, written on to this program's stream of the same
+  // kind as it comes (one that takes nothing for kStreamPatience is given
+  // nothing more), and heard.
+  kPassOnAndHear,
 };
 
-// Runs the program at path with the parameters, in this process's
-// environment and current directory, and waits for it without a time
-// limit. Windows: CreateProcessA with the command line "<path>"
-// <FilledParameterText> byte for byte, the exit code 1 where it cannot be
-// read; a command script (.bat, .cmd) through cmd.exe /s /c, which then
-// reads exactly that line, whatever quotes it holds (see
-// RunGoesThroughACommandInterpreter). POSIX: FilledParameterWords as its
-// arguments; never through a shell. "%1" is filled by the code page's (the
-// locale's) lead bytes.
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters);
+// A tool's answer or complaint fits many times over; a flood is not held.
+inline constexpr std::size_t kKeptBytes = std::size_t{64} * 1024;
 
-// Hears what a watched program writes, piece by piece as it comes.
-using OutputWatcher = std::function<void(OutputStream, std::string_view)>;
-
-// RunAndWait, with the program's standard error (and its standard output
-// too where output is true) read through a pipe: each piece goes on to this
-// process's own stream unchanged, then to watcher. A stream of this process
-// that is closed, or takes nothing for a few seconds (a full pipe nobody
-// reads), is given nothing more; the program's is still read and heard.
-// Windows: as RunAndWait; the program keeps its own console and nothing is
-// heard.
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
-                       const OutputWatcher& watcher);
-
-// Runs the program at path with exactly these arguments, each one word,
-// and waits at most limit for it (then leaves it running: kStillRunning).
-// errors, where given, gets what the program wrote to its standard error
-// while it was waited for (at most 64 KiB).
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors = nullptr);
-
-// RunWithArguments for a program that may not outlive limit: one still
-// running then is killed and reaped (and comes back as kStillRunning).
-// output, where given, gets what it wrote to its standard output (at most
-// 64 KiB); its standard error is the caller's.
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output = nullptr);
-
-// A program started with exactly these arguments that runs beside this one
-// and is never left behind: the destructor ends it as Finish(0) does.
-class BackgroundProgram {
+// Hears the kPassOnAndHear streams while the tool is waited for.
+class Hearing {
  public:
-  // nullptr where it could not be started.
-  static std::unique_ptr<BackgroundProgram> Start(const std::string& path,
-                                                  const std::vector<std::string>& arguments);
-  ~BackgroundProgram();
-  BackgroundProgram(const BackgroundProgram&) = delete;
-  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  // The next piece of stream, split anywhere, even inside a line.
+  virtual void Heard(Stream stream, std::string_view piece) = 0;
+  // Called at least every kMeanwhileInterval while a pipe of the tool is
+  // open, however much or little it writes: room for work beside the run.
+  virtual void Meanwhile() = 0;
 
-  // Whether it has not ended yet.
+ protected:
+  ~Hearing() = default;
+};
+// A notification changes a few times a second at most: this often is enough.
+inline constexpr std::chrono::milliseconds kMeanwhileInterval{100};
+
+// What a tool is given after its path, ready as each system takes it.
+struct ToolCommand {
+  std::vector<std::string> words;  // POSIX: its arguments, each one word as it is
+  // Windows: the rest of its command line, "\"<path>\" <parameter_text>"
+  // byte for byte; through the shell its parameters.
+  std::string parameter_text;
+};
+
+// Windows, a tool that outlives this program: how its window opens.
+enum class Show { kAsTheToolLikes, kMinimised };
+
+enum class Lifetime {
+  kWithThisProgram,  // a started tool still running when it is dropped is ended
+  // Never waited for nor ended, its streams its own. Windows: started
+  // through the shell (ShellExecuteExW), as the file's default action;
+  // POSIX: in a session of its own, with input from /dev/null.
+  kOutlivesThisProgram,
+};
+
+// What a stream's pipe that cannot be made does to the run.
+enum class NoPipe {
+  kFail,        // the tool is not started: Failure "make a pipe for"
+  kRunUnheard,  // it runs with that stream left as this program's (ToolEnd::unheard says why)
+};
+
+struct RunRequest {
+  std::string path;  // full, as the system takes it
+  ToolCommand command;
+  std::string folder;  // its current folder; "" keeps this program's
+  Show show = Show::kAsTheToolLikes;
+  Lifetime lifetime = Lifetime::kWithThisProgram;
+  StreamUse output = StreamUse::kOwn;
+  StreamUse errors = StreamUse::kOwn;
+  Hearing* hearing = nullptr;  // for kPassOnAndHear; may be null
+  // Run: how long it may take before it is ended; nullopt: as long as it takes.
+  std::optional<std::chrono::milliseconds> limit;
+  NoPipe no_pipe = NoPipe::kFail;
+};
+
+struct ToolEnd {
+  enum class How {
+    // code: its exit code; on Windows all 32 bits, signed, so that a
+    // crashed tool's 0xC0000005 is negative.
+    kExited,
+    kSignalled,     // POSIX: code is the signal's number
+    kEndedAtLimit,  // it overran its limit and was ended (and reaped)
+  };
+  How how = How::kExited;
+  std::int32_t code = 0;
+  std::string output, errors;      // what was kept of a kKeep stream
+  std::optional<Failure> unheard;  // NoPipe::kRunUnheard: why a stream was left as ours
+};
+
+// A tool that Start started. Movable; each side keeps its own State.
+class StartedTool {
+ public:
+  struct State;
+  explicit StartedTool(std::unique_ptr<State> state);
+  StartedTool(StartedTool&&) noexcept;
+  StartedTool& operator=(StartedTool&&) noexcept;
+  // Ends and reaps a tool of kWithThisProgram still running.
+  ~StartedTool();
+
+  // Whether it still runs; never waits, but takes what its pipes hold now.
+  // A tool that outlives this program is not followed: false.
   bool Running();
-  // Waits at most limit for it to end, then kills it; either way it is
-  // reaped.
-  void Finish(std::chrono::milliseconds limit);
+  // Waits for its end, at most limit (then it is ended: kEndedAtLimit).
+  // Failure: its end could not be learned. A tool that outlives this
+  // program gives an exit code 0 at once.
+  Result<ToolEnd> Finish(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
  private:
-  explicit BackgroundProgram(std::intptr_t id) : id_(id) {}
-  std::intptr_t id_;  // POSIX: its process id; Windows: its process handle
-  bool ended_ = false;
+  std::unique_ptr<State> state_;
 };
 
-// Starts the program at path so that it outlives this one, in directory,
-// minimised where the system has that, and does not wait: Windows through
-// the shell (ShellExecuteExW, SW_SHOWMINIMIZED) with FilledParameterText;
-// POSIX in a session of its own with input from /dev/null, with
-// FilledParameterWords. True when the program was started.
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error);
+// Failure: it could not be started (no such file, not executable, a NUL in
+// its command, a pipe with NoPipe::kFail), with the system's reason.
+Result<StartedTool> Start(const RunRequest& request);
+// Start, then Finish(request.limit).
+Result<ToolEnd> Run(const RunRequest& request);
 
-// Whether the system, asked to start the file at path, may hand it to a
-// command interpreter, which expands %NAME% (and, with delayed expansion
-// on, !NAME!) in its whole command line, quoted or not, the file's own path
-// included. Windows: every file but a program (.exe, .com), since the shell
-// starts the rest through the program of their type: a .cmd or .bat
-// through cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX:
-// never, a program is executed directly.
+// Facts of the system, for the decisions above.
+
+// Whether the system, asked to start the file at path through its shell
+// (Lifetime::kOutlivesThisProgram), may hand it to a command interpreter,
+// which expands %NAME% (and, with delayed expansion on, !NAME!) in its
+// whole command line, quoted or not, the file's own path included.
+// Windows: every file but a program (.exe, .com), since the shell starts
+// the rest through the program of their type: a .cmd or .bat through
+// cmd.exe, a shortcut (.lnk) through whatever it points at. POSIX: never.
 bool MayReachACommandInterpreter(const std::string& path);
 
-// Whether RunAndWait hands the file at path to a command interpreter, which
-// reads the line "<path>" <parameters> as commands, or would if it could run
-// it: Windows, a command script (.bat, .cmd, run by cmd.exe) and a shortcut
-// (.lnk, which the shell hands on, and CreateProcess cannot run), case
-// ignored and trailing dots and blanks dropped as Windows drops them from a
-// name. POSIX: never.
+// Whether Run, and a Start that does not outlive this program, hand the
+// file at path to a command interpreter, which reads the line "<path>"
+// <parameter_text> as commands, or would if it could run it: Windows, a
+// command script (.bat, .cmd, run by cmd.exe /s /c) and a shortcut (.lnk,
+// which the shell hands on, and CreateProcess cannot run), case ignored and
+// trailing dots and blanks dropped as Windows drops them from a name.
+// POSIX: never.
 bool RunGoesThroughACommandInterpreter(const std::string& path);
 
 // Whether path names a file this process may start: POSIX, an ordinary file
 // with execute permission; Windows, an existing file that is no folder.
 bool IsStartableFile(const std::string& path);
 
-// The folders the system searches for a program named without one, in
-// order: PATH, or, where PATH is unset or empty, the system's default path
-// (POSIX confstr; Windows none). As written on POSIX; on Windows unquoted,
-// as the shell reads them ("C:\a;b" in quotes is one folder). Entries may
-// be relative or empty.
-std::vector<std::string> ProgramSearchPath();
+// The folders the system searches for a tool named without one, in order:
+// PATH, or, where PATH is unset or empty, the system's default path (POSIX
+// confstr; Windows none). As written on POSIX; on Windows unquoted, as the
+// shell reads them ("C:\a;b" in quotes is one folder). Entries may be
+// relative or empty.
+std::vector<std::string> SearchPathFolders();
 
-// The path the system registers for the program of that name; "" where it
-// registers none (Windows: App Paths in the registry; POSIX: never).
-std::string RegisteredProgram(const std::string& name);
+// The path the system registers for the tool of that name (Windows: App
+// Paths in the registry; POSIX: never).
+std::optional<std::string> RegisteredTool(const std::string& name);
+
+// Whether a tool whose streams are left as this program's shows them to
+// the user itself: Windows, where a console tool started by a program
+// without a console gets a console window of its own, which catching its
+// streams would leave empty; POSIX: never.
+bool ToolsKeepTheirOwnConsole();
 
 }  // namespace platform

@@ -1,25 +1,24 @@
-// Running and starting programs on POSIX systems. Every program is started
-// from its path (never looked up here, never through a shell), with this
+// Running and starting tools on POSIX systems. Every tool is started from
+// its path (never looked up here, never through a shell), with this
 // process's environment, every signal at its default and none blocked (an
 // ignored signal would otherwise stay ignored across exec). Whether the
 // exec itself worked comes back through a close-on-exec pipe, so that it
-// does not depend on how the C library spawns.
+// does not depend on how the C library spawns. One loop waits for a tool:
+// StartedTool::Finish.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/descriptor_posix.h"
 #include "platform/processes.h"
-#include "platform/text_rules.h"
-#include "text/command_line.h"
 
 namespace platform {
 namespace {
@@ -36,14 +35,11 @@ std::vector<char*> ArgvOf(std::vector<std::string>& words) {
 
 // How the child prepares itself before it becomes the program.
 struct ChildSetup {
-  const char* directory = nullptr;  // working directory; nullptr keeps the caller's
-  bool detached = false;            // own session, standard input from /dev/null
-  int errors_fd = -1;               // standard error, where not the caller's
-  int output_fd = -1;               // standard output, where not the caller's
+  const char* folder = nullptr;  // its current folder; nullptr keeps the caller's
+  bool detached = false;         // own session, standard input from /dev/null
+  int errors_fd = -1;            // standard error, where not the caller's
+  int output_fd = -1;            // standard output, where not the caller's
 };
-
-// What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
 
 [[noreturn]] void ReportErrnoAndExit(int report_fd) {
   const int error = errno == 0 ? EINVAL : errno;
@@ -76,11 +72,13 @@ constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
     if (null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) ReportErrnoAndExit(report_fd);
     if (null_fd != STDIN_FILENO) close(null_fd);
   }
+  // The pipes' ends lie above the standard descriptors (MakePipe), so dup2
+  // makes a copy, which keeps no close-on-exec.
   if (setup.errors_fd >= 0 && dup2(setup.errors_fd, STDERR_FILENO) < 0)
     ReportErrnoAndExit(report_fd);
   if (setup.output_fd >= 0 && dup2(setup.output_fd, STDOUT_FILENO) < 0)
     ReportErrnoAndExit(report_fd);
-  if (setup.directory && chdir(setup.directory) != 0) ReportErrnoAndExit(report_fd);
+  if (setup.folder && chdir(setup.folder) != 0) ReportErrnoAndExit(report_fd);
   execv(path, argv);
   ReportErrnoAndExit(report_fd);
 }
@@ -104,32 +102,19 @@ void WaitQuietly(pid_t pid) {
   }
 }
 
-ProgramEnd EndOf(int status) {
-  if (WIFEXITED(status)) return ProgramEnd::Exited(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return {ProgramEnd::Kind::kKilled, WTERMSIG(status), {}};
-  return ProgramEnd::NotStarted({});
-}
-
-// Starts the program in a child: vfork, which borrows this process's memory
+// Starts the tool in a child: vfork, which borrows this process's memory
 // until the exec instead of copying its page tables (a cost that grows with
 // the memory this process holds); signals stay blocked across it, so no
-// handler of this program runs in the child. The child's process id, or -1
-// (and *error) when there is none or it could not execute the file.
-pid_t StartChild(const std::string& path, std::vector<std::string> words, const ChildSetup& setup,
-                 SystemError* error) {
+// handler of this program runs in the child. The child's process id, or
+// the error number of the fork or of the exec that failed. report is the
+// close-on-exec pipe the exec's failure comes back through, made first, as
+// no start goes without it; both its ends are closed here.
+Result<pid_t> StartChild(const std::string& path, std::vector<std::string> words,
+                         const ChildSetup& setup, const int report[2]) {
   std::vector<char*> argv = ArgvOf(words);
-  int report[2];
-  if (pipe(report) != 0) {
-    if (error) *error = {errno, {}};
-    return -1;
-  }
   sigset_t all, saved;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &saved);
-  // With every signal blocked and one thread, nothing can start a program
-  // between the pipe's creation and these flags.
-  fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  fcntl(report[1], F_SETFD, FD_CLOEXEC);
   const pid_t child = vfork();
   if (child == 0) {
     close(report[0]);
@@ -140,285 +125,293 @@ pid_t StartChild(const std::string& path, std::vector<std::string> words, const 
   close(report[1]);
   if (child < 0) {
     close(report[0]);
-    if (error) *error = {fork_error, {}};
-    return -1;
+    return Failure{"start", path, {fork_error, {}}};
   }
   const int exec_error = ReadExecReport(report[0]);
   if (exec_error != 0) {
     WaitQuietly(child);
-    if (error) *error = {exec_error, {}};
-    return -1;
+    return Failure{"start", path, {exec_error, {}}};
   }
   return child;
 }
 
-// The locale's lead bytes, by which "%1" is filled; the locale is set
-// before any program is started.
-const LeadBytes& LeadBytesOfLocale() {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  return lead_bytes;
-}
-
-std::vector<std::string> WordsOf(const std::string& path, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), path);
-  return arguments;
-}
-
-}  // namespace
-
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
-  SystemError error;
-  const pid_t pid = StartChild(
-      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), {}, &error);
-  if (pid < 0) return ProgramEnd::NotStarted(error);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
-  }
-  return EndOf(status);
-}
-
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
-// How often a watched program's end is looked for while a program it
-// started keeps its pipes open.
-constexpr int kEndLookMs = 200;
-// What is read from a watched program's pipes once it has ended: all that
-// a pipe can hold, but never for ever from a program it left writing.
+// A tool's own pipes close at its end: only one that left them to a tool
+// it started needs its end looked for, and this often is enough.
+constexpr std::chrono::milliseconds kEndLookPiped{200};
+// A tool that holds no pipe of ours, waited for within a limit: looked for
+// after a sleep this short beside any tool's run.
+constexpr std::chrono::milliseconds kEndLookBare{5};
+// One read: four of them empty a pipe of the usual 64 KiB.
+constexpr std::size_t kReadSize = 16384;
+// What is read from a tool's pipes once it has ended: all that a pipe can
+// hold, but never for ever from a tool it left writing.
 constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
 
-// A pipe from a watched program's stream.
-struct WatchedStream {
-  int fd;      // the reading end; -1 once it is closed
-  int own_fd;  // this process's stream of the same kind
-  OutputStream stream;
-  bool forwarding;  // own_fd still takes what comes
+// A pipe from one of the tool's streams.
+struct Pipe {
+  int fd = -1;  // the reading end; -1: none, or closed
+  Stream stream = Stream::kOutput;
+  StreamUse use = StreamUse::kOwn;
+  bool passing_on = true;  // this program's stream still takes what comes
+  std::string kept;
 };
 
-// Reads one piece of what fd holds and hands it on: the bytes read, 0 where
-// there were none now, -1 at its end.
-ssize_t TakeFrom(WatchedStream& watched, const OutputWatcher& watcher, bool& watching) {
-  char buffer[16384];
-  ssize_t got;
-  do {
-    got = read(watched.fd, buffer, sizeof buffer);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0 && errno == EAGAIN) return 0;
-  if (got <= 0) return -1;
-  const std::string_view piece(buffer, static_cast<std::size_t>(got));
-  if (watched.forwarding) watched.forwarding = WriteAllToStream(watched.own_fd, piece);
-  if (watching) {
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+int OwnStream(Stream stream) { return stream == Stream::kOutput ? STDOUT_FILENO : STDERR_FILENO; }
+
+// A close-on-exec pipe whose ends are none of the standard descriptors,
+// which the child's streams are made of: a stream made over an end would
+// close it. False (errno) where it cannot be had.
+bool MakePipe(int ends[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  for (int at = 0; at < 2; ++at) {
+    if (ends[at] > STDERR_FILENO) continue;
+    const int moved = fcntl(ends[at], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(ends[at]);
+    ends[at] = moved;
+    if (moved < 0) {
+      if (ends[1 - at] >= 0) close(ends[1 - at]);
+      errno = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The time until when, as poll takes it; a day at most, as no wait is
+// longer than a tool's limit.
+int MillisecondsUntil(Clock::time_point when) {
+  constexpr std::chrono::milliseconds::rep kDay = 24LL * 3600 * 1000;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, kDay));
+}
+
+}  // namespace
+
+struct StartedTool::State {
+  ~State() {
+    if (pid > 0 && followed && !end) {
+      kill(pid, SIGKILL);
+      WaitQuietly(pid);
+    }
+    for (Pipe& pipe : pipes)
+      if (pipe.fd >= 0) close(pipe.fd);
+  }
+
+  bool AnyPipeOpen() const { return pipes[0].fd >= 0 || pipes[1].fd >= 0; }
+
+  void Hear(Stream stream, std::string_view piece) {
+    if (!hearing) return;
     try {
-      watcher(watched.stream, piece);
+      hearing->Heard(stream, piece);
     } catch (...) {
-      // The program is waited for all the same; nothing more is heard.
-      watching = false;
+      // The tool is waited for all the same; nothing more is heard.
+      hearing = nullptr;
     }
   }
-  return got;
-}
 
-}  // namespace
-
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool output,
-                       const OutputWatcher& watcher) {
-  WatchedStream streams[2] = {{-1, STDERR_FILENO, OutputStream::kErrors, true},
-                              {-1, STDOUT_FILENO, OutputStream::kOutput, true}};
-  int writing[2] = {-1, -1};
-  const std::size_t count = output ? 2 : 1;
-  for (std::size_t at = 0; at < count; ++at) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      for (std::size_t opened = 0; opened < at; ++opened) {
-        close(streams[opened].fd);
-        close(writing[opened]);
-      }
-      return RunAndWait(path, parameters);
-    }
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    streams[at].fd = ends[0];
-    writing[at] = ends[1];
-  }
-  ChildSetup setup;
-  setup.errors_fd = writing[0];
-  setup.output_fd = writing[1];
-  SystemError error;
-  const pid_t pid = StartChild(
-      path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())), setup, &error);
-  for (std::size_t at = 0; at < count; ++at) close(writing[at]);
-  bool watching = static_cast<bool>(watcher);
-  int status = 0;
-  bool reaped = false;
-  std::size_t open = pid < 0 ? 0 : count;
-  auto next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
-  while (open > 0) {
-    pollfd ready[2];
-    std::size_t polled = 0;
-    for (std::size_t at = 0; at < count; ++at)
-      if (streams[at].fd >= 0) ready[polled++] = {streams[at].fd, POLLIN, 0};
-    const int got = poll(ready, polled, kEndLookMs);
-    if (got < 0 && errno != EINTR) break;
-    for (std::size_t at = 0; at < count && got > 0; ++at) {
-      if (streams[at].fd >= 0 && TakeFrom(streams[at], watcher, watching) < 0) {
-        close(streams[at].fd);
-        streams[at].fd = -1;
-        --open;
-      }
-    }
-    // The pipes close when the program ends, unless a program it started
-    // keeps them: its end is looked for now and then, however much that
-    // one writes.
-    if (open == 0 || Clock::now() < next_look) continue;
-    next_look = Clock::now() + std::chrono::milliseconds(kEndLookMs);
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR)) {
-      reaped = ended == pid;
-      for (std::size_t at = 0; at < count; ++at) {
-        for (std::size_t taken = 0; streams[at].fd >= 0 && taken < kLastBytesRead;) {
-          const ssize_t piece = TakeFrom(streams[at], watcher, watching);
-          if (piece <= 0) break;
-          taken += static_cast<std::size_t>(piece);
-        }
-      }
-      break;
-    }
-  }
-  for (std::size_t at = 0; at < count; ++at)
-    if (streams[at].fd >= 0) close(streams[at].fd);
-  if (pid < 0) return ProgramEnd::NotStarted(error);
-  if (!reaped) {
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return ProgramEnd::NotStarted({errno, {}});
-    }
-  }
-  return EndOf(status);
-}
-
-namespace {
-
-// Appends what can be read from fd now to errors, up to kErrorsKept;
-// false at its end.
-bool TakeErrors(int fd, std::string& errors) {
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
-    errors.append(buffer, std::min(static_cast<std::size_t>(got), room));
-  }
-  return got < 0 && (errno == EAGAIN || errno == EINTR);
-}
-
-// Runs the program with one of its streams (its standard error, else its
-// standard output) caught into captured where given, and waits at most
-// limit for it: then a program that overran is killed and reaped where
-// kill_overrun, else left running.
-ProgramEnd RunCapturing(const std::string& path, const std::vector<std::string>& arguments,
-                        std::chrono::milliseconds limit, bool capture_errors, std::string* captured,
-                        bool kill_overrun) {
-  int capture[2] = {-1, -1};
-  if (captured) {
-    // The child takes the writing end through dup2, which clears
-    // close-on-exec there; only the reading end never blocks.
-    if (pipe2(capture, O_CLOEXEC) != 0) return ProgramEnd::NotStarted({errno, {}});
-    fcntl(capture[0], F_SETFL, O_NONBLOCK);
-  }
-  ChildSetup setup;
-  (capture_errors ? setup.errors_fd : setup.output_fd) = capture[1];
-  SystemError error;
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), setup, &error);
-  if (captured) close(capture[1]);
-  const auto finish = [&](ProgramEnd end) {
-    if (capture[0] >= 0) {
-      TakeErrors(capture[0], *captured);
-      close(capture[0]);
-    }
-    return end;
-  };
-  if (pid < 0) return finish(ProgramEnd::NotStarted(error));
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return finish(EndOf(status));
-    if (got < 0 && errno != EINTR) return finish(ProgramEnd::NotStarted({errno, {}}));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (kill_overrun) {
-        kill(pid, SIGKILL);
-        WaitQuietly(pid);
-      }
-      return finish({ProgramEnd::Kind::kStillRunning, 0, {}});
-    }
-    if (capture[0] >= 0) {
-      // Read while waiting, so that a program with much to say never
-      // blocks on a full pipe; a pipe at its end, which poll reports at
-      // once, is read no more.
-      pollfd ready{capture[0], POLLIN, 0};
-      if (poll(&ready, 1, 5) > 0 && !TakeErrors(capture[0], *captured)) {
-        close(capture[0]);
-        capture[0] = -1;
-      }
-    } else {
-      const timespec pause{0, 5L * 1000 * 1000};
-      nanosleep(&pause, nullptr);
-    }
-  }
-}
-
-}  // namespace
-
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors) {
-  return RunCapturing(path, arguments, limit, true, errors, false);
-}
-
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output) {
-  return RunCapturing(path, arguments, limit, false, output, true);
-}
-
-std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
-    const std::string& path, const std::vector<std::string>& arguments) {
-  const pid_t pid = StartChild(path, WordsOf(path, arguments), {}, nullptr);
-  if (pid < 0) return nullptr;
-  return std::unique_ptr<BackgroundProgram>(new BackgroundProgram(pid));
-}
-
-BackgroundProgram::~BackgroundProgram() { Finish(std::chrono::milliseconds(0)); }
-
-bool BackgroundProgram::Running() {
-  if (ended_) return false;
-  int status;
-  const pid_t got = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
-  ended_ = got == static_cast<pid_t>(id_) || (got < 0 && errno == ECHILD);
-  return !ended_;
-}
-
-void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Running()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(static_cast<pid_t>(id_), SIGKILL);
-      WaitQuietly(static_cast<pid_t>(id_));
-      ended_ = true;
+  // Reads one piece of what the pipe holds, which poll found readable,
+  // and hands it on; closes it at its end.
+  void TakeFrom(Pipe& pipe) {
+    char buffer[kReadSize];
+    ssize_t got;
+    do {
+      got = read(pipe.fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      close(pipe.fd);
+      pipe.fd = -1;
       return;
     }
-    const timespec pause{0, 10L * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    if (pipe.use == StreamUse::kKeep) {
+      pipe.kept.append(piece.substr(0, kKeptBytes - std::min(kKeptBytes, pipe.kept.size())));
+      return;
+    }
+    if (pipe.passing_on) pipe.passing_on = WriteAllToStream(OwnStream(pipe.stream), piece);
+    Hear(pipe.stream, piece);
   }
+
+  // Waits at most wait_ms for a pipe to hold something (with none open, a
+  // sleep), then takes one piece from each that does.
+  void Pump(int wait_ms) {
+    pollfd ready[2];
+    Pipe* polled[2];
+    nfds_t count = 0;
+    for (Pipe& pipe : pipes) {
+      if (pipe.fd < 0) continue;
+      ready[count] = {pipe.fd, POLLIN, 0};
+      polled[count++] = &pipe;
+    }
+    if (poll(ready, count, wait_ms) <= 0) return;
+    for (nfds_t at = 0; at < count; ++at)
+      if (ready[at].revents != 0) TakeFrom(*polled[at]);
+  }
+
+  // Takes what the pipes hold after the tool's end, then closes them.
+  void Drain() {
+    for (Pipe& pipe : pipes) {
+      for (std::size_t taken = 0; pipe.fd >= 0 && taken < kLastBytesRead; taken += kReadSize) {
+        pollfd ready{pipe.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) break;
+        TakeFrom(pipe);
+      }
+      if (pipe.fd >= 0) close(pipe.fd);
+      pipe.fd = -1;
+    }
+  }
+
+  // Whether the tool has ended, waiting for that where wait; then end says
+  // how.
+  bool Reaped(bool wait) {
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(pid, &status, wait ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    const int error = errno;
+    Drain();
+    if (got < 0) {
+      end = Failure{"wait for", path, {error, {}}};
+      return true;
+    }
+    ToolEnd ended;
+    // waitpid without WUNTRACED reports an exit or a signal, nothing else.
+    if (WIFEXITED(status)) {
+      ended.code = WEXITSTATUS(status);
+    } else {
+      ended.how = ToolEnd::How::kSignalled;
+      ended.code = WTERMSIG(status);
+    }
+    ended.output = std::move(pipes[0].kept);
+    ended.errors = std::move(pipes[1].kept);
+    ended.unheard = unheard;
+    end = std::move(ended);
+    return true;
+  }
+
+  std::string path;
+  pid_t pid = -1;
+  bool followed = true;  // Lifetime::kWithThisProgram
+  Pipe pipes[2];         // its output, its errors
+  Hearing* hearing = nullptr;
+  std::optional<Failure> unheard;
+  std::optional<Result<ToolEnd>> end;  // once it has been reaped
+};
+
+StartedTool::StartedTool(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedTool::StartedTool(StartedTool&&) noexcept = default;
+StartedTool& StartedTool::operator=(StartedTool&&) noexcept = default;
+StartedTool::~StartedTool() = default;
+
+bool StartedTool::Running() {
+  if (!state_ || !state_->followed || state_->end) return false;
+  state_->Pump(0);
+  return !state_->Reaped(/*wait=*/false);
 }
 
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error) {
-  ChildSetup setup;
-  setup.detached = true;
-  if (!directory.empty()) setup.directory = directory.c_str();
-  // One child in a session of its own; it is not waited for, and this
-  // program ends soon after, handing it to the system.
-  return StartChild(path, WordsOf(path, FilledParameterWords(parameters, LeadBytesOfLocale())),
-                    setup, error) >= 0;
+Result<ToolEnd> StartedTool::Finish(std::optional<std::chrono::milliseconds> limit) {
+  if (!state_ || !state_->followed) return ToolEnd{};
+  State& tool = *state_;
+  const auto begun = Clock::now();
+  const std::optional<Clock::time_point> deadline =
+      limit ? std::optional<Clock::time_point>(begun + *limit) : std::nullopt;
+  auto next_end_look = begun + kEndLookPiped;
+  auto next_meanwhile = begun + kMeanwhileInterval;
+  while (!tool.end) {
+    const bool piped = tool.AnyPipeOpen();
+    // A timed look after the pipes have closed would add its interval to
+    // every run: the end is near, and waited for.
+    if (!piped && !deadline) {
+      tool.Reaped(/*wait=*/true);
+      break;
+    }
+    const auto now = Clock::now();
+    if (!piped || now >= next_end_look) {
+      if (tool.Reaped(/*wait=*/false)) break;
+      next_end_look = now + (piped ? kEndLookPiped : kEndLookBare);
+    }
+    if (deadline && now >= *deadline) {
+      kill(tool.pid, SIGKILL);
+      tool.Reaped(/*wait=*/true);
+      if (*tool.end) (*tool.end)->how = ToolEnd::How::kEndedAtLimit;
+      break;
+    }
+    auto wake = next_end_look;
+    if (deadline) wake = std::min(wake, *deadline);
+    if (tool.hearing) wake = std::min(wake, next_meanwhile);
+    tool.Pump(MillisecondsUntil(wake));
+    if (tool.hearing && Clock::now() >= next_meanwhile) {
+      try {
+        tool.hearing->Meanwhile();
+      } catch (...) {
+        tool.hearing = nullptr;
+      }
+      next_meanwhile = Clock::now() + kMeanwhileInterval;
+    }
+  }
+  return *tool.end;
 }
+
+Result<StartedTool> Start(const RunRequest& request) {
+  auto tool = std::make_unique<StartedTool::State>();
+  tool->path = request.path;
+  tool->followed = request.lifetime == Lifetime::kWithThisProgram;
+  tool->hearing = request.hearing;
+  bool nul = HoldsNul(request.path);
+  for (const std::string& word : request.command.words) nul = nul || HoldsNul(word);
+  if (nul) return Failure{"start", request.path, {EINVAL, {}}};
+  int report[2];
+  if (!MakePipe(report)) return Failure{"start", request.path, LastSystemError()};
+  ChildSetup setup;
+  if (!request.folder.empty()) setup.folder = request.folder.c_str();
+  setup.detached = !tool->followed;
+  int writing[2] = {-1, -1};
+  const StreamUse uses[2] = {request.output, request.errors};
+  for (int at = 0; at < 2 && tool->followed; ++at) {
+    Pipe& pipe = tool->pipes[at];
+    pipe.stream = at == 0 ? Stream::kOutput : Stream::kErrors;
+    pipe.use = uses[at];
+    if (pipe.use == StreamUse::kOwn) continue;
+    int ends[2];
+    if (!MakePipe(ends)) {
+      Failure failure{"make a pipe for", request.path, LastSystemError()};
+      if (request.no_pipe == NoPipe::kFail) {
+        for (const int fd : {writing[0], report[0], report[1]})
+          if (fd >= 0) close(fd);
+        return failure;
+      }
+      tool->unheard = std::move(failure);
+      pipe.use = StreamUse::kOwn;
+      continue;
+    }
+    pipe.fd = ends[0];
+    writing[at] = ends[1];
+  }
+  setup.output_fd = writing[0];
+  setup.errors_fd = writing[1];
+  std::vector<std::string> words = request.command.words;
+  words.insert(words.begin(), request.path);
+  const Result<pid_t> child = StartChild(request.path, std::move(words), setup, report);
+  for (const int fd : writing)
+    if (fd >= 0) close(fd);
+  if (!child) return child.failure();
+  tool->pid = *child;
+  return StartedTool(std::move(tool));
+}
+
+Result<ToolEnd> Run(const RunRequest& request) {
+  Result<StartedTool> started = Start(request);
+  if (!started) return started.failure();
+  return started->Finish(request.limit);
+}
+
+bool ToolsKeepTheirOwnConsole() { return false; }
 
 bool MayReachACommandInterpreter(const std::string&) { return false; }
 
@@ -429,7 +422,7 @@ bool IsStartableFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> ProgramSearchPath() {
+std::vector<std::string> SearchPathFolders() {
   const char* variable = std::getenv("PATH");
   std::string path = variable ? variable : "";
   if (path.empty()) {
@@ -454,6 +447,6 @@ std::vector<std::string> ProgramSearchPath() {
   }
 }
 
-std::string RegisteredProgram(const std::string&) { return std::string(); }
+std::optional<std::string> RegisteredTool(const std::string&) { return std::nullopt; }
 
 }  // namespace platform

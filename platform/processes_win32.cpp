@@ -1,5 +1,5 @@
-// Running and starting programs on Windows, and where Windows looks for
-// them.
+// Running and starting tools on Windows, and where Windows looks for them.
+// One loop waits for a tool: StartedTool::Finish.
 // windows.h first: the other Windows headers build on it.
 #include <windows.h>
 
@@ -13,8 +13,6 @@
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
 #include "platform/processes.h"
-#include "platform/text_rules.h"
-#include "text/command_line.h"
 #include "text/text_ops.h"
 
 namespace platform {
@@ -31,31 +29,6 @@ STARTUPINFOA PlainStartupInfo() {
   return startup;
 }
 
-// What a program may write to its standard error that the caller keeps.
-constexpr std::size_t kErrorsKept = std::size_t{64} * 1024;
-
-// Appends what the pipe holds now to errors, up to kErrorsKept.
-void TakeErrors(HANDLE pipe, std::string& errors) {
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    char buffer[4096];
-    DWORD got = 0;
-    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
-        got == 0)
-      return;
-    const std::size_t room = kErrorsKept - std::min(kErrorsKept, errors.size());
-    errors.append(buffer, std::min<std::size_t>(got, room));
-  }
-}
-
-// What a run keeps of the program's streams, and whether a program that
-// outlives its time is ended.
-struct Captures {
-  std::string* errors = nullptr;
-  std::string* output = nullptr;
-  bool kill_overrun = false;
-};
-
 // A pipe whose writing end a started process inherits; false where it
 // cannot be made.
 bool InheritedPipe(HANDLE* read, HANDLE* write) {
@@ -63,95 +36,6 @@ bool InheritedPipe(HANDLE* read, HANDLE* write) {
   if (!CreatePipe(read, write, &inherited, 0)) return false;
   SetHandleInformation(*read, HANDLE_FLAG_INHERIT, 0);
   return true;
-}
-
-// Starts command_line (the program as its first word; application, where
-// given, the program's path) with the caller's environment and current
-// directory and waits at most timeout_ms (INFINITE: for good) for it;
-// captures says what it keeps meanwhile.
-ProgramEnd Run(std::string command_line, DWORD timeout_ms, const Captures& captures = {},
-               const std::string& application = std::string()) {
-  STARTUPINFOA startup = PlainStartupInfo();
-  HANDLE error_read = nullptr, error_write = nullptr;
-  HANDLE output_read = nullptr, output_write = nullptr;
-  const bool piped = captures.errors || captures.output;
-  if (captures.errors && !InheritedPipe(&error_read, &error_write))
-    return ProgramEnd::NotStarted(LastSystemError());
-  if (captures.output && !InheritedPipe(&output_read, &output_write)) {
-    const SystemError failure = LastSystemError();
-    if (error_read) CloseHandle(error_read);
-    if (error_write) CloseHandle(error_write);
-    return ProgramEnd::NotStarted(failure);
-  }
-  if (piped) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output_write ? output_write : GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = error_write ? error_write : GetStdHandle(STD_ERROR_HANDLE);
-  }
-  PROCESS_INFORMATION process{};
-  // CreateProcessA may write into the line, so it is a string of our own.
-  // Handles are inherited only for the streams asked for.
-  const bool started =
-      CreateProcessA(application.empty() ? nullptr : application.c_str(), command_line.data(),
-                     nullptr, nullptr, piped ? TRUE : FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                     nullptr, &startup, &process) != 0;
-  const SystemError failure = started ? SystemError{} : LastSystemError();
-  if (error_write) CloseHandle(error_write);
-  if (output_write) CloseHandle(output_write);
-  const auto take = [&] {
-    if (error_read) TakeErrors(error_read, *captures.errors);
-    if (output_read) TakeErrors(output_read, *captures.output);
-  };
-  const auto close_pipes = [&] {
-    if (error_read) CloseHandle(error_read);
-    if (output_read) CloseHandle(output_read);
-  };
-  if (!started) {
-    close_pipes();
-    return ProgramEnd::NotStarted(failure);
-  }
-  ProgramEnd end{ProgramEnd::Kind::kStillRunning, 0, {}};
-  const ULONGLONG deadline = timeout_ms == INFINITE ? ~0ULL : GetTickCount64() + timeout_ms;
-  while (true) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD slice =
-        piped ? 20 : (timeout_ms == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now));
-    if (WaitForSingleObject(process.hProcess, now >= deadline ? 0 : slice) != WAIT_TIMEOUT) {
-      DWORD exit_code = 1;
-      // Not checked: when it fails, the preset exit code stands.
-      GetExitCodeProcess(process.hProcess, &exit_code);
-      // Exit codes are signed: a crashed program's status has its top bit set.
-      end = ProgramEnd::Exited(static_cast<std::int32_t>(exit_code));
-      break;
-    }
-    take();
-    if (GetTickCount64() >= deadline) {
-      if (captures.kill_overrun) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
-      }
-      break;
-    }
-  }
-  take();
-  close_pipes();
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return end;
-}
-
-// The command line "<path>" and each argument quoted as the C run-time
-// splits it; "" where an argument holds a null byte, which would end it.
-std::string CommandLineOf(const std::string& path, const std::vector<std::string>& arguments) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  std::string line = "\"" + path + "\"";
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return std::string();
-    line += ' ';
-    line += QuotedArgument(argument, lead_bytes);
-  }
-  return line;
 }
 
 // path without the dots and blanks that end it, which Windows drops from a
@@ -186,13 +70,6 @@ std::string CommandInterpreterPath() {
   return std::string(folder, length) + "\\cmd.exe";
 }
 
-// limit as a time-out, INFINITE itself never asked for: a limit that large
-// is as good.
-DWORD TimeoutOf(std::chrono::milliseconds limit) {
-  return static_cast<DWORD>(
-      std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
-}
-
 // The default value of the registry key, expanded where it is of type
 // REG_EXPAND_SZ; "" where there is none.
 std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
@@ -222,112 +99,294 @@ std::wstring DefaultValueOf(HKEY root, const std::wstring& key) {
 
 }  // namespace
 
-ProgramEnd RunAndWait(const std::string& path, const ToolParameters& parameters) {
-  // The program's full path in quotes, one blank, the parameters: the
-  // command line the tools have always been given.
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  std::string line = "\"" + path + "\" " + FilledParameterText(parameters, lead_bytes);
-  if (!IsCommandScript(path)) return Run(std::move(line), INFINITE);
-  // A batch file runs in cmd.exe started with /c and the line, as
-  // CreateProcess's documentation asks (how CreateProcess does it when
-  // handed the script itself is not documented; Wine adds /s). Without /s,
-  // cmd.exe keeps the quotes of a line that holds two alone with a blank
-  // and none of "&()@^|<>" between them, and takes off the outer pair of
-  // any other ("cmd /?"); with /s it always takes off the outer pair and
-  // reads the line as given.
-  const std::string interpreter = CommandInterpreterPath();
-  if (interpreter.empty()) return ProgramEnd::NotStarted({ERROR_PATH_NOT_FOUND, {}});
-  return Run("\"" + interpreter + "\" /s /c \"" + line + "\"", INFINITE, {}, interpreter);
-}
+namespace {
 
-ProgramEnd RunAndWatch(const std::string& path, const ToolParameters& parameters, bool,
-                       const OutputWatcher&) {
-  return RunAndWait(path, parameters);
-}
+// Anonymous pipes cannot be waited on: while one is open, the tool's end
+// is waited for in slices this short, and the pipes read between them.
+constexpr DWORD kSliceMs = 20;
+// What is read from the pipes of a tool that has ended: all that a pipe
+// holds, but never for ever from a tool it left writing.
+constexpr std::size_t kLastBytesRead = std::size_t{1} << 20;
 
-ProgramEnd RunWithArguments(const std::string& path, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit, std::string* errors) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
-  Captures captures;
-  captures.errors = errors;
-  return Run(std::move(line), TimeoutOf(limit), captures);
-}
+// A pipe from one of the tool's streams.
+struct Pipe {
+  HANDLE read = nullptr;  // nullptr: none, or closed
+  Stream stream = Stream::kOutput;
+  StreamUse use = StreamUse::kOwn;
+  bool passing_on = true;
+  std::string kept;
+};
 
-ProgramEnd RunWithin(const std::string& path, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds limit, std::string* output) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return ProgramEnd::NotStarted({ERROR_INVALID_PARAMETER, {}});
-  Captures captures;
-  captures.output = output;
-  captures.kill_overrun = true;
-  return Run(std::move(line), TimeoutOf(limit), captures);
-}
-
-std::unique_ptr<BackgroundProgram> BackgroundProgram::Start(
-    const std::string& path, const std::vector<std::string>& arguments) {
-  std::string line = CommandLineOf(path, arguments);
-  if (line.empty()) return nullptr;
-  STARTUPINFOA startup = PlainStartupInfo();
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      nullptr, &startup, &process))
-    return nullptr;
-  CloseHandle(process.hThread);
-  return std::unique_ptr<BackgroundProgram>(
-      new BackgroundProgram(reinterpret_cast<std::intptr_t>(process.hProcess)));
-}
-
-BackgroundProgram::~BackgroundProgram() {
-  Finish(std::chrono::milliseconds(0));
-  CloseHandle(reinterpret_cast<HANDLE>(id_));
-}
-
-bool BackgroundProgram::Running() {
-  if (!ended_) ended_ = WaitForSingleObject(reinterpret_cast<HANDLE>(id_), 0) != WAIT_TIMEOUT;
-  return !ended_;
-}
-
-void BackgroundProgram::Finish(std::chrono::milliseconds limit) {
-  if (ended_) return;
-  const HANDLE process = reinterpret_cast<HANDLE>(id_);
-  if (WaitForSingleObject(process, TimeoutOf(limit)) == WAIT_TIMEOUT) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
+// Writes all of bytes to this program's stream of that kind, where it is a
+// file or a console: no write to a pipe has a bound, and one nobody reads
+// would hold the program. False where it took nothing.
+bool PassedOn(Stream stream, std::string_view bytes) {
+  const HANDLE own = GetStdHandle(stream == Stream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (own == nullptr || own == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(own);
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) return false;
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    if (!WriteFile(own, bytes.data(),
+                   static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 65536)), &put, nullptr) ||
+        put == 0)
+      return false;
+    bytes.remove_prefix(put);
   }
-  ended_ = true;
+  return true;
 }
 
-bool StartDetached(const std::string& path, const ToolParameters& parameters,
-                   const std::string& directory, SystemError* error) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+}  // namespace
+
+struct StartedTool::State {
+  ~State() {
+    if (process && followed && !end) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
+    }
+    for (Pipe& pipe : pipes)
+      if (pipe.read) CloseHandle(pipe.read);
+    if (process) CloseHandle(process);
+  }
+
+  bool AnyPipeOpen() const { return pipes[0].read || pipes[1].read; }
+
+  // Takes what the pipe holds now, at most limit bytes; closes it at its
+  // end. The bytes taken.
+  std::size_t TakeFrom(Pipe& pipe, std::size_t limit) {
+    std::size_t taken = 0;
+    DWORD available = 0;
+    while (taken < limit) {
+      if (!PeekNamedPipe(pipe.read, nullptr, 0, nullptr, &available, nullptr)) {
+        CloseHandle(pipe.read);  // its writers are gone, and all it held read
+        pipe.read = nullptr;
+        break;
+      }
+      if (available == 0) break;
+      char buffer[16384];
+      DWORD got = 0;
+      if (!ReadFile(pipe.read, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) ||
+          got == 0)
+        break;
+      taken += got;
+      const std::string_view piece(buffer, got);
+      if (pipe.use == StreamUse::kKeep) {
+        pipe.kept.append(piece.substr(0, kKeptBytes - std::min(kKeptBytes, pipe.kept.size())));
+        continue;
+      }
+      if (pipe.passing_on) pipe.passing_on = PassedOn(pipe.stream, piece);
+      if (hearing) {
+        try {
+          hearing->Heard(pipe.stream, piece);
+        } catch (...) {
+          hearing = nullptr;  // the tool is waited for all the same
+        }
+      }
+    }
+    return taken;
+  }
+
+  // How the tool ended, once its process has: what its pipes still hold is
+  // taken first.
+  void Ended(ToolEnd::How how) {
+    for (Pipe& pipe : pipes) {
+      if (pipe.read) TakeFrom(pipe, kLastBytesRead);
+      if (pipe.read) CloseHandle(pipe.read);
+      pipe.read = nullptr;
+    }
+    DWORD exit_code = 1;
+    // Not checked: where it fails, the preset exit code stands.
+    GetExitCodeProcess(process, &exit_code);
+    ToolEnd ended;
+    ended.how = how;
+    // Exit codes are signed: a crashed tool's status has its top bit set.
+    ended.code = static_cast<std::int32_t>(exit_code);
+    ended.output = std::move(pipes[0].kept);
+    ended.errors = std::move(pipes[1].kept);
+    ended.unheard = unheard;
+    end = std::move(ended);
+  }
+
+  std::string path;
+  HANDLE process = nullptr;
+  bool followed = true;  // Lifetime::kWithThisProgram
+  Pipe pipes[2];         // its output, its errors
+  Hearing* hearing = nullptr;
+  std::optional<Failure> unheard;
+  std::optional<Result<ToolEnd>> end;
+};
+
+StartedTool::StartedTool(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedTool::StartedTool(StartedTool&&) noexcept = default;
+StartedTool& StartedTool::operator=(StartedTool&&) noexcept = default;
+StartedTool::~StartedTool() = default;
+
+bool StartedTool::Running() {
+  if (!state_ || !state_->followed || state_->end) return false;
+  for (Pipe& pipe : state_->pipes)
+    if (pipe.read) state_->TakeFrom(pipe, kLastBytesRead);
+  if (WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT) return true;
+  state_->Ended(ToolEnd::How::kExited);
+  return false;
+}
+
+Result<ToolEnd> StartedTool::Finish(std::optional<std::chrono::milliseconds> limit) {
+  if (!state_ || !state_->followed) return ToolEnd{};
+  State& tool = *state_;
+  const ULONGLONG begun = GetTickCount64();
+  constexpr ULONGLONG kNever = ~0ULL;
+  const ULONGLONG deadline =
+      limit ? begun + static_cast<ULONGLONG>(std::max<std::int64_t>(limit->count(), 0)) : kNever;
+  ULONGLONG next_meanwhile = begun + kMeanwhileInterval.count();
+  while (!tool.end) {
+    const bool piped = tool.AnyPipeOpen();
+    const ULONGLONG now = GetTickCount64();
+    DWORD wait = INFINITE;
+    if (deadline != kNever)
+      wait =
+          static_cast<DWORD>(std::min<ULONGLONG>(deadline - std::min(now, deadline), INFINITE - 1));
+    if (piped) wait = std::min(wait, kSliceMs);
+    if (WaitForSingleObject(tool.process, wait) != WAIT_TIMEOUT) {
+      tool.Ended(ToolEnd::How::kExited);
+      break;
+    }
+    for (Pipe& pipe : tool.pipes)
+      if (pipe.read) tool.TakeFrom(pipe, kLastBytesRead);
+    if (tool.hearing && piped && GetTickCount64() >= next_meanwhile) {
+      try {
+        tool.hearing->Meanwhile();
+      } catch (...) {
+        tool.hearing = nullptr;
+      }
+      next_meanwhile = GetTickCount64() + kMeanwhileInterval.count();
+    }
+    if (GetTickCount64() >= deadline) {
+      TerminateProcess(tool.process, 1);
+      WaitForSingleObject(tool.process, INFINITE);
+      tool.Ended(ToolEnd::How::kEndedAtLimit);
+    }
+  }
+  return *tool.end;
+}
+
+namespace {
+
+// The tool started through the shell, as the file's default action, not
+// followed: Lifetime::kOutlivesThisProgram.
+Result<StartedTool> StartThroughTheShell(const RunRequest& request) {
   // The wide shell call, so that the parameters keep every character the
   // ANSI code page holds; empty texts stay empty texts, never null.
-  const std::wstring wide_path = WideFromAnsi(path);
-  const std::wstring wide_parameters = WideFromAnsi(FilledParameterText(parameters, lead_bytes));
-  const std::wstring wide_directory = WideFromAnsi(directory);
+  const std::wstring wide_path = WideFromAnsi(request.path);
+  const std::wstring wide_parameters = WideFromAnsi(request.command.parameter_text);
+  const std::wstring wide_folder = WideFromAnsi(request.folder);
   // The shell may hand the start to a COM object or to DDE (a .cmd, a link,
   // a document type): it needs COM on this thread, and it must finish the
   // start before this call returns, as the program may end right after it.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  SHELLEXECUTEINFOW request;
-  ZeroMemory(&request, sizeof request);
-  request.cbSize = sizeof request;
+  SHELLEXECUTEINFOW shell;
+  ZeroMemory(&shell, sizeof shell);
+  shell.cbSize = sizeof shell;
   // Silent: a start the shell refuses shows no error box.
-  request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  request.hwnd = nullptr;
-  request.lpVerb = nullptr;  // the file's default action
-  request.lpFile = wide_path.c_str();
-  request.lpParameters = wide_parameters.c_str();
-  request.lpDirectory = wide_directory.c_str();
-  request.nShow = SW_SHOWMINIMIZED;
+  shell.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  shell.hwnd = nullptr;
+  shell.lpVerb = nullptr;  // the file's default action
+  shell.lpFile = wide_path.c_str();
+  shell.lpParameters = wide_parameters.c_str();
+  shell.lpDirectory = wide_folder.c_str();
+  shell.nShow = request.show == Show::kMinimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
   // The call's own result: hInstApp is documented only together with
   // SEE_MASK_NOCLOSEPROCESS.
-  const bool started = ShellExecuteExW(&request) != 0;
-  if (!started && error) *error = LastSystemError();
+  const bool started = ShellExecuteExW(&shell) != 0;
+  const SystemError why = started ? SystemError{} : LastSystemError();
   if (SUCCEEDED(com)) CoUninitialize();
-  return started;
+  if (!started) return Failure{"start", request.path, why};
+  auto tool = std::make_unique<StartedTool::State>();
+  tool->path = request.path;
+  tool->followed = false;
+  return StartedTool(std::move(tool));
 }
+
+}  // namespace
+
+Result<StartedTool> Start(const RunRequest& request) {
+  if (HoldsNul(request.path) || HoldsNul(request.command.parameter_text))
+    return Failure{"start", request.path, {ERROR_INVALID_PARAMETER, {}}};
+  if (request.lifetime == Lifetime::kOutlivesThisProgram) return StartThroughTheShell(request);
+  auto tool = std::make_unique<StartedTool::State>();
+  tool->path = request.path;
+  tool->hearing = request.hearing;
+  // The tool's full path in quotes, one blank, its parameters: the command
+  // line the tools have always been given.
+  std::string line = "\"" + request.path + "\" " + request.command.parameter_text;
+  std::string application;
+  if (IsCommandScript(request.path)) {
+    // A batch file runs in cmd.exe started with /c and the line, as
+    // CreateProcess's documentation asks (how CreateProcess does it when
+    // handed the script itself is not documented; Wine adds /s). Without
+    // /s, cmd.exe keeps the quotes of a line that holds two alone with a
+    // blank and none of "&()@^|<>" between them, and takes off the outer
+    // pair of any other ("cmd /?"); with /s it always takes off the outer
+    // pair and reads the line as given.
+    application = CommandInterpreterPath();
+    if (application.empty()) return Failure{"start", request.path, {ERROR_PATH_NOT_FOUND, {}}};
+    line = "\"" + application + "\" /s /c \"" + line + "\"";
+  }
+  STARTUPINFOA startup = PlainStartupInfo();
+  HANDLE writing[2] = {nullptr, nullptr};
+  const StreamUse uses[2] = {request.output, request.errors};
+  const auto close_writing = [&writing] {
+    for (HANDLE& end : writing)
+      if (end) CloseHandle(end);
+  };
+  for (int at = 0; at < 2; ++at) {
+    Pipe& pipe = tool->pipes[at];
+    pipe.stream = at == 0 ? Stream::kOutput : Stream::kErrors;
+    pipe.use = uses[at];
+    if (pipe.use == StreamUse::kOwn) continue;
+    if (!InheritedPipe(&pipe.read, &writing[at])) {
+      Failure failure{"make a pipe for", request.path, LastSystemError()};
+      pipe.read = nullptr;
+      if (request.no_pipe == NoPipe::kFail) {
+        close_writing();
+        return failure;
+      }
+      tool->unheard = std::move(failure);
+      pipe.use = StreamUse::kOwn;
+    }
+  }
+  // Handles are inherited only where a stream is caught; else the start
+  // is all zeroes but its size, as the tool has always been started.
+  const bool piped = writing[0] || writing[1];
+  if (piped) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writing[0] ? writing[0] : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = writing[1] ? writing[1] : GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION process{};
+  // CreateProcessA may write into the line, so it is a string of our own.
+  const bool started =
+      CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr,
+                     nullptr, piped ? TRUE : FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                     request.folder.empty() ? nullptr : request.folder.c_str(), &startup,
+                     &process) != 0;
+  const SystemError why = started ? SystemError{} : LastSystemError();
+  close_writing();
+  if (!started) return Failure{"start", request.path, why};
+  CloseHandle(process.hThread);
+  tool->process = process.hProcess;
+  return StartedTool(std::move(tool));
+}
+
+Result<ToolEnd> Run(const RunRequest& request) {
+  Result<StartedTool> started = Start(request);
+  if (!started) return started.failure();
+  return started->Finish(request.limit);
+}
+
+bool ToolsKeepTheirOwnConsole() { return true; }
 
 bool MayReachACommandInterpreter(const std::string& path) {
   const std::string extension = ThreeLetterExtensionOf(path);
@@ -340,7 +399,7 @@ bool RunGoesThroughACommandInterpreter(const std::string& path) {
 
 bool IsStartableFile(const std::string& path) { return IsExistingFile(path); }
 
-std::vector<std::string> ProgramSearchPath() {
+std::vector<std::string> SearchPathFolders() {
   // The wide variable, so that a folder the code page cannot spell keeps
   // its short name instead of turning into a look-alike (some other
   // folder); one that has no spelling is left out.
@@ -369,9 +428,9 @@ std::vector<std::string> ProgramSearchPath() {
   return folders;
 }
 
-std::string RegisteredProgram(const std::string& name) {
+std::optional<std::string> RegisteredTool(const std::string& name) {
   // A bare file name: a backslash would name a key below another's.
-  if (name.empty() || name.find('\\') != std::string::npos) return std::string();
+  if (name.empty() || name.find('\\') != std::string::npos) return std::nullopt;
   const std::wstring key =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + WideFromAnsi(name);
   // The user's own registration comes first, as the shell has it.
@@ -380,9 +439,10 @@ std::string RegisteredProgram(const std::string& name) {
     if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
       value = value.substr(1, value.size() - 2);
     if (value.empty()) continue;
-    return win32::AnsiPathOf(value).value_or(std::string());
+    // One the code page cannot spell, even by short names, is none.
+    return win32::AnsiPathOf(value);
   }
-  return std::string();
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -10,18 +10,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page_win32.h"
+#include "platform/text_rules.h"
 #include "tests/win32/test_support.h"
 #include "text/command_line.h"
 
 namespace {
 
-using platform::ProgramEnd;
+using platform::RunRequest;
+using platform::StreamUse;
+using platform::ToolEnd;
 using platform::win32::WideFromAnsi;
 using win32_test::PlaceStandIn;
 using win32_test::StandInRun;
 using win32_test::StandInRuns;
 using Words = std::vector<std::string>;
-using Kind = ProgramEnd::Kind;
+using How = ToolEnd::How;
 
 std::string CurrentDirectory() {
   char directory[MAX_PATH * 4];
@@ -67,7 +70,32 @@ class Win32Run : public ::testing::Test {
   const std::string dir_ = folder_.path();
 };
 
-TEST_F(Win32Run, RunAndWaitGivesTheExitCodeAsASignedNumber) {
+RunRequest RequestFor(const std::string& path, const std::string& parameter_text = "") {
+  RunRequest request;
+  request.path = path;
+  request.command.parameter_text = parameter_text;
+  return request;
+}
+
+// The system's cmd.exe.
+std::string CommandInterpreter() {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  return std::string(system) + "\\cmd.exe";
+}
+
+// Records what a run hears, and counts the calls meanwhile.
+class Recorder : public platform::Hearing {
+ public:
+  void Heard(platform::Stream stream, std::string_view piece) override {
+    (stream == platform::Stream::kOutput ? output : errors) += piece;
+  }
+  void Meanwhile() override { ++meanwhile; }
+  std::string output, errors;
+  int meanwhile = 0;
+};
+
+TEST_F(Win32Run, RunGivesTheExitCodeAsASignedNumber) {
   const std::string tool = dir_ + "indexer.exe";
   PlaceStandIn(tool);
   const struct {
@@ -83,27 +111,41 @@ TEST_F(Win32Run, RunAndWaitGivesTheExitCodeAsASignedNumber) {
   };
   for (const auto& c : cases) {
     win32_test::SetStandInEnding(tool, c.ending);
-    const ProgramEnd end = platform::RunAndWait(tool, {"-i x", ""});
-    EXPECT_EQ(end.kind, Kind::kExited) << c.ending;
-    EXPECT_EQ(end.code, c.exit_code) << c.ending;
+    const platform::Result<ToolEnd> end = platform::Run(RequestFor(tool, "-i x"));
+    ASSERT_TRUE(end) << c.ending;
+    EXPECT_EQ(end->how, How::kExited) << c.ending;
+    EXPECT_EQ(end->code, c.exit_code) << c.ending;
   }
   // Each call waited for its tool, so every run is on record.
   EXPECT_EQ(StandInRuns(tool).size(), std::size(cases));
 }
 
-TEST_F(Win32Run, RunAndWaitTellsWhyNothingCouldBeStarted) {
+TEST_F(Win32Run, RunTellsWhyNothingCouldBeStarted) {
   win32_test::WriteFileBytes(dir_ + "indexer.exe", "this is not a program\r\n");
   win32_test::MakeFolder(dir_ + "folder.exe");
-  for (const std::string& program : {dir_ + "missing.exe", dir_ + "indexer.exe",
-                                     dir_ + "folder.exe", std::string(), std::string("  ")}) {
-    const ProgramEnd end = platform::RunAndWait(program, {"-i x", ""});
-    EXPECT_EQ(end.kind, Kind::kNotStarted) << program;
-    EXPECT_NE(end.error.code, 0) << program;
+  PlaceStandIn(dir_ + "tool.exe");
+  const struct {
+    std::string path, parameter_text;
+  } cases[] = {
+      {dir_ + "missing.exe", ""},
+      {dir_ + "indexer.exe", ""},
+      {dir_ + "folder.exe", ""},
+      {"", ""},
+      {"  ", ""},
+      {dir_ + "tool.exe", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    const platform::Result<ToolEnd> end = platform::Run(RequestFor(c.path, c.parameter_text));
+    ASSERT_FALSE(end) << c.path;
+    EXPECT_EQ(end.failure().what, "start") << c.path;
+    EXPECT_NE(end.failure().reason.code, 0) << c.path;
   }
-  EXPECT_EQ(platform::RunAndWait(dir_ + "missing.exe", {"", ""}).error.code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(platform::Run(RequestFor(dir_ + "missing.exe")).failure().reason.code,
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(StandInRuns(dir_ + "tool.exe").size(), 0u);
 }
 
-TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
+TEST_F(Win32Run, RunHandsOverTheQuotedPathAndTheParametersByteForByte) {
   win32_test::MakeFolder(dir_ + "my tools");
   const std::string tool = dir_ + "my tools\\indexer.exe";
   PlaceStandIn(tool);
@@ -115,7 +157,8 @@ TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
   };
   for (const std::string& parameters : parameter_strings) {
     win32_test::ForgetStandInRuns(tool);
-    ASSERT_EQ(platform::RunAndWait(tool, {parameters, ""}).code, 0) << parameters;
+    const platform::Result<ToolEnd> end = platform::Run(RequestFor(tool, parameters));
+    ASSERT_TRUE(end && end->code == 0) << parameters;
     const std::vector<StandInRun> runs = StandInRuns(tool);
     ASSERT_EQ(runs.size(), 1u) << parameters;
     EXPECT_EQ(runs[0].command_line, "\"" + tool + "\" " + parameters);
@@ -129,7 +172,7 @@ TEST_F(Win32Run, RunAndWaitHandsOverTheQuotedPathAndTheParametersByteForByte) {
 // as given, also where the script's folder holds what it would read as a
 // command (a line with no parameters, the script's path alone in quotes,
 // keeps them); the script's end is cmd.exe's.
-TEST_F(Win32Run, RunAndWaitRunsACommandScriptOnItsLineAsGiven) {
+TEST_F(Win32Run, RunRunsACommandScriptOnItsLineAsGiven) {
   const std::string folder = dir_ + "a&b (x) ^y\\";
   win32_test::MakeFolder(folder);
   const std::string tool = dir_ + "indexer.exe";
@@ -137,9 +180,10 @@ TEST_F(Win32Run, RunAndWaitRunsACommandScriptOnItsLineAsGiven) {
   win32_test::WriteFileBytes(folder + "idx.cmd", "@\"" + tool + "\" %*\r\n");
   for (const std::string& parameters : {std::string("\"-i\" \"a&b (1).mkv\""), std::string()}) {
     win32_test::ForgetStandInRuns(tool);
-    const ProgramEnd end = platform::RunAndWait(folder + "idx.cmd", {parameters, ""});
-    EXPECT_EQ(end.kind, Kind::kExited) << parameters;
-    EXPECT_EQ(end.code, 3) << parameters;
+    const platform::Result<ToolEnd> end = platform::Run(RequestFor(folder + "idx.cmd", parameters));
+    ASSERT_TRUE(end) << parameters;
+    EXPECT_EQ(end->how, How::kExited) << parameters;
+    EXPECT_EQ(end->code, 3) << parameters;
     const std::vector<StandInRun> runs = StandInRuns(tool);
     ASSERT_EQ(runs.size(), 1u) << parameters;
     const std::vector<std::wstring> expected =
@@ -149,11 +193,14 @@ TEST_F(Win32Run, RunAndWaitRunsACommandScriptOnItsLineAsGiven) {
   }
 }
 
-TEST_F(Win32Run, RunWithArgumentsPassesEachArgumentExactly) {
+// The words a desktop tool is given, each quoted by the C run-time's rule,
+// come back to it exactly.
+TEST_F(Win32Run, QuotedArgumentsReachTheToolExactly) {
   const std::string tool = dir_ + "my tools\\tool.exe";
   win32_test::MakeFolder(dir_ + "my tools");
   PlaceStandIn(tool);
   const bool western = GetACP() != 932;
+  const LeadBytes lead = platform::SystemTextRules().lead_bytes;
   const Words argument_lists[] = {
       {},
       {"plain", "-x", "C:\\v\\clip.mkv"},
@@ -169,14 +216,14 @@ TEST_F(Win32Run, RunWithArgumentsPassesEachArgumentExactly) {
   };
   for (const Words& arguments : argument_lists) {
     win32_test::ForgetStandInRuns(tool);
-    const ProgramEnd end = platform::RunWithArguments(tool, arguments, std::chrono::seconds(30));
-    ASSERT_EQ(end.kind, Kind::kExited);
+    const platform::Result<ToolEnd> end =
+        platform::Run(RequestFor(tool, QuotedArguments(arguments, lead)));
+    ASSERT_TRUE(end && end->how == How::kExited);
     const std::vector<StandInRun> runs = StandInRuns(tool);
     ASSERT_EQ(runs.size(), 1u);
     std::vector<std::wstring> expected;
     for (const std::string& argument : arguments) expected.push_back(WideFromAnsi(argument));
     EXPECT_TRUE(ArgumentsIn(runs[0].command_line) == expected) << runs[0].command_line;
-    EXPECT_EQ(runs[0].command_line.rfind("\"" + tool + "\"", 0), 0u) << runs[0].command_line;
   }
 }
 
@@ -190,70 +237,95 @@ int WaitForFile(const std::string& path) {
 }
 const bool kWaitForFileRole = win32_test::AddChildRole("wait-for-file", WaitForFile);
 
-TEST_F(Win32Run, RunWithArgumentsWaitsAtMostTheLimit) {
-  const std::string self = platform::win32::OwnModuleSpelledPath();
-  const std::string go = dir_ + "go";
-  const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
-                            WideFromAnsi("wait-for-file:" + go));
-  const ULONGLONG before = GetTickCount64();
-  const ProgramEnd waited = platform::RunWithArguments(self, {}, std::chrono::milliseconds(300));
-  EXPECT_EQ(waited.kind, Kind::kStillRunning);
-  EXPECT_LT(GetTickCount64() - before, 5000u);
-  win32_test::WriteFileBytes(go, "");
-  const ProgramEnd ended = platform::RunWithArguments(self, {}, std::chrono::hours(1));
-  EXPECT_EQ(ended.kind, Kind::kExited);
-  EXPECT_EQ(ended.code, 7);
-  const ProgramEnd missing =
-      platform::RunWithArguments(dir_ + "missing.exe", {"a"}, std::chrono::seconds(1));
-  EXPECT_EQ(missing.kind, Kind::kNotStarted);
-  EXPECT_EQ(missing.error.code, ERROR_FILE_NOT_FOUND);
-}
-
-// What a program writes to its standard error while it is waited for is
-// kept, as for a dialog tool that could not open its window.
-TEST_F(Win32Run, RunWithArgumentsKeepsTheStandardErrorWhereAsked) {
-  char system[MAX_PATH];
-  GetSystemDirectoryA(system, MAX_PATH);
-  const std::string cmd = std::string(system) + "\\cmd.exe";
-  std::string errors;
-  const ProgramEnd end = platform::RunWithArguments(
-      cmd, {"/c", "echo cannot open display 1>&2 & exit 1"}, std::chrono::seconds(30), &errors);
-  EXPECT_EQ(end.kind, Kind::kExited);
-  EXPECT_EQ(end.code, 1);
-  EXPECT_EQ(errors.rfind("cannot open display", 0), 0u) << errors;
-}
-
-// A notification tool that overruns is ended, and what it said is kept.
-TEST_F(Win32Run, RunWithinEndsWhatOverrunsAndKeepsTheOutput) {
-  char system[MAX_PATH];
-  GetSystemDirectoryA(system, MAX_PATH);
-  std::string output;
-  const ProgramEnd said =
-      platform::RunWithin(std::string(system) + "\\cmd.exe", {"/c", "echo (uint32 7,)"},
-                          std::chrono::seconds(30), &output);
-  EXPECT_EQ(said.kind, Kind::kExited);
-  EXPECT_EQ(output.rfind("(uint32 7,)", 0), 0u) << output;
+// A tool that overruns its limit is ended, and what it said is kept; one
+// started beside runs until it is finished or dropped.
+TEST_F(Win32Run, ALimitEndsWhatOverrunsAndAStartedToolIsNeverLeftBehind) {
+  RunRequest said = RequestFor(CommandInterpreter(), "/c echo (uint32 7,)");
+  said.output = StreamUse::kKeep;
+  said.limit = std::chrono::seconds(30);
+  const platform::Result<ToolEnd> answered = platform::Run(said);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->how, How::kExited);
+  EXPECT_EQ(answered->output.rfind("(uint32 7,)", 0), 0u) << answered->output;
 
   const std::string self = platform::win32::OwnModuleSpelledPath();
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
                             WideFromAnsi("wait-for-file:" + dir_ + "never"));
-  const ULONGLONG before = GetTickCount64();
-  const ProgramEnd overran = platform::RunWithin(self, {}, std::chrono::milliseconds(300));
-  EXPECT_EQ(overran.kind, Kind::kStillRunning);
-  EXPECT_LT(GetTickCount64() - before, 5000u);
-
-  std::unique_ptr<platform::BackgroundProgram> beside =
-      platform::BackgroundProgram::Start(self, {});
+  for (const StreamUse output : {StreamUse::kOwn, StreamUse::kKeep}) {
+    RunRequest overrun = RequestFor(self);
+    overrun.output = output;
+    overrun.limit = std::chrono::milliseconds(300);
+    const ULONGLONG before = GetTickCount64();
+    const platform::Result<ToolEnd> ended = platform::Run(overrun);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->how, How::kEndedAtLimit);
+    EXPECT_LT(GetTickCount64() - before, 5000u);
+  }
+  platform::Result<platform::StartedTool> beside = platform::Start(RequestFor(self));
   ASSERT_TRUE(beside);
   EXPECT_TRUE(beside->Running());
-  beside->Finish(std::chrono::milliseconds(200));
+  const platform::Result<ToolEnd> finished = beside->Finish(std::chrono::milliseconds(200));
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->how, How::kEndedAtLimit);
   EXPECT_FALSE(beside->Running());
-  EXPECT_FALSE(platform::BackgroundProgram::Start(dir_ + "missing.exe", {}));
+  EXPECT_FALSE(platform::Start(RequestFor(dir_ + "missing.exe")));
+}
+
+TEST_F(Win32Run, AToolThatEndsWithinItsLimitGivesItsExitCode) {
+  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string go = dir_ + "go";
+  win32_test::WriteFileBytes(go, "");
+  const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
+                            WideFromAnsi("wait-for-file:" + go));
+  RunRequest request = RequestFor(self);
+  request.limit = std::chrono::hours(1);
+  const platform::Result<ToolEnd> ended = platform::Run(request);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->how, How::kExited);
+  EXPECT_EQ(ended->code, 7);
+}
+
+// What a tool writes is kept where asked (a dialog tool that could not open
+// its window says so on its standard error), or heard as it comes, each
+// stream by itself.
+TEST_F(Win32Run, AToolsStreamsAreKeptOrHeard) {
+  const std::string says = "/c echo out& echo cannot open display 1>&2& exit 1";
+  RunRequest kept = RequestFor(CommandInterpreter(), says);
+  kept.errors = StreamUse::kKeep;
+  const platform::Result<ToolEnd> end = platform::Run(kept);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 1);
+  EXPECT_EQ(end->errors.rfind("cannot open display", 0), 0u) << end->errors;
+  EXPECT_EQ(end->output, "") << "not caught";
+
+  Recorder recorder;
+  RunRequest heard = RequestFor(CommandInterpreter(), says);
+  heard.output = heard.errors = StreamUse::kPassOnAndHear;
+  heard.hearing = &recorder;
+  const platform::Result<ToolEnd> heard_end = platform::Run(heard);
+  ASSERT_TRUE(heard_end);
+  EXPECT_EQ(heard_end->code, 1);
+  EXPECT_EQ(recorder.output, "out\r\n");
+  EXPECT_EQ(recorder.errors.rfind("cannot open display", 0), 0u) << recorder.errors;
+}
+
+// Work beside the run gets its turn while the tool's pipes are open.
+TEST_F(Win32Run, TheHearingIsCalledMeanwhileWhileAPipeIsOpen) {
+  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
+                            WideFromAnsi("wait-for-file:" + dir_ + "never"));
+  Recorder recorder;
+  RunRequest request = RequestFor(self);
+  request.errors = StreamUse::kPassOnAndHear;
+  request.hearing = &recorder;
+  request.limit = std::chrono::milliseconds(600);
+  EXPECT_TRUE(platform::Run(request));
+  EXPECT_GE(recorder.meanwhile, 3);
 }
 
 // The AVI wrapper, by its full path and through a command script that the
 // shell runs and that runs the real wrapper beside itself.
-TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
+TEST_F(Win32Run, AToolThatOutlivesThisProgramStartsThroughTheShellMinimisedInItsFolder) {
   std::string video = "C:\\my videos\\clip.mkv";
   if (GetACP() == 1252)
     video =
@@ -269,9 +341,13 @@ TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
     PlaceStandIn(tools + "wrapper.exe");
     win32_test::WriteFileBytes(tools + "wrap.cmd", "@\"%~dp0wrapper.exe\" %*\r\n");
 
-    platform::SystemError error;
-    EXPECT_TRUE(platform::StartDetached(tools + started, {parameters, ""}, other, &error))
-        << started;
+    RunRequest request = RequestFor(tools + started, parameters);
+    request.folder = other;
+    request.show = platform::Show::kMinimised;
+    request.lifetime = platform::Lifetime::kOutlivesThisProgram;
+    platform::Result<platform::StartedTool> start = platform::Start(request);
+    ASSERT_TRUE(start) << started;
+    EXPECT_FALSE(start->Running()) << "not followed";
     ASSERT_TRUE(win32_test::WaitForStandInRuns(tools + "wrapper.exe", 1)) << started;
     const StandInRun run = StandInRuns(tools + "wrapper.exe").at(0);
     std::vector<std::wstring> expected;
@@ -285,26 +361,26 @@ TEST_F(Win32Run, StartDetachedStartsMinimisedInTheGivenFolder) {
   }
 }
 
-TEST_F(Win32Run, StartDetachedTakesEmptyParameters) {
-  PlaceStandIn(dir_ + "wrapper.exe");
-  platform::SystemError error;
-  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", {"", ""}, dir_, &error));
-  ASSERT_TRUE(win32_test::WaitForStandInRuns(dir_ + "wrapper.exe", 1));
-  const StandInRun run = StandInRuns(dir_ + "wrapper.exe").at(0);
-  EXPECT_EQ(ArgumentsIn(run.command_line), std::vector<std::wstring>{}) << run.command_line;
-}
-
-TEST_F(Win32Run, StartDetachedIsFalseForAProgramThatIsNotThere) {
+TEST_F(Win32Run, AStartThroughTheShellTakesEmptyParametersAndFailsWhereNothingIsThere) {
   PlaceStandIn(dir_ + "wrapper.exe");
   win32_test::MakeFolder(dir_ + "empty");
-  platform::SystemError error;
-  EXPECT_FALSE(platform::StartDetached(dir_ + "empty\\wrapper.exe", {"-i x", ""}, dir_, &error));
-  EXPECT_EQ(error.code, ERROR_FILE_NOT_FOUND);
+  const auto shell_start = [this](const std::string& path, const std::string& parameters) {
+    RunRequest request = RequestFor(path, parameters);
+    request.folder = dir_;
+    request.lifetime = platform::Lifetime::kOutlivesThisProgram;
+    return platform::Start(request);
+  };
+  const platform::Result<platform::StartedTool> missing =
+      shell_start(dir_ + "empty\\wrapper.exe", "-i x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().reason.code, ERROR_FILE_NOT_FOUND);
   // A start that works, afterwards: once it has recorded its run, a tool
   // started wrongly before it would have recorded its own.
-  EXPECT_TRUE(platform::StartDetached(dir_ + "wrapper.exe", {"-i marker", ""}, dir_, &error));
+  EXPECT_TRUE(shell_start(dir_ + "wrapper.exe", ""));
   ASSERT_TRUE(win32_test::WaitForStandInRuns(dir_ + "wrapper.exe", 1));
-  EXPECT_EQ(StandInRuns(dir_ + "wrapper.exe").size(), 1u);
+  const std::vector<StandInRun> runs = StandInRuns(dir_ + "wrapper.exe");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(ArgumentsIn(runs[0].command_line), std::vector<std::wstring>{}) << runs[0].command_line;
 }
 
 // Only a program is started directly; the shell hands every other file to
@@ -359,10 +435,11 @@ TEST_F(Win32Run, IsStartableFileIsAnExistingFileThatIsNoFolder) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::IsStartableFile(c.path), c.startable) << c.path;
+  EXPECT_TRUE(platform::ToolsKeepTheirOwnConsole());
 }
 
 // As the shell reads PATH: quotes group a folder and are no part of it.
-TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
+TEST_F(Win32Run, SearchPathFoldersArePathUnquoted) {
   const std::wstring unspellable = WideFromAnsi(dir_) + L"F\u0151lder \u0416";
   ASSERT_TRUE(CreateDirectoryW(unspellable.c_str(), nullptr));
   WIN32_FIND_DATAW found;
@@ -386,7 +463,7 @@ TEST_F(Win32Run, ProgramSearchPathIsPathUnquoted) {
   };
   for (const auto& c : cases) {
     const ScopedVariable path(L"PATH", c.path);
-    EXPECT_EQ(platform::ProgramSearchPath(), c.folders);
+    EXPECT_EQ(platform::SearchPathFolders(), c.folders);
   }
 }
 
@@ -409,27 +486,27 @@ class AppPathsKey {
   std::wstring key_;
 };
 
-TEST_F(Win32Run, RegisteredProgramIsTheAppPathsEntry) {
+TEST_F(Win32Run, RegisteredToolIsTheAppPathsEntry) {
   const std::string name = "platform-test-" + std::to_string(GetCurrentProcessId()) + ".exe";
   const std::wstring tools = WideFromAnsi(dir_) + L"T\u0151ols";
   ASSERT_TRUE(CreateDirectoryW(tools.c_str(), nullptr));
   const std::string spelled = platform::win32::AnsiPathOf(tools).value_or("?") + "\\" + name;
   PlaceStandIn(spelled);
   const std::wstring tool = tools + L"\\" + WideFromAnsi(name);
-  EXPECT_EQ(platform::RegisteredProgram(name), "");
+  EXPECT_EQ(platform::RegisteredTool(name), std::nullopt);
   {
     const AppPathsKey machine(HKEY_LOCAL_MACHINE, name, REG_SZ,
                               L"C:\\machine\\" + WideFromAnsi(name));
-    EXPECT_EQ(platform::RegisteredProgram(name), "C:\\machine\\" + name);
+    EXPECT_EQ(platform::RegisteredTool(name), "C:\\machine\\" + name);
     const AppPathsKey user(HKEY_CURRENT_USER, name, REG_SZ, L"\"" + tool + L"\"");
-    EXPECT_EQ(platform::RegisteredProgram(name), spelled) << "the user's own comes first";
+    EXPECT_EQ(platform::RegisteredTool(name), spelled) << "the user's own comes first";
   }
   const ScopedVariable folder(L"PLATFORM_TEST_FOLDER", WideFromAnsi(dir_));
   const AppPathsKey expanded(HKEY_CURRENT_USER, name, REG_EXPAND_SZ,
                              L"%PLATFORM_TEST_FOLDER%" + WideFromAnsi(name));
-  EXPECT_EQ(platform::RegisteredProgram(name), dir_ + name);
-  EXPECT_EQ(platform::RegisteredProgram("platform-test-unregistered.exe"), "");
-  EXPECT_EQ(platform::RegisteredProgram(""), "");
+  EXPECT_EQ(platform::RegisteredTool(name), dir_ + name);
+  EXPECT_EQ(platform::RegisteredTool("platform-test-unregistered.exe"), std::nullopt);
+  EXPECT_EQ(platform::RegisteredTool(""), std::nullopt);
 }
 
 // A program in the current directory is found by neither: Windows itself
@@ -442,10 +519,10 @@ TEST_F(Win32Run, NeitherLooksInTheCurrentDirectory) {
   GetCurrentDirectoryA(sizeof previous, previous);
   ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
   const ScopedVariable path(L"PATH", L"C:\\windows\\system32");
-  const std::string registered = platform::RegisteredProgram(name);
-  const Words search_path = platform::ProgramSearchPath();
+  const std::optional<std::string> registered = platform::RegisteredTool(name);
+  const Words search_path = platform::SearchPathFolders();
   SetCurrentDirectoryA(previous);
-  EXPECT_EQ(registered, "");
+  EXPECT_EQ(registered, std::nullopt);
   EXPECT_EQ(search_path, Words{"C:\\windows\\system32"});
 }
 

@@ -1,4 +1,4 @@
-#include "system/desktop_display.h"
+#include "system/desktop.h"
 
 #include <cstdint>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "system/desktop_display.h"
+#include "system/desktop.h"
 #include "tests/posix/display_server.h"
 #include "tests/posix/failing_calls.h"
 #include "tests/posix/scratch_folder.h"

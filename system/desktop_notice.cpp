@@ -1,18 +1,21 @@
-#include "system/desktop_notice.h"
-
 #include <chrono>
 #include <vector>
 
 #include "platform/processes.h"
 #include "platform/text_rules.h"
-#include "system/tool_lookup.h"
+#include "system/desktop.h"
+#include "system/tools.h"
+#include "text/command_line.h"
 
 namespace {
 
-using platform::ProgramEnd;
+using Clock = std::chrono::steady_clock;
 
 // A notification tool that has not answered by then never will.
 constexpr std::chrono::milliseconds kToolPatience{3000};
+// A few changes a second are all a person reads; more only keep the
+// server and this program busy.
+constexpr std::chrono::milliseconds kShowInterval{300};
 
 constexpr char kServer[] = "org.freedesktop.Notifications";
 constexpr char kServerObject[] = "/org/freedesktop/Notifications";
@@ -43,90 +46,163 @@ std::vector<std::string> GdbusCall(const std::string& method) {
           "--object-path", kServerObject, "--method", std::string(kServer) + "." + method};
 }
 
-}  // namespace
-
-void DesktopNotice::Show(const NoticeText& text, bool final) {
-  while (way_ != Way::kNone) {
-    bool shown = false;
-    switch (way_) {
-      case Way::kGdbus:
-        shown = WithGdbus(text, final);
-        break;
-      case Way::kNotifySend:
-        shown = WithNotifySend(text, final);
-        break;
-      case Way::kZenity:
-        // It cannot replace what it shows: only the last word.
-        if (!final) return;
-        shown = WithZenity(text);
-        break;
-      case Way::kNone:
-        return;
-    }
-    if (shown) return;
-    way_ = hung_ ? Way::kNone : static_cast<Way>(static_cast<int>(way_) + 1);
-  }
-}
-
-bool DesktopNotice::Ran(const std::string& name, const std::vector<std::string>& words,
-                        std::string* output) {
-  const std::optional<std::string> path = FindOnSearchPath(name, syntax_);
-  if (!path) return false;
-  const ProgramEnd end = platform::RunWithin(*path, words, kToolPatience, output);
-  if (end.kind == ProgramEnd::Kind::kStillRunning) hung_ = true;
-  return end.kind == ProgramEnd::Kind::kExited && end.code == 0;
-}
-
-bool DesktopNotice::WithGdbus(const NoticeText& text, bool final) {
-  std::string output;
-  if (!capabilities_known_) {
-    if (!Ran("gdbus", GdbusCall("GetCapabilities"), &output)) return false;
-    reads_markup_ = output.find("'body-markup'") != std::string::npos;
-    capabilities_known_ = true;
-    output.clear();
-  }
+std::vector<std::string> GdbusNotify(const NoticeText& text, bool final, std::uint32_t id,
+                                     bool reads_markup) {
   const std::string body = platform::Utf8Of(text.body);
   std::vector<std::string> words = GdbusCall("Notify");
   const std::vector<std::string> arguments = {
       GVariantString(kAppName),
-      "uint32 " + std::to_string(id_),
+      "uint32 " + std::to_string(id),
       "''",
       GVariantString(platform::Utf8Of(text.summary)),
-      GVariantString(reads_markup_ ? MarkupEscaped(body) : body),
+      GVariantString(reads_markup ? MarkupEscaped(body) : body),
       "@as []",
       text.value ? "{'value': <int32 " + std::to_string(*text.value) + ">}" : "@a{sv} {}",
       Stays(text, final) ? "int32 0" : "int32 -1",
   };
   words.insert(words.end(), arguments.begin(), arguments.end());
-  if (!Ran("gdbus", words, &output)) return false;
-  const std::uint32_t id = IdIn(output, "uint32 ");
-  if (id == 0) return false;
-  id_ = id;
-  return true;
+  return words;
 }
 
-bool DesktopNotice::WithNotifySend(const NoticeText& text, bool final) {
+std::vector<std::string> NotifySend(const NoticeText& text, bool final, std::uint32_t id) {
   // Whether the server reads markup cannot be asked here; most do.
   std::vector<std::string> words = {std::string("--app-name=") + kAppName, "--print-id"};
-  if (id_ != 0) words.push_back("--replace-id=" + std::to_string(id_));
+  if (id != 0) words.push_back("--replace-id=" + std::to_string(id));
   if (text.value) words.push_back("--hint=int:value:" + std::to_string(*text.value));
   if (Stays(text, final)) words.push_back("--expire-time=0");
   words.push_back("--");
   words.push_back(platform::Utf8Of(text.summary));
   // It reads C escapes in the body (not in the summary), as zenity does.
   words.push_back(BackslashesEscaped(MarkupEscaped(platform::Utf8Of(text.body))));
-  std::string output;
-  if (!Ran("notify-send", words, &output)) return false;
-  const std::uint32_t id = IdIn(output, "");
-  if (id == 0) return false;
-  id_ = id;
-  return true;
+  return words;
 }
 
-bool DesktopNotice::WithZenity(const NoticeText& text) {
+std::vector<std::string> ZenityNotification(const NoticeText& text) {
   // zenity takes the first line as the summary, the rest as a body that
   // the server may read as markup, and reads C escapes in all of it.
   const std::string shown =
       platform::Utf8Of(text.summary) + "\n" + MarkupEscaped(platform::Utf8Of(text.body));
-  return Ran("zenity", {"--notification", "--text=" + BackslashesEscaped(shown)}, nullptr);
+  return {"--notification", "--text=" + BackslashesEscaped(shown)};
+}
+
+}  // namespace
+
+void DesktopNotice::Offer(const NoticeText& text) {
+  waiting_ = Show{text, false};
+  KeepUp();
+}
+
+void DesktopNotice::KeepUp() {
+  if (tool_) {
+    // One past its patience is ended by a Finish that waits no more.
+    if (tool_->Running() && Clock::now() - tool_started_ < kToolPatience) return;
+    Took(tool_->Finish(std::chrono::milliseconds(0)));
+    if (tool_) return;  // the show goes on with its next tool
+  }
+  if (!waiting_ || showing_) return;
+  const auto now = Clock::now();
+  if (last_show_ && now - *last_show_ < kShowInterval) return;
+  showing_ = std::move(waiting_);
+  waiting_.reset();
+  last_show_ = now;
+  StartTool();
+}
+
+void DesktopNotice::ShowNow(const NoticeText& text, bool final) {
+  const auto finish_the_show = [this] {
+    while (tool_) {
+      const auto left = kToolPatience - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            Clock::now() - tool_started_);
+      Took(tool_->Finish(std::max(left, std::chrono::milliseconds(0))));
+    }
+  };
+  finish_the_show();
+  // What waited is older than text.
+  waiting_.reset();
+  showing_ = Show{text, final};
+  last_show_ = Clock::now();
+  StartTool();
+  finish_the_show();
+}
+
+void DesktopNotice::StartTool() {
+  while (showing_) {
+    const Show& show = *showing_;
+    bool started = false;
+    switch (way_) {
+      case Way::kGdbus:
+        started =
+            Started("gdbus",
+                    capabilities_known_ ? GdbusNotify(show.text, show.final, id_, reads_markup_)
+                                        : GdbusCall("GetCapabilities"),
+                    true);
+        break;
+      case Way::kNotifySend:
+        started = Started("notify-send", NotifySend(show.text, show.final, id_), true);
+        break;
+      case Way::kZenity:
+        // It cannot replace what it shows: only the last word.
+        if (!show.final) {
+          showing_.reset();
+          return;
+        }
+        started = Started("zenity", ZenityNotification(show.text), false);
+        break;
+      case Way::kNone:
+        showing_.reset();
+        return;
+    }
+    if (started) return;
+    NextWay();
+  }
+}
+
+void DesktopNotice::Took(const platform::Result<platform::ToolEnd>& end) {
+  tool_.reset();
+  if (end && end->how == platform::ToolEnd::How::kEndedAtLimit) hung_ = true;
+  const bool answered = end && end->how == platform::ToolEnd::How::kExited && end->code == 0;
+  if (answered) {
+    switch (way_) {
+      case Way::kGdbus:
+        if (!capabilities_known_) {
+          reads_markup_ = end->output.find("'body-markup'") != std::string::npos;
+          capabilities_known_ = true;
+          StartTool();  // the show itself, now that its form is known
+          return;
+        }
+        [[fallthrough]];
+      case Way::kNotifySend:
+        if (const std::uint32_t id = IdIn(end->output, way_ == Way::kGdbus ? "uint32 " : "")) {
+          id_ = id;
+          showing_.reset();
+          return;
+        }
+        break;
+      case Way::kZenity:
+      case Way::kNone:
+        showing_.reset();
+        return;
+    }
+  }
+  NextWay();
+  StartTool();
+}
+
+bool DesktopNotice::Started(const std::string& name, const std::vector<std::string>& words,
+                            bool keep_output) {
+  const std::optional<std::string> path = FindOnSearchPath(name, syntax_);
+  if (!path) return false;
+  platform::RunRequest request;
+  request.path = *path;
+  request.command = {words, QuotedArguments(words)};
+  if (keep_output) request.output = platform::StreamUse::kKeep;
+  platform::Result<platform::StartedTool> started = platform::Start(request);
+  if (!started) return false;
+  tool_.emplace(std::move(*started));
+  tool_started_ = Clock::now();
+  return true;
+}
+
+void DesktopNotice::NextWay() {
+  way_ = hung_ || way_ == Way::kNone ? Way::kNone : static_cast<Way>(static_cast<int>(way_) + 1);
 }

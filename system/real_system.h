@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "system/desktop_notice.h"
+#include "platform/processes.h"
+#include "system/desktop.h"
 #include "system/event_log.h"
 #include "system/file_system.h"
-#include "system/process_launcher.h"
 #include "system/startup.h"
 #include "system/turns.h"
 #include "system/user_interface.h"
@@ -36,19 +36,6 @@ class RealFileSystem : public FileSystem {
   TextRules rules_;
 };
 
-class RealProcessLauncher : public ProcessLauncher {
- public:
-  explicit RealProcessLauncher(const PathSyntax& syntax) : syntax_(syntax) {}
-  ProgramEnd RunAndWait(const std::string& program, const ToolParameters& parameters) override;
-  ProgramEnd RunAndWatch(const std::string& program, const ToolParameters& parameters, bool output,
-                         const platform::OutputWatcher& watcher) override;
-  StartResult Start(const std::string& program, const ToolParameters& parameters,
-                    const std::string& directory, SystemError* error) override;
-
- private:
-  PathSyntax syntax_;
-};
-
 class RealUserInterface : public UserInterface {
  public:
   explicit RealUserInterface(const PathSyntax& syntax);
@@ -58,8 +45,8 @@ class RealUserInterface : public UserInterface {
   void ShowNotice(const std::string& caption, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
   void SignalFailure(const std::string& reason) override;
-  bool FollowsProgress() override;
   void ShowProgress(const std::string& video, std::optional<int> percent) override;
+  void KeepUp() override;
   void ShowWaiting(std::size_t videos) override;
   void Finish() override;
 
@@ -68,17 +55,15 @@ class RealUserInterface : public UserInterface {
   // display; asked once.
   bool OnTheDesktop();
   void StartBellSound();
-  // Shows the notice's state now, or, unless now, only where it was not
-  // shown in the last moments.
-  void ShowOnTheDesktop(bool now);
+  // The start's notice as it stands, offered to the desktop.
+  void Offer();
 
   PathSyntax syntax_;
   std::optional<bool> on_the_desktop_;
   std::unique_ptr<DesktopNotice> notice_;
   NoticeState notice_state_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point last_shown_;
-  std::unique_ptr<platform::BackgroundProgram> sound_;
+  bool offered_ = false;  // the notice was offered or shown
+  std::unique_ptr<platform::StartedTool> sound_;
 };
 
 class RealStartup : public Startup {

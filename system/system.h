@@ -2,7 +2,7 @@
 
 #include "system/event_log.h"
 #include "system/file_system.h"
-#include "system/process_launcher.h"
+#include "system/tools.h"
 #include "system/turns.h"
 #include "system/user_interface.h"
 #include "text/text_rules.h"
@@ -11,7 +11,7 @@
 // ones (system/real_system.h); tests hand in fakes.
 struct System {
   FileSystem& files;
-  ProcessLauncher& processes;
+  Tools& tools;
   UserInterface& ui;
   const TextRules& text;
   EventLog& log;

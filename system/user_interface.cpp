@@ -15,24 +15,21 @@
 #include "platform/processes.h"
 #include "platform/terminal.h"
 #include "platform/text_rules.h"
-#include "system/desktop_display.h"
-#include "system/desktop_notice.h"
+#include "system/desktop.h"
 #include "system/real_system.h"
-#include "system/tool_lookup.h"
+#include "system/tools.h"
+#include "text/command_line.h"
 #include "text/text_ops.h"
 
 namespace {
 
-using platform::ProgramEnd;
+using platform::ToolEnd;
 
 // The desktop's bell sound, where the freedesktop sound theme is installed.
 constexpr char kBellSoundFile[] = "/usr/share/sounds/freedesktop/stereo/bell.oga";
-// A dialog waits for the user as long as it takes.
-constexpr std::chrono::milliseconds kNoLimit = std::chrono::hours(24 * 365);
-// A bell sound still playing when the start is over is ended after this.
+// A bell sound rings for a second or two: one still playing when the start
+// is over is ended after this.
 constexpr std::chrono::milliseconds kSoundPatience{3000};
-// The notification changes at most this often while an indexer runs.
-constexpr std::chrono::milliseconds kProgressInterval{300};
 
 enum class Answer { kYes, kNo, kNotShown };
 
@@ -52,16 +49,22 @@ bool IsYes(std::string answer) {
   return answer == "j" || answer == "ja" || answer == "y" || answer == "yes";
 }
 
-// A desktop tool of that name, found on the search path, run with exactly
-// these words; its end, or "not started" when there is no such tool or no
-// desktop whose display it could open.
-ProgramEnd RunDesktopTool(const std::string& name, const std::vector<std::string>& words,
-                          std::chrono::milliseconds limit, const PathSyntax& syntax,
-                          std::string* errors = nullptr) {
-  if (!DesktopDisplayReachable()) return ProgramEnd::NotStarted({});
+// A dialog tool of that name, found on the search path, run with exactly
+// these words and waited for as long as the user takes; its end, its
+// standard error kept, or nullopt when there is no such tool, no desktop
+// whose display it could open, or it could not start.
+std::optional<ToolEnd> RunDialogTool(const std::string& name, const std::vector<std::string>& words,
+                                     const PathSyntax& syntax) {
+  if (!DesktopDisplayReachable()) return std::nullopt;
   const std::optional<std::string> path = FindOnSearchPath(name, syntax);
-  if (!path) return ProgramEnd::NotStarted({});
-  return platform::RunWithArguments(*path, words, limit, errors);
+  if (!path) return std::nullopt;
+  platform::RunRequest request;
+  request.path = *path;
+  request.command = {words, QuotedArguments(words)};
+  request.errors = platform::StreamUse::kKeep;
+  platform::Result<ToolEnd> end = platform::Run(request);
+  if (!end) return std::nullopt;
+  return std::move(*end);
 }
 
 // Whether a dialog tool said that it could not open the display (GTK's
@@ -77,11 +80,11 @@ bool CouldNotOpenTheDisplay(const std::string& errors) {
 // A dialog tool answers 0 for Yes (or OK) and 1 for No (or closed); any
 // other end, a crash included, or a 1 that came with word of a display it
 // could not open, means it could not show the dialog.
-Answer AnswerOf(const ProgramEnd& end, const std::string& errors) {
-  if (end.kind != ProgramEnd::Kind::kExited) return Answer::kNotShown;
-  if (CouldNotOpenTheDisplay(errors)) return Answer::kNotShown;
-  if (end.code == 0) return Answer::kYes;
-  if (end.code == 1) return Answer::kNo;
+Answer AnswerOf(const std::optional<ToolEnd>& end) {
+  if (!end || end->how != ToolEnd::How::kExited) return Answer::kNotShown;
+  if (CouldNotOpenTheDisplay(end->errors)) return Answer::kNotShown;
+  if (end->code == 0) return Answer::kYes;
+  if (end->code == 1) return Answer::kNo;
   return Answer::kNotShown;
 }
 
@@ -112,13 +115,10 @@ Answer WithZenity(const Message& m) {
   if (m.question) words.insert(words.end(), {"--ok-label=Ja", "--cancel-label=Nein"});
   words.push_back("--title=" + m.caption);
   words.push_back("--text=" + WithLineFeeds(m.text));
-  std::string errors;
-  const ProgramEnd end = RunDesktopTool("zenity", words, kNoLimit, m.syntax, &errors);
-  return AnswerOf(end, errors);
+  return AnswerOf(RunDialogTool("zenity", words, m.syntax));
 }
 
 Answer WithKdialog(const Message& m) {
-  std::string errors;
   std::vector<std::string> words = {"--title", m.caption};
   if (m.question) {
     words.insert(words.end(), {"--yes-label", "Ja", "--no-label", "Nein", "--yesno"});
@@ -126,8 +126,7 @@ Answer WithKdialog(const Message& m) {
     words.push_back("--msgbox");
   }
   words.push_back(WithLineFeeds(m.text));
-  const ProgramEnd end = RunDesktopTool("kdialog", words, kNoLimit, m.syntax, &errors);
-  return AnswerOf(end, errors);
+  return AnswerOf(RunDialogTool("kdialog", words, m.syntax));
 }
 
 // The last way: no one could be asked, so say what was not asked; a
@@ -182,13 +181,20 @@ void RealUserInterface::StartBellSound() {
   // One bell at a time: a failure that comes while it rings adds none.
   if (sound_ && sound_->Running()) return;
   sound_.reset();
+  const auto start = [](const std::string& path, const std::string& word) {
+    platform::RunRequest request;
+    request.path = path;
+    request.command = {{word}, QuotedArguments({word})};
+    platform::Result<platform::StartedTool> started = platform::Start(request);
+    return started ? std::make_unique<platform::StartedTool>(std::move(*started)) : nullptr;
+  };
   if (const std::optional<std::string> canberra = FindOnSearchPath("canberra-gtk-play", syntax_)) {
-    sound_ = platform::BackgroundProgram::Start(*canberra, {"--id=bell"});
+    sound_ = start(*canberra, "--id=bell");
     if (sound_) return;
   }
   if (!platform::IsExistingFile(kBellSoundFile)) return;
   if (const std::optional<std::string> paplay = FindOnSearchPath("paplay", syntax_))
-    sound_ = platform::BackgroundProgram::Start(*paplay, {kBellSoundFile});
+    sound_ = start(*paplay, kBellSoundFile);
 }
 
 void RealUserInterface::SignalFailure(const std::string& reason) {
@@ -198,43 +204,42 @@ void RealUserInterface::SignalFailure(const std::string& reason) {
   if (!OnTheDesktop()) return;
   StartBellSound();
   notice_state_.failures.push_back(reason.empty() ? std::string("failed") : reason);
-  ShowOnTheDesktop(true);
+  Offer();
 }
-
-bool RealUserInterface::FollowsProgress() { return OnTheDesktop(); }
 
 void RealUserInterface::ShowProgress(const std::string& video, std::optional<int> percent) {
   if (!OnTheDesktop()) return;
   const std::string name = FileNameOf(video, syntax_);
-  const bool another = name != notice_state_.indexing;
-  if (!another && percent == notice_state_.percent) return;
+  if (name == notice_state_.indexing && percent == notice_state_.percent) return;
   notice_state_.indexing = name;
   notice_state_.percent = percent;
   notice_state_.waiting_videos = 0;
-  ShowOnTheDesktop(another);
+  Offer();
+}
+
+void RealUserInterface::KeepUp() {
+  if (notice_) notice_->KeepUp();
 }
 
 void RealUserInterface::ShowWaiting(std::size_t videos) {
   if (!OnTheDesktop()) return;
   notice_state_.waiting_videos = videos;
-  ShowOnTheDesktop(true);
+  offered_ = true;
+  notice_->ShowNow(NoticeTextOf(notice_state_), false);
 }
 
-void RealUserInterface::ShowOnTheDesktop(bool now) {
-  const auto time = std::chrono::steady_clock::now();
-  if (!now && shown_ && time - last_shown_ < kProgressInterval) return;
-  notice_->Show(NoticeTextOf(notice_state_), false);
-  shown_ = true;
-  last_shown_ = std::chrono::steady_clock::now();
+void RealUserInterface::Offer() {
+  offered_ = true;
+  notice_->Offer(NoticeTextOf(notice_state_));
 }
 
 void RealUserInterface::Finish() {
-  if (on_the_desktop_.value_or(false) && shown_) {
+  if (on_the_desktop_.value_or(false) && offered_) {
     notice_state_.finished = true;
-    notice_->Show(NoticeTextOf(notice_state_), true);
+    notice_->ShowNow(NoticeTextOf(notice_state_), true);
   }
   // The bell may ring out, but no player of it outlives the program.
-  if (sound_) sound_->Finish(kSoundPatience);
+  if (sound_) (void)sound_->Finish(kSoundPatience);
   sound_.reset();
 }
 

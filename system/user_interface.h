@@ -17,19 +17,22 @@ class UserInterface {
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
   // The one signal of a failure: the system's default beep, which returns
-  // at once. reason, one line spelled as platform::ExactSpellingOf spells
-  // text (so that it names every file exactly), says what failed for
-  // whoever looks; it is never shown in a window of its own.
+  // at once (on a desktop, the start's notification tells of it too). reason, one line spelled as
+  // platform::ExactSpellingOf spells text (so that it names every file exactly), says what failed
+  // for whoever looks; it is never shown in a window of its own.
   virtual void SignalFailure(const std::string& reason) = 0;
 
-  // Whether the indexer's progress is shown while it runs (a desktop
-  // without a terminal: a terminal shows the indexer's own output).
-  virtual bool FollowsProgress() = 0;
   // The video being indexed, and its indexer's last percentage where it
-  // printed one; shown only where FollowsProgress(), at most a few times a
-  // second.
+  // printed one: shown on a desktop without a terminal (a terminal shows
+  // the indexer's own output), a few times a second at most, the newest
+  // late rather than never. Returns at once.
   virtual void ShowProgress(const std::string& video, std::optional<int> percent) = 0;
-  // The start waits for another start's indexer, with videos still to do.
+  // Time for what the interface does beside the start (a notification
+  // tool under way), a few times a second while an indexer runs. Returns
+  // at once.
+  virtual void KeepUp() = 0;
+  // The start waits for another start's indexer, with videos still to do;
+  // shown before this returns, as nothing keeps up while the start waits.
   virtual void ShowWaiting(std::size_t videos) = 0;
   // The start has done all it will: where anything was shown on the
   // desktop, it now gives the outcome, done or the failures.

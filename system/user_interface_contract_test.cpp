@@ -23,6 +23,12 @@ class FakeUserWorld : public UserWorld {
     if (action == UserAction::kNotice) ui.ShowNotice(caption, text);
     if (action == UserAction::kQuestion) saw.answer = ui.AskYesNo(caption, text);
     if (action == UserAction::kFailure) ui.SignalFailure(text);
+    if (action == UserAction::kProgress) {
+      ui.ShowProgress(text, 42);
+      ui.KeepUp();
+      ui.ShowWaiting(2);
+      ui.Finish();
+    }
     auto lines = [](std::string shown) {
       std::replace(shown.begin(), shown.end(), '\r', '\n');
       return shown;
@@ -81,6 +87,16 @@ TEST_P(UserInterfaceContract, AFailureIsOneBeepWithItsReasonAndNoBox) {
   if (saw.reasons_readable) {
     EXPECT_EQ(saw.reasons, std::vector<std::string>{reason});
   }
+}
+
+// Progress is shown only on a desktop without a terminal: elsewhere the
+// indexer's own output, or its window, shows it. Nothing to close, nothing
+// heard, and the calls return.
+TEST_P(UserInterfaceContract, ProgressAndWaitingShowNoBoxAndGiveNoBeep) {
+  const UserSaw saw = world_->Run(UserAction::kProgress, "", "C:\\v\\a b.mkv", false);
+  EXPECT_EQ(saw.boxes, std::vector<Box>{});
+  EXPECT_TRUE(saw.beeps <= 0) << saw.beeps;
+  EXPECT_EQ(saw.reasons, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

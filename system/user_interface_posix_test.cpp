@@ -307,27 +307,11 @@ TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   }
 }
 
-// Waiting, then indexing: each a change of the one notification; a
-// percentage that comes within moments of the last change waits for a
-// later one, and the end says "done".
-TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondAtMost) {
-  AddTool("gdbus",
-          "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; *) echo '(uint32 3,)';; esac");
-  const Outcome outcome = InDesktopChild([] {
-    RealUserInterface ui(kPosixPaths);
-    if (!ui.FollowsProgress()) return 1;
-    ui.ShowWaiting(2);
-    ui.ShowProgress("/v/a b.mkv", std::nullopt);
-    ui.ShowProgress("/v/a b.mkv", 10);  // within moments of the last: not shown
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ui.ShowProgress("/v/a b.mkv", 20);
-    ui.ShowProgress("/v/a b.mkv", 20);  // no change
-    ui.Finish();
-    return 0;
-  });
-  EXPECT_EQ(outcome.result, 0);
-  std::vector<std::string> shown;  // id, body and hints of each Notify
-  std::istringstream log(outcome.log);
+// The Notify calls in a log of gdbus runs: the id replaced, the body and
+// the hints of each.
+std::vector<std::string> NotifyCalls(const std::string& log_text) {
+  std::vector<std::string> shown;
+  std::istringstream log(log_text);
   for (std::string line; std::getline(log, line);) {
     // gdbus [call] ... [Notify] [app] [id] [icon] [summary] [body] [actions] [hints] [timeout]
     std::vector<std::string> words;
@@ -339,12 +323,74 @@ TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondA
     if (words.size() == 16 && words[7] == "org.freedesktop.Notifications.Notify")
       shown.push_back(words[9] + " " + words[12] + " " + words[14]);
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "uint32 0 'waits for its turn, 2 videos' @a{sv} {}",
-                       "uint32 3 'indexing a b.mkv' @a{sv} {}",
-                       "uint32 3 'indexing a b.mkv: 20%' {'value': <int32 20>}",
-                       "uint32 3 'done' @a{sv} {}",
-                   }));
+  return shown;
+}
+
+// Waiting, then indexing: each a change of the one notification, at most
+// a few a second: what comes within moments of the last show waits, the
+// newest replacing what waited, and the end says "done".
+TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondAtMost) {
+  AddTool("gdbus",
+          "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; *) echo '(uint32 3,)';; esac");
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface ui(kPosixPaths);
+    ui.ShowWaiting(2);                            // before the start waits: at once
+    ui.ShowProgress("/v/a b.mkv", std::nullopt);  // within moments of the last: waits
+    ui.ShowProgress("/v/a b.mkv", 10);            // replaces what waits
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ui.ShowProgress("/v/a b.mkv", 20);  // its time has come
+    ui.ShowProgress("/v/a b.mkv", 20);  // no change
+    ui.Finish();
+    return 0;
+  });
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(NotifyCalls(outcome.log), (std::vector<std::string>{
+                                          "uint32 0 'waits for its turn, 2 videos' @a{sv} {}",
+                                          "uint32 3 'indexing a b.mkv: 20%' {'value': <int32 20>}",
+                                          "uint32 3 'done' @a{sv} {}",
+                                      }));
+}
+
+// A notification tool that takes its time runs beside: no call of the
+// interface waits for it, what comes meanwhile waits for it to end, and
+// the newest of that is shown, once, after it; the last word comes last.
+TEST_F(DesktopTest, ASlowNotificationToolHoldsNoCallUpAndTheNewestComesAfterIt) {
+  AddTool("gdbus",
+          "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; "
+          "*) /bin/sleep 1; echo '(uint32 3,)';; esac");
+  const Outcome outcome = InDesktopChild([] {
+    RealUserInterface ui(kPosixPaths);
+    long long slowest_ms = 0;
+    const auto timed = [&slowest_ms](const std::function<void()>& call) {
+      const auto start = std::chrono::steady_clock::now();
+      call();
+      slowest_ms =
+          std::max<long long>(slowest_ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+    };
+    timed([&ui] { ui.ShowProgress("/v/a.mkv", std::nullopt); });
+    for (int percent = 10; percent <= 100; percent += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      timed([&ui, percent] { ui.ShowProgress("/v/a.mkv", percent); });
+      timed([&ui] { ui.KeepUp(); });
+    }
+    // Kept up as a run does, until the first show has ended and the
+    // newest has begun.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+      timed([&ui] { ui.KeepUp(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ui.Finish();
+    return slowest_ms < 200 ? 0 : 1;
+  });
+  EXPECT_EQ(outcome.result, 0) << "a call waited for the tool";
+  EXPECT_EQ(NotifyCalls(outcome.log), (std::vector<std::string>{
+                                          "uint32 0 'indexing a.mkv' @a{sv} {}",
+                                          "uint32 3 'indexing a.mkv: 100%' {'value': <int32 100>}",
+                                          "uint32 3 'done' @a{sv} {}",
+                                      }));
 }
 
 // Three failures in one start: one bell at a time, one notification

@@ -16,7 +16,6 @@
 #include "system/startup.h"
 #include "system/system.h"
 #include "tests/text_fixtures.h"
-#include "text/command_script_line.h"
 #include "text/text_ops.h"
 
 // Everything reader hands over from where it stands; nullopt when it failed.
@@ -196,9 +195,22 @@ class RecordingTurns : public Turns {
   }
 };
 
-// Runs and starts the programs that lie in a MemoryFileSystem, recording
-// how, and ending each run as told.
-class RecordingLauncher : public ProcessLauncher {
+// A tool's end: it exited with code, or (POSIX) a signal ended it.
+inline platform::ToolEnd ExitedWith(std::int32_t code) {
+  platform::ToolEnd end;
+  end.code = code;
+  return end;
+}
+inline platform::ToolEnd SignalledBy(std::int32_t signal) {
+  platform::ToolEnd end;
+  end.how = platform::ToolEnd::How::kSignalled;
+  end.code = signal;
+  return end;
+}
+
+// Runs and starts the tools that lie in a MemoryFileSystem, as a Windows
+// system would, recording how, and ending each run as told.
+class FakeTools : public Tools {
  public:
   struct Ran {
     std::string program, parameters;
@@ -212,80 +224,55 @@ class RecordingLauncher : public ProcessLauncher {
     bool in_turn = false;  // started while the start held its turn
   };
 
-  explicit RecordingLauncher(MemoryFileSystem& files, const RecordingTurns* turns = nullptr)
-      : files_(files), turns_(turns) {}
+  explicit FakeTools(MemoryFileSystem& files, const RecordingTurns* turns = nullptr)
+      : Tools(kWindowsPaths), files_(files), turns_(turns) {}
 
-  std::int32_t exit_code = 0;                     // of every run not in endings
-  std::map<std::string, ProgramEnd> endings;      // by program path
-  std::map<std::string, std::string> registered;  // bare name -> path the system keeps
-  std::vector<std::string> search_path;           // folders, each ending in "\\"
-  bool start_succeeds = true;                     // the system starts what was found
-  // As on Windows: a command interpreter takes every wrapper started but an
-  // .exe or a .com, and every .cmd, .bat and .lnk run.
-  bool command_scripts_expand_percent = true;
-  // What each program (by path) writes while it runs, piece by piece.
-  std::map<std::string, std::vector<std::pair<OutputStream, std::string>>> writes;
+  std::int32_t exit_code = 0;                                // of every run not in endings
+  std::map<std::string, platform::ToolEnd> endings;          // by tool path
+  std::map<std::string, platform::SystemError> unstartable;  // by tool path: why not
+  std::map<std::string, std::string> registered;             // bare name -> path the system keeps
+  std::vector<std::string> search_path;                      // folders, each ending in "\\"
+  bool start_succeeds = true;                                // the system starts what was found
+  // As on Windows: a command interpreter runs every .cmd, .bat and .lnk,
+  // and the shell may hand it every start but an .exe or a .com.
+  bool command_scripts = true;
+  // What each tool (by path) writes while it runs, piece by piece; all of
+  // it is heard, and then the hearing is told once that time passes.
+  std::map<std::string, std::vector<std::pair<platform::Stream, std::string>>> writes;
   std::vector<Ran> ran;
   std::vector<Started> started;
-  std::vector<bool> output_watched;  // for each run: whether its standard output was heard
 
-  // The parameters are recorded as a Windows command line gets them, filled;
-  // a command script's in quotes, word by word, as on Windows.
-  ProgramEnd RunAndWait(const std::string& program, const ToolParameters& tool) override {
-    if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
-    std::string parameters = FilledParameterText(tool);
-    if (command_scripts_expand_percent &&
-        (EndsWith(program, ".cmd") || EndsWith(program, ".bat") || EndsWith(program, ".lnk"))) {
-      ScriptParameters quoted = CommandScriptParameters(program, tool, LeadBytes());
-      if (quoted.problem != ScriptLineProblem::kNone) return ProgramEnd::NotStarted({0, "refused"});
-      parameters = std::move(quoted.text);
-    }
-    ran.push_back({program, std::move(parameters), InTurn()});
+  // The Windows parameter text is recorded, as the tool would get it.
+  platform::Result<platform::ToolEnd> RunAndWait(const std::string& program,
+                                                 const platform::ToolCommand& command,
+                                                 platform::Hearing& hearing) override {
+    if (!files_.IsExistingFile(program))
+      return platform::Failure{"start", program, {0, "no such program"}};
+    const auto refused = unstartable.find(program);
+    if (refused != unstartable.end()) return platform::Failure{"start", program, refused->second};
+    ran.push_back({program, command.parameter_text, InTurn()});
+    for (const auto& [stream, piece] : writes[program]) hearing.Heard(stream, piece);
+    hearing.Meanwhile();
     const auto ending = endings.find(program);
-    return ending != endings.end() ? ending->second : ProgramEnd::Exited(exit_code);
+    return ending != endings.end() ? ending->second : ExitedWith(exit_code);
   }
-  // As the POSIX side: standard error always heard, standard output only
-  // where asked for.
-  ProgramEnd RunAndWatch(const std::string& program, const ToolParameters& tool, bool output,
-                         const platform::OutputWatcher& watcher) override {
-    if (!files_.IsExistingFile(program)) return ProgramEnd::NotStarted({0, "no such program"});
-    output_watched.push_back(output);
-    for (const auto& [stream, piece] : writes[program])
-      if (watcher && (output || stream == OutputStream::kErrors)) watcher(stream, piece);
-    return RunAndWait(program, tool);
+  platform::Result<void> Start(const std::string& program, const platform::ToolCommand& command,
+                               const std::string& directory) override {
+    if (!start_succeeds) return platform::Failure{"start", program, {0, "cannot be started"}};
+    started.push_back({program, command.parameter_text, directory, InTurn()});
+    return {};
   }
-  StartResult Start(const std::string& program, const ToolParameters& tool,
-                    const std::string& directory, SystemError* error = nullptr) override {
-    const std::string parameters = FilledParameterText(tool);
-    const std::optional<std::string> path = Find(program, directory);
-    if (!path) {
-      if (error) *error = {0, "not found"};
-      return StartResult::kNotFound;
-    }
-    if (!start_succeeds) {
-      if (error) *error = {0, "cannot be started"};
-      return StartResult::kNotStarted;
-    }
-    if (command_scripts_expand_percent &&
-        (*path + parameters).find_first_of("%!") != std::string::npos && !EndsWith(*path, ".exe") &&
-        !EndsWith(*path, ".com")) {
-      if (error) *error = {0, "refused"};
-      return StartResult::kRefused;
-    }
-    started.push_back({*path, parameters, directory, InTurn()});
-    return StartResult::kStarted;
+  Starter StarterOf(const std::string& path, Verb verb) override {
+    if (!command_scripts) return Starter::kDirect;
+    if (verb == Verb::kRun)
+      return EndsWith(path, ".cmd") || EndsWith(path, ".bat") || EndsWith(path, ".lnk")
+                 ? Starter::kCommandInterpreter
+                 : Starter::kDirect;
+    return EndsWith(path, ".exe") || EndsWith(path, ".com") ? Starter::kDirect
+                                                            : Starter::kExpandingShell;
   }
-
- private:
-  static bool EndsWith(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) return false;
-    return EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
-  }
-  static bool IsFull(const std::string& path) {
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-           (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
-  }
-  std::optional<std::string> Find(const std::string& program, const std::string& directory) {
+  std::optional<std::string> Find(const std::string& program,
+                                  const std::string& directory) override {
     if (program.empty()) return std::nullopt;
     std::optional<std::string> path;
     if (IsFull(program)) {
@@ -307,13 +294,23 @@ class RecordingLauncher : public ProcessLauncher {
     return std::nullopt;
   }
 
+ private:
+  static bool EndsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    return EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+  }
+  static bool IsFull(const std::string& path) {
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+           (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
+  }
+
   bool InTurn() const { return turns_ && turns_->held; }
 
   MemoryFileSystem& files_;
   const RecordingTurns* turns_;
 };
 
-inline void PrintTo(const RecordingLauncher::Ran& run, std::ostream* out) {
+inline void PrintTo(const FakeTools::Ran& run, std::ostream* out) {
   *out << "{" << run.program << " | " << run.parameters << "}";
 }
 
@@ -323,13 +320,13 @@ class ScriptedUserInterface : public UserInterface {
     std::string caption, text;
   };
   bool answer_yes = false;
-  bool follows_progress = false;  // as a desktop without a terminal
   std::vector<Box> notices, questions;
   std::vector<std::string> failures;  // the reason of each beep
   int beeps = 0;
   // What the progress calls said, in order: "<video>", "<video> 42%",
   // "waiting 3", "finished".
   std::vector<std::string> progress;
+  int keep_ups = 0;  // calls of KeepUp
 
   void ShowNotice(const std::string& caption, const std::string& text) override {
     notices.push_back({caption, text});
@@ -342,10 +339,10 @@ class ScriptedUserInterface : public UserInterface {
     failures.push_back(reason);
     ++beeps;
   }
-  bool FollowsProgress() override { return follows_progress; }
   void ShowProgress(const std::string& video, std::optional<int> percent) override {
     progress.push_back(percent ? video + " " + std::to_string(*percent) + "%" : video);
   }
+  void KeepUp() override { ++keep_ups; }
   void ShowWaiting(std::size_t videos) override {
     progress.push_back("waiting " + std::to_string(videos));
   }
@@ -384,9 +381,9 @@ struct FakeSystem {
   FakeSystem() { files.files["C:\\Tools\\makeAVIS.exe"] = "exe"; }
   MemoryFileSystem files;
   RecordingTurns turns;
-  RecordingLauncher processes{files, &turns};
+  FakeTools tools{files, &turns};
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{files, processes, ui, rules, log, turns};
+  System system{files, tools, ui, rules, log, turns};
 };

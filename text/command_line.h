@@ -132,3 +132,15 @@ inline std::string QuotedArgument(std::string_view argument, const LeadBytes& le
   quoted += '"';
   return quoted;
 }
+
+// words as the parameters of a Windows command line: each one quoted as
+// QuotedArgument quotes it, one blank between them.
+inline std::string QuotedArguments(const std::vector<std::string>& words,
+                                   const LeadBytes& lead = LeadBytes()) {
+  std::string text;
+  for (const std::string& word : words) {
+    if (!text.empty()) text += ' ';
+    text += QuotedArgument(word, lead);
+  }
+  return text;
+}

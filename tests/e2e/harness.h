@@ -31,11 +31,20 @@ struct ToolEnding {
 
 // What a stand-in writes before it ends (POSIX): each percentage as
 // "\rIndexing, please wait... N%" on its standard output, each after a
-// pause of pause_ms, then error_text on its standard error.
+// pause of pause_ms, then error_text on its standard error, then each of
+// said in turn, then it runs shell.
 struct ToolOutput {
   std::vector<int> progress;
   int pause_ms = 0;
   std::string error_text;
+  enum class On { kOutput, kErrors };
+  struct Said {
+    On on;
+    std::string text;  // written as it is
+    int pause_ms = 0;  // before it
+  };
+  std::vector<Said> said{};
+  std::string shell{};  // shell code, for what the fields cannot say
 };
 
 // One run of a stand-in tool, as the tool itself saw it.

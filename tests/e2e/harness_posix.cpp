@@ -529,6 +529,12 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   }
   if (!output.error_text.empty())
     says += "printf '%s' " + ShellQuoted(output.error_text) + " >&2; ";
+  for (const ToolOutput::Said& said : output.said) {
+    if (said.pause_ms > 0) says += "sleep " + std::to_string(said.pause_ms / 1000.0) + "; ";
+    says += "printf '%s' " + ShellQuoted(said.text) +
+            (said.on == ToolOutput::On::kErrors ? " >&2; " : "; ");
+  }
+  if (!output.shell.empty()) says += output.shell + "\n";
   // Before the record, which takes the words away.
   const std::string writes = ending.writes_avi
                                  ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +

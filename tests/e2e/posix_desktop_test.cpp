@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -37,7 +39,10 @@ struct Notified {
 // both ended, by their process ids, with the object.
 class PrivateDesktop {
  public:
-  explicit PrivateDesktop(const std::string& folder, bool markup = true)
+  // hold_until: the file whose making the server waits for before it
+  // answers a Notify (notification_server.py's --hold-until), or "".
+  explicit PrivateDesktop(const std::string& folder, bool markup = true,
+                          const std::string& hold_until = "")
       : bus_(folder + "bus"), record_(folder + "notifications") {
     if (access("/usr/bin/dbus-daemon", X_OK) != 0 || access("/usr/bin/gdbus", X_OK) != 0 ||
         std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0) {
@@ -50,8 +55,10 @@ class PrivateDesktop {
       why_not_ = "the session bus did not start";
       return;
     }
-    server_ = Spawn({"/usr/bin/python3", VIDBINDER_E2E_NOTIFICATION_SERVER, record_,
-                     markup ? "markup" : "plain"});
+    Words server = {"/usr/bin/python3", VIDBINDER_E2E_NOTIFICATION_SERVER, record_,
+                    markup ? "markup" : "plain"};
+    if (!hold_until.empty()) server.push_back("--hold-until=" + hold_until);
+    server_ = Spawn(server);
     if (!WaitFor(record_ + ".ready")) why_not_ = "the notification server did not start";
   }
   ~PrivateDesktop() {
@@ -68,6 +75,17 @@ class PrivateDesktop {
   // Why the desktop cannot be had here; "" when it is there.
   const std::string& WhyNot() const { return why_not_; }
   std::string Address() const { return "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus_; }
+
+  // The record's lines of one method ("GetCapabilities", "Held"), each
+  // without its method.
+  std::vector<std::string> Calls(const std::string& method) const {
+    std::vector<std::string> calls;
+    std::istringstream lines(test_files::Slurp(record_));
+    for (std::string line; std::getline(lines, line);)
+      if (line.substr(0, line.find('\t')) == method)
+        calls.push_back(line.size() > method.size() ? line.substr(method.size() + 1) : "");
+    return calls;
+  }
 
   std::vector<Notified> Notifications() const {
     std::vector<Notified> calls;
@@ -364,6 +382,212 @@ TEST(PosixDesktop, TheIndexersLastErrorLineIsPartOfTheReason) {
            .value_or(std::vector<test_files::LogLine>{}))
     logged.push_back(line.text);
   EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end());
+}
+
+// The log's lines, their texts only.
+std::vector<std::string> LoggedTexts(const Harness& h) {
+  std::vector<std::string> logged;
+  for (const test_files::LogLine& line :
+       test_files::LogLinesOf(h.ReadFile(h.LogPath()).value_or(""))
+           .value_or(std::vector<test_files::LogLine>{}))
+    logged.push_back(line.text);
+  return logged;
+}
+
+// text with every "<video>" in it replaced by video.
+std::string WithVideo(std::string text, const std::string& video) {
+  for (std::size_t at; (at = text.find("<video>")) != std::string::npos;)
+    text.replace(at, 7, video);
+  return text;
+}
+
+using On = ToolOutput::On;
+
+// A failed indexer's last words, on whichever stream it says them, end the
+// reason: on standard error, in the log and in the start's notification.
+// ffmsindex writes every message, its errors too, to standard output.
+TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
+  struct Case {
+    const char* why;
+    std::vector<ToolOutput::Said> said;
+    std::string words;  // "": the reason ends with the exit code
+  } const cases[] = {
+      {"ffmsindex that cannot open the video",
+       {{On::kOutput, "Indexing, please wait... 0% \r"},
+        {On::kOutput, "\nFailed to initialize indexing: Can't open '<video>'\n"}},
+       "Failed to initialize indexing: Can't open '<video>'"},
+      {"ffmsindex that cannot write its index",
+       {{On::kOutput,
+         "Indexing, please wait... 100% \rWriting index... Error writing index: Failed to open "
+         "'<video>.ffindex'\n"}},
+       "Writing index... Error writing index: Failed to open '<video>.ffindex'"},
+      {"standard error, then standard output",
+       {{On::kErrors, "Warning: odd frame\n"}, {On::kOutput, "Error: broken stream\n", 100}},
+       "Error: broken stream"},
+      {"only progress", {{On::kOutput, "Indexing, please wait... 0% \r"}}, ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    const std::string video = h.AddVideo("clip.mkv");
+    ToolEnding fails;
+    fails.exit_code = 1;
+    ToolOutput output;
+    for (const ToolOutput::Said& said : c.said)
+      output.said.push_back({said.on, WithVideo(said.text, video), said.pause_ms});
+    h.AddTool(tools.indexer, fails, output);
+    // As the ready templates have it for ffmsindex: only 0 is a success.
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile + "DGAVCIndex_SuccessCodes=0\r\n");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(run.ended) << c.why;
+    const std::string words = WithVideo(c.words, video);
+    const std::string reason = "vidbinder: " + video + ": " + tools.indexer +
+                               " ended with exit code 1 (0x00000001)" +
+                               (words.empty() ? "" : ": " + words);
+    ASSERT_FALSE(run.reasons.empty()) << c.why;
+    EXPECT_EQ(run.reasons.back(), reason) << c.why;
+    const std::vector<std::string> logged = LoggedTexts(h);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end()) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    ASSERT_FALSE(calls.empty()) << c.why;
+    EXPECT_EQ(calls.back().body, reason) << c.why;
+  }
+}
+
+// Each common form of an indexer's progress, on its stream, changes the
+// notification, each percentage in its turn.
+TEST(PosixDesktop, EachFormOfProgressUpdatesTheNotification) {
+  struct Case {
+    const char* why;
+    On on;
+    std::string half, whole;
+  } const cases[] = {
+      {"ffmsindex", On::kOutput, "Indexing, please wait... 50% \r",
+       "Indexing, please wait... 100% \r"},
+      {"DGIndex", On::kOutput, "DGIndex: [50.00%] elapsed, eta 0:00:01\r",
+       "DGIndex: [100%] - FINISHED\n"},
+      {"L-SMASH", On::kErrors, "Creating lwi index file 50%\r", "Creating lwi index file 100%\r"},
+      {"DGIndexNV", On::kOutput, "50\n", "100\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    ToolOutput output;
+    output.said = {{c.on, c.half}, {c.on, c.whole, 700}, {c.on, "", 700}};
+    h.AddTool(tools.indexer, {}, output);
+    const std::string video = h.AddVideo("clip.mkv");
+    const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    EXPECT_TRUE(OneNotification(calls)) << c.why;
+    std::vector<std::string> values;
+    for (const Notified& call : calls) {
+      if (call.value == "-") continue;
+      values.push_back(call.value);
+      EXPECT_EQ(call.body, "indexing clip.mkv: " + call.value + "%") << c.why;
+    }
+    EXPECT_EQ(values, Words({"50", "100"})) << c.why;
+  }
+}
+
+// A notification server that takes its time never holds the indexer up:
+// the notification tool runs beside, and the indexer's pipes are read all
+// the while. The server holds its answer to a notification that comes
+// while the indexer floods its pipe (1 MB/s) until the indexer has written
+// all, or for 2 s; the indexer takes as long as it does alone.
+TEST(PosixDesktop, ASlowNotificationServerNeverHoldsTheIndexerUp) {
+  Harness h;
+  const std::string marker = h.VideoDir() + "../flooded";
+  PrivateDesktop desktop(h.VideoDir() + "../", true, marker);
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  const std::string times = h.VideoDir() + "../times";
+  // 100 KB of dots and a percentage, 15 times, a tenth of a second apart;
+  // its start and end in nanoseconds.
+  ToolOutput flood;
+  flood.shell = "began=$(date +%s%N); : > '" + marker +
+                ".began'; i=0; while [ $i -lt 15 ]; do head -c 100000 /dev/zero | tr '\\0' .; "
+                "printf '\\rIndexing, please wait... %d%% ' $((i * 7)); sleep 0.1; i=$((i + 1)); "
+                "done; : > '" +
+                marker + "'; echo $began $(date +%s%N) >> '" + times + "'";
+  h.AddTool(tools.indexer, {}, flood);
+  const std::string video = h.AddVideo("clip.mkv");
+  const auto took_ms = [&times](std::size_t run) {
+    std::istringstream lines(test_files::Slurp(times));
+    long long began = 0, ended = 0;
+    for (std::size_t at = 0; at <= run; ++at) lines >> began >> ended;
+    return (ended - began) / 1000000;
+  };
+
+  StartConditions alone;
+  alone.without_terminal = true;
+  EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, alone), 0));
+  std::remove((marker + ".began").c_str());
+  std::remove(marker.c_str());
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  EXPECT_EQ(desktop.Calls("Held"), Words{"seen"})
+      << "the indexer was held up while a notification was";
+  EXPECT_LE(took_ms(1), took_ms(0) + 1000) << "alone it took " << took_ms(0) << " ms";
+  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
+}
+
+// However many videos one start has, and however many of them fail, the
+// notification changes a few times a second at most: one notification tool
+// for every 300 ms of the start, and the first and the last.
+TEST(PosixDesktop, ManyVideosRunAFewNotificationToolsASecond) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  // An indexer that says one percentage and ends, and no wrapper: the
+  // start's time is the program's and its notifications'.
+  const std::string indexer = h.ProgramDir() + "DGAVCIndex.exe";
+  h.WriteFile(indexer, "#!/bin/sh\nprintf 'Indexing, please wait... 100%% \\r'\n");
+  std::filesystem::permissions(indexer, std::filesystem::perms::owner_all);
+  Words videos;
+  for (int i = 0; i < 300; ++i) {
+    videos.push_back(h.AddVideo("v" + std::to_string(i) + ".mkv"));
+    if (i % 10 == 9) h.MakeDir(videos.back() + ".avs");  // every tenth fails
+  }
+  const auto start = Clock::now();
+  const ProgramRun run = h.Run(videos, false, OnTheDesktop(h, desktop));
+  const long long elapsed_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_TRUE(run.ended);
+  const std::vector<Notified> calls = desktop.Notifications();
+  const std::size_t tools_run = calls.size() + desktop.Calls("GetCapabilities").size();
+  std::cout << tools_run << " notification tools in " << elapsed_ms << " ms\n";
+  EXPECT_LE(tools_run, static_cast<std::size_t>(3 + elapsed_ms / 300));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(OneNotification(calls));
+  EXPECT_EQ(calls.back().summary, "Vidbinder: 30 failures");
+}
+
+// An indexer that prints all its percentages at once and then works on
+// (writes its index) shows its last percentage while it works, not only
+// the first.
+TEST(PosixDesktop, ThePercentageOfAnIndexerThatWorksOnIsShownBeforeTheEnd) {
+  Harness h;
+  PrivateDesktop desktop(h.VideoDir() + "../");
+  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+  const UsualTools tools(h);
+  ToolOutput output;
+  for (int percent = 0; percent <= 100; percent += 5)
+    output.said.push_back(
+        {On::kOutput, "Indexing, please wait... " + std::to_string(percent) + "% \r"});
+  output.said.push_back({On::kOutput, "\nWriting index... ", 2500});
+  h.AddTool(tools.indexer, {}, output);
+  const std::string video = h.AddVideo("clip.mkv");
+  const ProgramRun run = h.Run({video}, false, OnTheDesktop(h, desktop));
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  const std::vector<Notified> calls = desktop.Notifications();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].value, "100") << calls[calls.size() - 2].body;
+  EXPECT_EQ(calls.back().body, "done");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "system/real_system.h"
+#include "system/tools.h"
 #include "tests/posix/recording_tool.h"
 #include "tests/support/program_world.h"
 #include "tests/support/scratch.h"
@@ -31,17 +31,21 @@ class PosixProgramWorld : public ProgramWorld {
     fs::current_path(saved_cwd_, ignored);
   }
 
-  ProcessLauncher& launcher() override { return launcher_; }
+  Tools& tools() override { return tools_; }
   std::string Folder(const std::string& name) override {
     fs::create_directories(scratch_.path() + name);
     return scratch_.path() + name + "/";
   }
-  std::string AddProgram(const std::string& folder, const std::string& file_name,
-                         int exit_code) override {
+  std::string AddProgram(const std::string& folder, const std::string& file_name, int exit_code,
+                         const Said& said) override {
     const std::string records = RecordsFor(folder + file_name);
     fs::create_directories(records);
+    std::string says;
+    if (!said.output.empty() || !said.errors.empty())
+      says = "printf '%s' " + posix_test::ShellQuoted(said.output) + "; printf '%s' " +
+             posix_test::ShellQuoted(said.errors) + " >&2; sleep 0.3; ";
     posix_test::WriteRecordingTool(folder + file_name, records,
-                                   "exit " + std::to_string(exit_code));
+                                   says + "exit " + std::to_string(exit_code));
     return folder + file_name;
   }
   std::string AddCommandScript(const std::string&, const std::string&) override { return ""; }
@@ -59,6 +63,7 @@ class PosixProgramWorld : public ProgramWorld {
   }
   void SetSearchPath(const std::string& folder) override { setenv("PATH", folder.c_str(), 1); }
   void MoveToDirectory(const std::string& folder) override { fs::current_path(folder); }
+  bool HearsStreams() const override { return true; }
 
  private:
   // Each program's records in a folder of their own, named after its path.
@@ -73,7 +78,7 @@ class PosixProgramWorld : public ProgramWorld {
   test_files::Scratch records_{"vidbinder-records"};
   std::optional<std::string> saved_path_;
   fs::path saved_cwd_ = fs::current_path();
-  RealProcessLauncher launcher_{kPosixPaths};
+  Tools tools_{kPosixPaths};
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "system/real_system.h"
+#include "system/tools.h"
 #include "tests/support/program_world.h"
 #include "tests/win32/test_support.h"
 
@@ -30,7 +30,7 @@ class Win32ProgramWorld : public ProgramWorld {
     ::SetCurrentDirectoryW(saved_cwd_.c_str());
   }
 
-  ProcessLauncher& launcher() override { return launcher_; }
+  Tools& tools() override { return tools_; }
   std::string Folder(const std::string& name) override {
     std::string folder = scratch_.path() + name + "\\";
     for (char& c : folder)
@@ -38,8 +38,9 @@ class Win32ProgramWorld : public ProgramWorld {
     win32_test::MakeFolder(folder);
     return folder;
   }
-  std::string AddProgram(const std::string& folder, const std::string& file_name,
-                         int exit_code) override {
+  // What it would say is not heard here: it is not said either.
+  std::string AddProgram(const std::string& folder, const std::string& file_name, int exit_code,
+                         const Said&) override {
     win32_test::PlaceStandIn(folder + file_name, std::to_string(exit_code));
     return folder + file_name;
   }
@@ -65,12 +66,13 @@ class Win32ProgramWorld : public ProgramWorld {
   void MoveToDirectory(const std::string& folder) override {
     ::SetCurrentDirectoryA(folder.c_str());
   }
+  bool HearsStreams() const override { return false; }
 
  private:
   win32_test::ScratchFolder scratch_{"vidbinder-programs"};
   std::optional<std::wstring> saved_path_ = VariableOf(L"PATH");
   std::wstring saved_cwd_;
-  RealProcessLauncher launcher_{kWindowsPaths};
+  Tools tools_{kWindowsPaths};
 };
 
 }  // namespace

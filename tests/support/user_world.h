@@ -14,6 +14,7 @@ enum class UserAction {
   kNotice,    // ShowNotice(caption, text)
   kQuestion,  // AskYesNo(caption, text)
   kFailure,   // SignalFailure(text)
+  kProgress,  // ShowProgress(text, 42), KeepUp(), ShowWaiting(2), Finish()
 };
 
 // What the user saw and heard, and what the interface answered.

@@ -40,6 +40,12 @@ class PosixUserWorld : public UserWorld {
       if (action == UserAction::kNotice) ui.ShowNotice(caption, text);
       if (action == UserAction::kQuestion) answer = ui.AskYesNo(caption, text);
       if (action == UserAction::kFailure) ui.SignalFailure(text);
+      if (action == UserAction::kProgress) {
+        ui.ShowProgress(text, 42);
+        ui.KeepUp();
+        ui.ShowWaiting(2);
+        ui.Finish();
+      }
       _exit(answer ? 1 : 0);
     }
     std::string shown;

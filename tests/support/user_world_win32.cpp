@@ -39,6 +39,14 @@ class Win32UserWorld : public UserWorld {
       return saw;
     }
     saw.beeps = -1;  // this process's own beeps are not traced
+    if (action == UserAction::kProgress) {
+      RealUserInterface ui(kWindowsPaths);
+      ui.ShowProgress(text, 42);
+      ui.KeepUp();
+      ui.ShowWaiting(2);
+      ui.Finish();
+      return saw;  // had a box opened, the call would not have returned
+    }
     std::thread user([&] {
       for (int tries = 0; tries < 500; ++tries) {
         const std::vector<HWND> boxes = win32_test::MessageBoxesOf(GetCurrentProcessId());
