@@ -27,7 +27,7 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
   };
   const auto parsed = [](const Words& words, C1Controls c1 = C1Controls::kUtf8) {
     std::vector<Argument> arguments;
-    for (const std::string& word : words) arguments.push_back({word, true, word});
+    for (const std::string& word : words) arguments.emplace_back(word);
     return ParseOptions(arguments, c1);
   };
   for (const Case& c : cases) {

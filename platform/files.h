@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/system_error.h"
+#include "platform/text_rules.h"
 
 namespace platform {
 
@@ -117,13 +118,6 @@ class TemporaryFile {
  private:
   explicit TemporaryFile(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
-};
-
-// A path spelled so that it keeps every name the system can hold: POSIX,
-// its bytes; Windows, its UTF-16 names in UTF-8, since the ANSI code page
-// cannot spell them all. Only the calls that say so take one.
-struct ExactPath {
-  std::string text;
 };
 
 // The refusal (POSIX) of a folder of another user's for this user's own

@@ -69,7 +69,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, Sy
     const FileFacts::Kind kind = fstatat(fd, entry->d_name, &info, 0) == 0
                                      ? KindOfMode(info.st_mode)
                                      : FileFacts::Kind::kMissing;
-    entries.push_back({{name, true, name}, kind});
+    entries.push_back({Argument(name), kind});
     errno = 0;
   }
   const int read_error = errno;

@@ -118,15 +118,14 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, Sy
     FolderEntry entry;
     entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileFacts::Kind::kFolder
                                                                           : FileFacts::Kind::kFile;
-    entry.name.exact = win32::Utf8Of(name);
-    if (std::optional<std::string> exact = win32::ExactAnsiOf(name)) {
-      entry.name.bytes = std::move(*exact);
+    std::string exact = win32::Utf8Of(name);
+    if (std::optional<std::string> ansi = win32::ExactAnsiOf(name)) {
+      entry.name = Argument::Spelled(std::move(*ansi), std::move(exact));
     } else if (std::optional<std::string> short_name = win32::ExactAnsiOf(found.cAlternateFileName);
                short_name && !short_name->empty()) {
-      entry.name.bytes = std::move(*short_name);
+      entry.name = Argument::Spelled(std::move(*short_name), std::move(exact));
     } else {
-      entry.name.bytes = win32::BestAnsiOf(name);
-      entry.name.spelled = false;
+      entry.name = Argument::Unspelled(win32::BestAnsiOf(name), std::move(exact));
     }
     entries.push_back(std::move(entry));
   } while (FindNextFileW(search, &found));

@@ -7,28 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/text_rules.h"
 
 namespace platform {
-
-// One argument of the program's command line (or a name in a folder), as
-// the system's code page spells a path: exactly as given, or, on Windows,
-// with the short (8.3) name of each name the code page cannot spell.
-// spelled is false when there is no such spelling; bytes then hold the
-// best there is. exact is the name as given: Windows, in UTF-8; POSIX, the
-// bytes themselves.
-struct Argument {
-  Argument() = default;
-  // exact defaults to the bytes, as on POSIX.
-  Argument(std::string bytes_, bool spelled_ = true)  // NOLINT(google-explicit-constructor)
-      : bytes(std::move(bytes_)), spelled(spelled_), exact(bytes) {}
-  Argument(std::string bytes_, bool spelled_, std::string exact_)
-      : bytes(std::move(bytes_)), spelled(spelled_), exact(std::move(exact_)) {}
-
-  std::string bytes;
-  bool spelled = true;
-  std::string exact;
-};
 
 // The arguments after the program itself, empty ones left out: the one
 // place that rule is kept. POSIX: argv; Windows: the UTF-16 command line,

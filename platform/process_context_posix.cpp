@@ -11,7 +11,7 @@ namespace platform {
 std::vector<Argument> ProgramArguments(int argc, char** argv) {
   std::vector<Argument> arguments;
   for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '\0') arguments.push_back({argv[i], true, argv[i]});
+    if (argv[i][0] != '\0') arguments.emplace_back(argv[i]);
   return arguments;
 }
 

@@ -19,11 +19,11 @@ std::vector<Argument> ProgramArguments(int, char**) {
   std::vector<Argument> arguments;
   for (const std::wstring& wide : ProgramArgumentsOf<wchar_t>(GetCommandLineW())) {
     if (std::optional<std::string> exact = win32::ExactAnsiOf(wide)) {
-      arguments.push_back({std::move(*exact), true, win32::Utf8Of(wide)});
+      arguments.push_back(Argument::Spelled(std::move(*exact), win32::Utf8Of(wide)));
     } else if (std::optional<std::string> spelled = win32::AnsiPathOf(wide)) {
-      arguments.push_back({std::move(*spelled), true, win32::Utf8Of(wide)});
+      arguments.push_back(Argument::Spelled(std::move(*spelled), win32::Utf8Of(wide)));
     } else {
-      arguments.push_back({win32::BestAnsiOf(wide), false, win32::Utf8Of(wide)});
+      arguments.push_back(Argument::Unspelled(win32::BestAnsiOf(wide), win32::Utf8Of(wide)));
     }
   }
   return arguments;

@@ -50,7 +50,9 @@ ContextReport ReportedContext(const std::wstring& program_path, const std::wstri
     if (i == 0)
       report.own_path = fields[0];
     else
-      report.arguments.push_back({fields[i].substr(1), fields[i][0] == '1'});
+      report.arguments.push_back(fields[i][0] == '1'
+                                     ? Argument::Spelled(fields[i].substr(1), "")
+                                     : Argument::Unspelled(fields[i].substr(1), ""));
   }
   return report;
 }
@@ -107,16 +109,18 @@ TEST(Win32Arguments, SplitFromTheUtf16CommandLineAndSpelledOneByOne) {
       // Names the code page holds come through exactly; others, with nothing
       // of that name to take a short name from, are marked.
       {L"C:\\v\\\u00c4\u00e4.mkv",
-       {western ? Argument{"C:\\v\\\xc4\xe4.mkv"} : Argument{"C:\\v\\Aa.mkv", false}}},
+       {western ? Argument{"C:\\v\\\xc4\xe4.mkv"} : Argument::Unspelled("C:\\v\\Aa.mkv", "")}},
       {L"C:\\v\\F\u0151.mkv",
-       {western ? Argument{"C:\\v\\Fo.mkv", false} : Argument{"C:\\v\\F?.mkv", false}}},
+       {western ? Argument::Unspelled("C:\\v\\Fo.mkv", "")
+                : Argument::Unspelled("C:\\v\\F?.mkv", "")}},
       // A double-byte character whose second byte is a backslash.
       {L"C:\\v\\\u8868.mkv",
-       {western ? Argument{"C:\\v\\?.mkv", false} : Argument{"C:\\v\\\x95\\.mkv"}}},
+       {western ? Argument::Unspelled("C:\\v\\?.mkv", "") : Argument{"C:\\v\\\x95\\.mkv"}}},
       // A full-width quote is one character of one argument, whatever the
       // code page makes of it.
       {L"\"C:\\v\\a\uff02 b.mkv\" c",
-       {western ? Argument{"C:\\v\\a\" b.mkv", false} : Argument{"C:\\v\\a\xfa\x57 b.mkv"}, {"c"}}},
+       {western ? Argument::Unspelled("C:\\v\\a\" b.mkv", "") : Argument{"C:\\v\\a\xfa\x57 b.mkv"},
+        {"c"}}},
   };
   for (const auto& c : cases) {
     const ContextReport report = ReportedContext(OwnPathWide(), c.arguments);

@@ -24,7 +24,8 @@ TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
       {"a stream of a long path", {"\\\\?\\C:\\v\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
       {"a stream on a share", {"\\\\server\\share\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
       {"a colon after no drive letter", {"1:\\v\\clip.mkv"}, kWindowsPaths, std::nullopt},
-      {"not spelled in the code page", {"C:\\v\\Fo.mkv", false}, kWindowsPaths, std::nullopt},
+      {"not spelled in the code page", Argument::Unspelled("C:\\v\\Fo.mkv", "C:\\v\\Fo.mkv"),
+       kWindowsPaths, std::nullopt},
       {"a POSIX colon is a byte like others", {"/v/clip.mkv:x"}, kPosixPaths, "/v/clip.mkv:x"},
       {"a POSIX quote", {"/v/a\"b.mkv"}, kPosixPaths, std::nullopt},
       // Every control byte and DEL, the last of them too; a blank is none.

@@ -118,7 +118,7 @@ class MemoryFileSystem : public FileSystem {
       std::string name = path.substr(prefix.size());
       if (kind == PathKind::kFolder) name.pop_back();
       if (name.find_first_of("\\/") != std::string::npos) return;  // deeper
-      entries.push_back({{name, true, name}, kind});
+      entries.push_back({Argument(name), kind});
     };
     for (const auto& [path, bytes] : files) add(path, PathKind::kFile);
     for (const std::string& path : folders) add(path, PathKind::kFolder);
