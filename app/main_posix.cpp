@@ -7,7 +7,7 @@
 #include "app/failure_reason.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "platform/folders.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/process_setup.h"

@@ -9,7 +9,7 @@
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
-#include "platform/folders.h"
+#include "platform/files.h"
 #include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"

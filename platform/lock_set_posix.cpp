@@ -64,8 +64,12 @@ std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* er
     if (error) *error = {EINVAL, {}};
     return nullptr;
   }
-  const int folder = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash), error);
-  if (folder < 0) return nullptr;
+  const Result<int> opened = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash));
+  if (!opened) {
+    if (error) *error = opened.failure().reason;
+    return nullptr;
+  }
+  const int folder = *opened;
   // O_NONBLOCK: a pipe in the file's place never holds the program up.
   const int fd =
       openat(folder, place.c_str() + slash + 1,

@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/lock_set.h"
 #include "platform/processes.h"
 #include "tests/posix/scratch_folder.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/process_setup.h"
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 void (*crash_action)() = nullptr;
 
 void EndAfterCrash(int) {
-  RemovePendingTemporaryFile();
+  TemporaryFile::RemovePending();
   if (crash_action) crash_action();
   _exit(0);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/process_context.h"
 #include "system/real_system.h"
 #include "text/control_bytes.h"
@@ -70,18 +70,21 @@ RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
   if (!folder) return;
   try {
     const platform::ExactPath path{*folder};
-    platform::SystemError error;
-    file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, &error);
-    if (!file_) {
-      if (platform::IsAnotherUsersFolder(error)) another_users_folder_ = error.reason;
+    platform::Result<std::unique_ptr<platform::AppendingFile>> opened =
+        platform::AppendingFile::OpenPrivate(path, kEventLogName);
+    if (!opened) {
+      if (platform::IsAnotherUsersFolder(opened.failure().reason))
+        another_users_folder_ = opened.failure().reason.reason;
       return;
     }
+    file_ = std::move(*opened);
     // Too large: moved aside and begun anew. Whether this process moved it
     // or another one at the same time did, the name now leads to the new
     // file, unless neither could move it: then it is appended to as it is.
     if (file_->Size().value_or(0) > kEventLogLimit) {
-      file_->MoveAside(kOldEventLogName, nullptr);
-      file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
+      (void)file_->MoveAside(kOldEventLogName);
+      opened = platform::AppendingFile::OpenPrivate(path, kEventLogName);
+      file_ = opened ? std::move(*opened) : nullptr;
     }
     // A start that could write only part of its line (a full disk) left it
     // without its break: the first line of this one would be glued to it.
@@ -101,7 +104,7 @@ void RealEventLog::Write(std::string_view utf8_line) {
     // the next would be glued to it, so the log is left alone from then on.
     std::string line = EventLogLine(platform::LocalTimeNow(), platform::ProcessId(), utf8_line);
     if (begins_mid_line_) line.insert(0, 1, '\n');
-    if (!file_->Append(line, nullptr)) {
+    if (!file_->Append(line)) {
       file_.reset();
       return;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/temporary_file.h"
 #include "system/real_system.h"
 #include "system/temporary_name.h"
 
@@ -28,8 +29,11 @@ class RealFileReader : public FileReader {
   bool Read(const BytesSink& put, SystemError* error) override {
     if (!buffer_) buffer_.reset(new char[kReadBlockSize]);
     while (true) {
-      const std::optional<std::size_t> got = file_->Read(buffer_.get(), kReadBlockSize, error);
-      if (!got) return false;
+      const platform::Result<std::size_t> got = file_->Read(buffer_.get(), kReadBlockSize);
+      if (!got) {
+        Report(error, got.failure().reason);
+        return false;
+      }
       if (*got == 0) return true;
       if (!put(std::string_view(buffer_.get(), *got))) return false;
     }
@@ -55,19 +59,32 @@ std::optional<std::string> RealFileSystem::FileIdentity(const std::string& path)
 }
 
 std::optional<std::string> RealFileSystem::FinalPath(const std::string& path, SystemError* error) {
-  return platform::FinalPath(path, error);
+  platform::Result<std::string> final_path = platform::FinalPath(path);
+  if (!final_path) {
+    Report(error, final_path.failure().reason);
+    return std::nullopt;
+  }
+  return std::move(*final_path);
 }
 
 std::optional<std::vector<FolderEntry>> RealFileSystem::ListFolder(const std::string& folder,
                                                                    SystemError* error) {
-  return platform::ListFolder(folder, error);
+  platform::Result<std::vector<FolderEntry>> entries = platform::ListFolder(folder);
+  if (!entries) {
+    Report(error, entries.failure().reason);
+    return std::nullopt;
+  }
+  return std::move(*entries);
 }
 
 std::unique_ptr<FileReader> RealFileSystem::OpenForReading(const std::string& path,
                                                            SystemError* error) {
-  std::unique_ptr<platform::InputFile> file = platform::InputFile::Open(path, error);
-  if (!file) return nullptr;
-  return std::make_unique<RealFileReader>(std::move(file));
+  platform::Result<std::unique_ptr<platform::InputFile>> file = platform::InputFile::Open(path);
+  if (!file) {
+    Report(error, file.failure().reason);
+    return nullptr;
+  }
+  return std::make_unique<RealFileReader>(std::move(*file));
 }
 
 bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& source,
@@ -86,20 +103,39 @@ bool RealFileSystem::WriteFile(const std::string& path, const BytesSource& sourc
   }
   // From here on the temporary file is removed on every way out that does
   // not give it the name, exceptions included.
-  const std::unique_ptr<platform::TemporaryFile> file = platform::TemporaryFile::CreateBeside(
-      path, facts, [&] { return TemporaryFileName(path, rules_); }, error);
-  if (!file) return false;
+  platform::Result<std::unique_ptr<platform::TemporaryFile>> created =
+      platform::TemporaryFile::CreateBeside(path, facts, [&]() -> std::optional<std::string> {
+        std::string name = TemporaryFileName(path, rules_);
+        if (name.empty()) return std::nullopt;
+        return name;
+      });
+  if (!created) {
+    Report(error, created.failure().reason);
+    return false;
+  }
+  platform::TemporaryFile& file = **created;
   SystemError write_error{0, "its text could not be read to the end"};
-  if (!source([&](std::string_view piece) { return file->Write(piece, &write_error); })) {
+  if (!source([&](std::string_view piece) {
+        const platform::Result<void> written = file.Write(piece);
+        if (!written) write_error = written.failure().reason;
+        return static_cast<bool>(written);
+      })) {
     Report(error, write_error);
     return false;
   }
   // A durable file's bytes reach the disk before it takes the name; the
   // move then makes the name durable too.
-  if (options.durable && !file->Flush(error)) return false;
-  return file->MoveIntoPlace(
+  if (options.durable) {
+    if (const platform::Result<void> flushed = file.Flush(); !flushed) {
+      Report(error, flushed.failure().reason);
+      return false;
+    }
+  }
+  const platform::Result<void> placed = file.MoveIntoPlace(
       options.only_where_none ? platform::Placement::kOnlyWhereNone : platform::Placement::kReplace,
-      options.durable, error);
+      options.durable ? platform::Durability::kOnTheDisk : platform::Durability::kAsTheSystemLikes);
+  if (!placed) Report(error, placed.failure().reason);
+  return static_cast<bool>(placed);
 }
 
 bool WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes,

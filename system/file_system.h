@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/folders.h"
+#include "platform/files.h"
 #include "platform/system_error.h"
 #include "text/bytes_sink.h"
 

@@ -45,8 +45,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
   add_library(vidbinder_platform_generic STATIC ${generic_sources}
     ${src}/platform/own_program_posix.cpp
-    ${src}/platform/temporary_file_plain.cpp
   )
+  # Named temporary files, as a system without O_TMPFILE makes them.
+  target_compile_definitions(vidbinder_platform_generic PRIVATE PLATFORM_NAMED_TEMPORARIES_ONLY)
   target_include_directories(vidbinder_platform_generic PUBLIC ${src})
   target_link_libraries(vidbinder_platform_generic PUBLIC vidbinder_text)
   add_executable(vidbinder_posix_generic_tests ${src}/platform/files_posix_test.cpp)
