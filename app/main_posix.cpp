@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         std::string(beside ? "no log and no turns: " : "no log: ") + log.AnotherUsersFolder();
     platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
   }
-  RealTurns turns(turns_place, log);
-  System system{files, processes, ui, rules, log, turns};
+  const std::unique_ptr<Turns> turns = SystemTurns(turns_place, log);
+  System system{files, processes, ui, rules, log, *turns};
   return RunProgram(startup, system);
 }

@@ -17,7 +17,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
-  RealTurns turns(WindowsTurnsPlace(ExactEnvironmentValue), log);
-  System system{files, processes, ui, rules, log, turns};
+  const std::unique_ptr<Turns> turns = SystemTurns(WindowsTurnsPlace(ExactEnvironmentValue), log);
+  System system{files, processes, ui, rules, log, *turns};
   return RunProgram(startup, system);
 }

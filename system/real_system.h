@@ -122,22 +122,5 @@ class RealEventLog : public EventLog {
   std::string another_users_folder_;
 };
 
-// The turns as the running system keeps them at place (PosixTurnsPlace,
-// WindowsTurnsPlace), over platform::LockSet; without turns where they
-// cannot be kept there, or where the program was started inside another
-// start's turn (TurnsMarkedForTools).
-class RealTurns : public Turns {
- public:
-  RealTurns(const std::optional<std::string>& place, EventLog& log);
-  Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override {
-    return marked_.Take(video, on_waiting);
-  }
-  void GiveBack() override { marked_.GiveBack(); }
-
- private:
-  TicketTurns tickets_;
-  TurnsMarkedForTools marked_;  // over tickets_
-};
-
 // The beep a crash ends with: safe in a signal handler.
 void BeepAfterCrash();
