@@ -10,7 +10,6 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/process_context.h"
-#include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
 
@@ -53,7 +52,8 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(platform::ProgramArguments(argc, argv), rules.c1_controls);
   if (options.action != Options::Action::kRun) return Answer(options);
   platform::EndQuietlyOnCrash(BeepAfterCrash);
-  RealStartup startup(std::move(options.videos));
+  const Startup startup{std::move(options.videos), platform::OwnProgramPath(),
+                        platform::FullPathOf};
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);

@@ -4,7 +4,6 @@
 
 #include "app/program.h"
 #include "platform/process_context.h"
-#include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
 
@@ -12,7 +11,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   const TextRules rules = platform::SystemTextRules();
   // The arguments come from the system's command line, not from argv.
-  RealStartup startup(platform::ProgramArguments(0, nullptr));
+  const Startup startup{platform::ProgramArguments(0, nullptr), platform::OwnProgramPath(),
+                        platform::FullPathOf};
   RealFileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);

@@ -101,7 +101,7 @@ Argument LongNamed(Argument argument, const std::string& path) {
 // its type, read once for the whole start.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, Startup& startup)
+  Run(System& system, const ProgramLocation& program, const Startup& startup)
       : system_(system),
         program_(program),
         startup_(startup),
@@ -122,10 +122,9 @@ class Run {
   void Take(const Argument& argument) {
     std::string subject = argument.exact;
     try {
-      std::string_view refusal;
-      const std::optional<std::string> path =
-          VideoPathOf(argument, startup_, system_.text.paths, &refusal);
-      if (!path) return Fail(subject, "cannot use the path: " + std::string(refusal));
+      const platform::Result<std::string> path =
+          VideoPathOf(argument, startup_, system_.text.paths);
+      if (!path) return Fail(subject, "cannot use the path: " + path.failure().reason.reason);
       subject = SubjectOf(argument, *path);
       switch (system_.files.KindOf(*path)) {
         case PathKind::kMissing:
@@ -219,7 +218,7 @@ class Run {
 
   System& system_;
   const ProgramLocation& program_;
-  Startup& startup_;
+  const Startup& startup_;
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
@@ -265,17 +264,17 @@ std::string StartLine(std::size_t arguments) {
 }
 
 // The whole start, on a system whose failures are logged.
-int RunStart(Startup& startup, System& system) {
+int RunStart(const Startup& startup, System& system) {
   const TextRules& rules = system.text;
   try {
-    const std::vector<Argument> arguments = startup.Arguments();
+    const std::vector<Argument>& arguments = startup.arguments;
     system.log.Write(StartLine(arguments.size()));
     if (arguments.empty()) {
       system.ui.ShowNotice(kNoticeCaption, kNoticeText);
       return 0;
     }
     const ProgramLocation program =
-        LocateProgram(startup.OwnProgramPath(), rules.paths, rules.lead_bytes);
+        LocateProgram(startup.own_path.value_or(""), rules.paths, rules.lead_bytes);
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
@@ -298,7 +297,7 @@ int RunStart(Startup& startup, System& system) {
 
 }  // namespace
 
-int RunProgram(Startup& startup, System& system) {
+int RunProgram(const Startup& startup, System& system) {
   LoggedFailures ui(system.ui, system.log);
   System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
   const int status = RunStart(startup, logged);

@@ -18,11 +18,12 @@ using platform::win32::WideFromAnsi;
 bool Western() { return GetACP() != 932; }
 
 TEST(Win32CodePage, ModuleFileNameGrowsTheBufferUntilThePathFits) {
-  const std::wstring full = platform::win32::OwnModuleFileNameWide();
+  const std::wstring full = platform::win32::OwnModuleFileNameWide().value_or(L"");
   ASSERT_GT(full.size(), 16u);
   const DWORD first_sizes[] = {1, 2, 5, 16, MAX_PATH + 1};
   for (const DWORD first_size : first_sizes)
-    EXPECT_EQ(WideFromAnsi(platform::win32::OwnModuleFileName(first_size)), full) << first_size;
+    EXPECT_EQ(WideFromAnsi(platform::win32::OwnModuleFileName(first_size).value_or("")), full)
+        << first_size;
 }
 
 // Exact only where the code page spells the text and reads it back the same.
@@ -61,7 +62,7 @@ TEST(Win32CodePage, WhatTheCodePageLacksIsWrittenOut) {
   for (const auto& c : cases)
     EXPECT_EQ(platform::win32::WrittenOutBeyondTheCodePage(c.text),
               western ? c.western : c.japanese)
-        << platform::win32::Utf8Of(c.text);
+        << platform::win32::Utf8FromWide(c.text);
 }
 
 TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {

@@ -198,7 +198,7 @@ std::optional<std::string> LongNameOf(const std::string& path) {
   const std::size_t name = long_path.find_last_of(L"\\/");
   const std::wstring last = name == std::wstring::npos ? long_path : long_path.substr(name + 1);
   if (last.empty()) return std::nullopt;
-  return win32::Utf8Of(last);
+  return win32::Utf8FromWide(last);
 }
 
 Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
@@ -215,7 +215,7 @@ Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
     FolderEntry entry;
     entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileFacts::Kind::kFolder
                                                                           : FileFacts::Kind::kFile;
-    std::string exact = win32::Utf8Of(name);
+    std::string exact = win32::Utf8FromWide(name);
     if (std::optional<std::string> ansi = win32::ExactAnsiOf(name)) {
       entry.name = Argument::Spelled(std::move(*ansi), std::move(exact));
     } else if (std::optional<std::string> short_name = win32::ExactAnsiOf(found.cAlternateFileName);

@@ -4,13 +4,10 @@
 set(platform_posix_sources
   platform/appending_file_posix.cpp
   platform/files_posix.cpp
-  platform/local_time_posix.cpp
   platform/lock_set_posix.cpp
   platform/messages_posix.cpp
   platform/process_context_posix.cpp
-  platform/process_setup_posix.cpp
   platform/processes_posix.cpp
-  platform/random_posix.cpp
   platform/sockets_posix.cpp
   platform/system_error_posix.cpp
   platform/temporary_file_posix.cpp
@@ -23,14 +20,11 @@ if(WIN32)
     platform/code_page_win32.cpp
     platform/files_win32.cpp
     platform/links_win32.cpp
-    platform/local_time_win32.cpp
-    platform/lock_set_win32.cpp
+      platform/lock_set_win32.cpp
     platform/messages_win32.cpp
     platform/process_context_win32.cpp
-    platform/process_setup_win32.cpp
-    platform/processes_win32.cpp
-    platform/random_win32.cpp
-    platform/sockets_win32.cpp
+      platform/processes_win32.cpp
+      platform/sockets_win32.cpp
     platform/system_error_win32.cpp
     platform/temporary_file_win32.cpp
     platform/terminal_win32.cpp
@@ -51,9 +45,7 @@ else()
   if(APPLE)
     message(STATUS "macOS: no side for the program's own file yet; the program will beep")
   endif()
-  set(platform_sources ${platform_posix_sources}
-    platform/own_program_posix.cpp
-  )
+  set(platform_sources ${platform_posix_sources})
 endif()
 
 add_library(vidbinder_platform STATIC ${platform_sources})

@@ -1,6 +1,6 @@
 // The Win32 crash handler in child processes: how they end, how often
 // they beep (where win32_test::BeepTrace counts beeps), what they leave.
-#include "platform/process_setup.h"
+#include "platform/process_context.h"
 
 #include <windows.h>
 

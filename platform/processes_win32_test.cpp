@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page_win32.h"
+#include "platform/process_context.h"
 #include "tests/win32/test_support.h"
 #include "text/command_line.h"
 
@@ -191,7 +192,7 @@ int WaitForFile(const std::string& path) {
 const bool kWaitForFileRole = win32_test::AddChildRole("wait-for-file", WaitForFile);
 
 TEST_F(Win32Run, RunWithArgumentsWaitsAtMostTheLimit) {
-  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string self = platform::OwnProgramPath().value_or("");
   const std::string go = dir_ + "go";
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
                             WideFromAnsi("wait-for-file:" + go));
@@ -234,7 +235,7 @@ TEST_F(Win32Run, RunWithinEndsWhatOverrunsAndKeepsTheOutput) {
   EXPECT_EQ(said.kind, Kind::kExited);
   EXPECT_EQ(output.rfind("(uint32 7,)", 0), 0u) << output;
 
-  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string self = platform::OwnProgramPath().value_or("");
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
                             WideFromAnsi("wait-for-file:" + dir_ + "never"));
   const ULONGLONG before = GetTickCount64();

@@ -8,6 +8,7 @@
 #include "platform/process_context.h"
 #include "system/real_system.h"
 #include "text/control_bytes.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -18,18 +19,8 @@ std::string WithoutFinalSeparators(std::string value, std::string_view separator
   return value;
 }
 
-bool IsFullPosixPath(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
-}
-
-// A drive letter, a colon and a separator, or two separators.
-bool IsFullWindowsPath(const std::optional<std::string>& path) {
-  if (!path || path->size() < 3) return false;
-  const std::string& p = *path;
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (separator(p[0]) && separator(p[1])) return true;
-  const bool letter = (p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z');
-  return letter && p[1] == ':' && separator(p[2]);
+bool IsFullIn(const std::optional<std::string>& path, const PathSyntax& syntax) {
+  return path && IsFullPath(*path, syntax);
 }
 
 }  // namespace
@@ -42,16 +33,17 @@ std::optional<std::string> ExactEnvironmentValue(const std::string& name) {
 
 std::optional<std::string> PosixEventLogFolder(const EnvironmentLookup& environment) {
   const std::optional<std::string> state = environment("XDG_STATE_HOME");
-  if (IsFullPosixPath(state)) return WithoutFinalSeparators(*state, "/") + "/vidbinder";
+  if (IsFullIn(state, kPosixPaths)) return WithoutFinalSeparators(*state, "/") + "/vidbinder";
   // A relative HOME would put the log wherever the program was started.
   const std::optional<std::string> home = environment("HOME");
-  if (IsFullPosixPath(home)) return WithoutFinalSeparators(*home, "/") + "/.local/state/vidbinder";
+  if (IsFullIn(home, kPosixPaths))
+    return WithoutFinalSeparators(*home, "/") + "/.local/state/vidbinder";
   return std::nullopt;
 }
 
 std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& environment) {
   const std::optional<std::string> local = environment("LOCALAPPDATA");
-  if (!IsFullWindowsPath(local)) return std::nullopt;
+  if (!IsFullIn(local, kWindowsPaths)) return std::nullopt;
   return WithoutFinalSeparators(*local, "\\/") + "\\Vidbinder";
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/local_time.h"
+#include "platform/process_context.h"
 
 class EventLog {
  public:

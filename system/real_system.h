@@ -14,7 +14,6 @@
 #include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/process_launcher.h"
-#include "system/startup.h"
 #include "system/turns.h"
 #include "system/user_interface.h"
 #include "text/text_rules.h"
@@ -79,19 +78,6 @@ class RealUserInterface : public UserInterface {
   bool shown_ = false;
   std::chrono::steady_clock::time_point last_shown_;
   std::unique_ptr<platform::BackgroundProgram> sound_;
-};
-
-class RealStartup : public Startup {
- public:
-  // The arguments the program is to work on, as main has them.
-  explicit RealStartup(std::vector<Argument> arguments) : arguments_(std::move(arguments)) {}
-  std::vector<Argument> Arguments() override;
-  std::string OwnProgramPath() override;
-  bool IsFullPath(const std::string& path) override;
-  std::optional<std::string> FullPathOf(const std::string& relative) override;
-
- private:
-  std::vector<Argument> arguments_;
 };
 
 namespace platform {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/random.h"
+#include "platform/process_context.h"
 #include "text/text_ops.h"
 
 std::string TemporaryFileName(std::string_view target, const TextRules& rules) {

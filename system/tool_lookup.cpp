@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/process_context.h"
 #include "platform/processes.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ std::optional<std::string> IfThere(const std::string& path) {
 std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
   // A relative registration would name a file in the current directory.
   const std::string registered = platform::RegisteredProgram(name);
-  if (platform::IsFullPath(registered) && platform::IsStartableFile(registered)) return registered;
+  if (IsFullPath(registered, syntax) && platform::IsStartableFile(registered)) return registered;
   for (const std::string& folder : platform::ProgramSearchPath()) {
     if (folder.empty()) continue;
     // A relative folder, where it counts, is checked and run by the same
     // full path, not relative to whatever directory the program is started
     // in.
     std::optional<std::string> full = folder;
-    if (!platform::IsFullPath(folder)) {
+    if (!IsFullPath(folder, syntax)) {
       if (!syntax.relative_search_folders_count) continue;
       full = platform::FullPathOf(folder);
     }
@@ -52,7 +53,7 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
                                        const PathSyntax& syntax) {
   if (name.empty()) return std::nullopt;
   if (name.find_first_of(syntax.separators) != std::string::npos) {
-    if (platform::IsFullPath(name)) return IfThere(name);
+    if (IsFullPath(name, syntax)) return IfThere(name);
     return IfThere(Joined(directory, name, syntax));
   }
   if (std::optional<std::string> beside = IfThere(Joined(directory, name, syntax))) return beside;

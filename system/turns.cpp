@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/process_context.h"
-#include "platform/random.h"
 #include "platform/text_rules.h"
 #include "text/text_ops.h"
 
@@ -32,10 +31,6 @@ std::uint64_t DrawSeal() {
     value = static_cast<std::uint64_t>(platform::ProcessId()) << 16 | (++drawn & 0xFFFF);
   }
   return kFirstSeal + value % (platform::LockSet::kNumberLimit - kFirstSeal);
-}
-
-bool IsFullPosixPath(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
 }
 
 }  // namespace
@@ -189,7 +184,7 @@ std::unique_ptr<Turns> SystemTurns(const std::optional<std::string>& place, Even
 std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment,
                                            const FolderCheck& is_private) {
   std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
-  if (IsFullPosixPath(runtime)) {
+  if (runtime && IsFullPath(*runtime, kPosixPaths)) {
     while (runtime->size() > 1 && runtime->back() == '/') runtime->pop_back();
     if (is_private(*runtime))
       return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder/turns";

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "system/startup.h"
 #include "system/system.h"
 #include "tests/text_fixtures.h"
 #include "text/command_script_line.h"
@@ -359,23 +358,29 @@ class RecordingEventLog : public EventLog {
   void Write(std::string_view utf8_line) override { lines.emplace_back(utf8_line); }
 };
 
-// What the program learns at its start, as a test sets it.
-class FixedStartup : public Startup {
- public:
-  std::vector<Argument> arguments;
-  std::string own_path = "C:\\Tools\\Vidbinder.exe";
+// What the program learns at its start, as a test sets it. A relative path
+// is made full against current_directory as Windows folds one: "a.mkv" and
+// "C:a.mkv" inside it, "\\a.mkv" at the root of its drive, "D:a.mkv" at the
+// root of D: (no other drive has a current folder here).
+struct FixedStartup : Startup {
   std::optional<std::string> current_directory = "C:\\v\\";  // nullopt: cannot be named
 
-  std::vector<Argument> Arguments() override { return arguments; }
-  std::string OwnProgramPath() override { return own_path; }
-  bool IsFullPath(const std::string& path) override {
-    return (!path.empty() && path[0] == '/') || (path.size() > 2 && path[1] == ':') ||
-           path.rfind("\\\\", 0) == 0;
+  FixedStartup() {
+    own_path = "C:\\Tools\\Vidbinder.exe";
+    full_path_of = [this](const std::string& relative) -> std::optional<std::string> {
+      if (!current_directory) return std::nullopt;
+      const std::string drive = current_directory->substr(0, 2);
+      if (relative.size() >= 2 && relative[1] == ':') {
+        if (EqualsIgnoringAsciiCase(relative.substr(0, 2), drive))
+          return *current_directory + relative.substr(2);
+        return relative.substr(0, 2) + "\\" + relative.substr(2);
+      }
+      if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) return drive + relative;
+      return *current_directory + relative;
+    };
   }
-  std::optional<std::string> FullPathOf(const std::string& relative) override {
-    if (!current_directory) return std::nullopt;
-    return *current_directory + relative;
-  }
+  FixedStartup(const FixedStartup&) = delete;
+  FixedStartup& operator=(const FixedStartup&) = delete;
 };
 
 // A fake system with a program at C:\Tools\Vidbinder.exe and the AVI

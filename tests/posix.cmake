@@ -43,9 +43,7 @@ gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60
 # to the same cases.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
-  add_library(vidbinder_platform_generic STATIC ${generic_sources}
-    ${src}/platform/own_program_posix.cpp
-  )
+  add_library(vidbinder_platform_generic STATIC ${generic_sources})
   # Named temporary files, as a system without O_TMPFILE makes them.
   target_compile_definitions(vidbinder_platform_generic PRIVATE PLATFORM_NAMED_TEMPORARIES_ONLY)
   target_include_directories(vidbinder_platform_generic PUBLIC ${src})

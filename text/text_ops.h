@@ -47,6 +47,13 @@ constexpr char AsciiLower(char c) {
 // text with every A-Z made small, as AsciiLower.
 std::string AsciiLower(std::string_view text);
 
+// Whether path is full under syntax. POSIX: it starts with a separator.
+// Where paths name drives (a colon among syntax.folder_ends: Windows): a
+// drive letter, a colon and a separator, or two separators (a share, or a
+// \\?\ or \\.\ path) first; "\v\clip.mkv" lies on the current drive and
+// "C:clip.mkv" in the current folder of C:, so neither is.
+bool IsFullPath(std::string_view path, const PathSyntax& syntax);
+
 // How many bytes of path are its folder: up to and including its last byte
 // from separators; 0 when it has none. A byte that is the second half of a
 // double-byte character (by lead) never counts.

@@ -181,4 +181,37 @@ TEST(ExitCodeList, TheFormsAUserOrTheLogWritesAndNothingElse) {
   for (const Case& c : cases) EXPECT_EQ(ExitCodeList(c.list), c.codes) << c.list;
 }
 
+// Windows: a drive, a colon and a separator, or two separators first;
+// POSIX: a separator first.
+TEST(IsFullPath, ADriveAndASeparatorOrTwoSeparatorsOnWindowsASlashOnPosix) {
+  const struct {
+    std::string path;
+    bool full;
+  } cases[] = {
+      {"C:\\v\\clip.mkv", true},
+      {"c:/v/clip.mkv", true},
+      {"\\\\server\\share\\a", true},
+      {"//server/share/a", true},
+      {"\\/server/share/a", true},
+      {"\\\\?\\C:\\a", true},
+      {"\\\\.\\C:\\a", true},
+      // From the current drive's root, from a drive's current folder, or
+      // from the current folder: not full.
+      {"\\v\\clip.mkv", false},
+      {"/v/clip.mkv", false},
+      {"C:clip.mkv", false},
+      {"C:", false},
+      {"C:\\", true},
+      {"clip.mkv", false},
+      {".\\clip.mkv", false},
+      {"1:\\clip.mkv", false},
+      {"\x95\\\\clip.mkv", false},  // a double-byte character first, not a share
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFullPath(c.path, kWindowsPaths), c.full) << c.path;
+  for (const char* full : {"/v/clip.mkv", "//v", "/"}) EXPECT_TRUE(IsFullPath(full, kPosixPaths));
+  for (const char* relative : {"clip.mkv", "C:/v", "\\\\server\\share", "./a", ""})
+    EXPECT_FALSE(IsFullPath(relative, kPosixPaths)) << relative;
+}
+
 }  // namespace
