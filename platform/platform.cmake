@@ -11,7 +11,6 @@ set(platform_posix_sources
   platform/sockets_posix.cpp
   platform/system_error_posix.cpp
   platform/temporary_file_posix.cpp
-  platform/terminal_posix.cpp
   platform/text_rules_posix.cpp
 )
 if(WIN32)
@@ -27,7 +26,6 @@ if(WIN32)
       platform/sockets_win32.cpp
     platform/system_error_win32.cpp
     platform/temporary_file_win32.cpp
-    platform/terminal_win32.cpp
     platform/text_rules_win32.cpp
   )
   # Only DLLs the loader always takes from the system folder (KnownDLLs):
