@@ -7,7 +7,6 @@
 #include "app/failure_reason.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
@@ -54,13 +53,14 @@ int main(int argc, char** argv) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   const Startup startup{std::move(options.videos), platform::OwnProgramPath(),
                         platform::FullPathOf};
-  RealFileSystem files(rules);
+  FileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
   RealEventLog log(log_folder);
-  const std::optional<std::string> turns_place =
-      PosixTurnsPlace(ExactEnvironmentValue, platform::IsPrivateFolder);
+  const std::optional<std::string> turns_place = PosixTurnsPlace(
+      ExactEnvironmentValue,
+      [&files](const std::string& folder) { return files.IsPrivateFolder(folder); });
   if (!log.AnotherUsersFolder().empty()) {
     // Said once, here: turns kept beside the log are refused with it, and
     // their failure would go only to the log.

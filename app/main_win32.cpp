@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The arguments come from the system's command line, not from argv.
   const Startup startup{platform::ProgramArguments(0, nullptr), platform::OwnProgramPath(),
                         platform::FullPathOf};
-  RealFileSystem files(rules);
+  FileSystem files(rules);
   RealProcessLauncher processes(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));

@@ -9,7 +9,6 @@
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
-#include "platform/files.h"
 #include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
@@ -91,9 +90,8 @@ bool MadeFromAnother(const Argument& name, const std::string& type,
 // argument, named by the long name of the file at path where the system
 // keeps one apart from the name given (a short name such as FILMCL~1.MPE
 // given for "Film Clip.mpeg"), so that its type is the long name's.
-Argument LongNamed(Argument argument, const std::string& path) {
-  if (std::optional<std::string> name = platform::LongNameOf(path))
-    argument.exact = std::move(*name);
+Argument LongNamed(Argument argument, const std::string& path, FileSystem& files) {
+  if (std::optional<std::string> name = files.LongNameOf(path)) argument.exact = std::move(*name);
   return argument;
 }
 
@@ -134,7 +132,8 @@ class Run {
         case PathKind::kFolder:
           return TakeFolder(*path, subject);
         case PathKind::kFile:
-          return Process(*path, subject, TypeOf(LongNamed(argument, *path), system_.text));
+          return Process(*path, subject,
+                         TypeOf(LongNamed(argument, *path, system_.files), system_.text));
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
@@ -150,9 +149,10 @@ class Run {
   // The video files directly in folder (named subject in the lines), in the
   // byte order of their names, each as if it had been given alone.
   void TakeFolder(const std::string& folder, const std::string& subject) {
-    SystemError error;
-    std::optional<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder, &error);
-    if (!entries) return Fail(subject, FailureBecause("cannot list the folder", error, subject));
+    platform::Result<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder);
+    if (!entries)
+      return Fail(subject,
+                  FailureBecause("cannot list the folder", entries.failure().reason, subject));
     std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
       return a.name.bytes < b.name.bytes;
     });

@@ -188,12 +188,12 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
 
   // "%1" is filled as the script goes into its file, block by block.
   const std::string script_path = video_path + ".avs";
-  SystemError error;
   const auto filled_script = [&](const BytesSink& put) {
     return settings.script.PutFilled(video_path, rules.lead_bytes, put);
   };
-  if (!system.files.WriteFile(script_path, filled_script, {}, &error))
-    return Outcome(Kind::kScriptNotWritten, script_path, error);
+  if (const platform::Result<void> written = system.files.WriteFile(script_path, filled_script, {});
+      !written)
+    return Outcome(Kind::kScriptNotWritten, script_path, written.failure().reason);
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
@@ -222,6 +222,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   // A wrapper that is not there is no failure (the script and the index are
   // what the user needs); one that is there but cannot start, or cannot be
   // given the video's name as it is, is.
+  SystemError error;
   switch (StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system, &error)) {
     case StartResult::kStarted:
       return Outcome(Kind::kDone);

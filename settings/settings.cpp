@@ -207,12 +207,15 @@ const VideoSettings& Settings::BuiltIn() {
   // the sample has, and one more (a longer file is no right sample), are
   // read to tell. A problem of the indexer's, found first, is the one told.
   const std::string sample_path = SampleTemplatePath(settings_base_, program_, system_.text.paths);
-  SystemError error;
   // The sample is written even for an indexer that cannot serve; that
   // problem is the one told.
-  if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
-      !WriteWholeFile(system_.files, sample_path, sample, {}, &error) && !settings.problem) {
-    settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "", error);
+  const std::optional<FilePrefix> found =
+      ReadFilePrefix(system_.files, sample_path, sample.size() + 1);
+  if (!found || found->bytes != sample) {
+    const platform::Result<void> written = WriteWholeFile(system_.files, sample_path, sample);
+    if (!written && !settings.problem)
+      settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "",
+                                 written.failure().reason);
   }
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());

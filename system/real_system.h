@@ -18,23 +18,6 @@
 #include "system/user_interface.h"
 #include "text/text_rules.h"
 
-class RealFileSystem : public FileSystem {
- public:
-  explicit RealFileSystem(const TextRules& rules) : rules_(rules) {}
-  bool IsExistingFile(const std::string& path) override;
-  PathKind KindOf(const std::string& path) override;
-  std::optional<std::string> FileIdentity(const std::string& path) override;
-  std::optional<std::string> FinalPath(const std::string& path, SystemError* error) override;
-  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
-                                                     SystemError* error) override;
-  std::unique_ptr<FileReader> OpenForReading(const std::string& path, SystemError* error) override;
-  bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
-                 SystemError* error) override;
-
- private:
-  TextRules rules_;
-};
-
 class RealProcessLauncher : public ProcessLauncher {
  public:
   explicit RealProcessLauncher(const PathSyntax& syntax) : syntax_(syntax) {}

@@ -9,6 +9,7 @@ else()
 endif()
 add_library(vidbinder_posix_test_support STATIC
   ${failing_calls}
+  ${src}/tests/support/file_world_posix.cpp
   ${src}/tests/support/program_world_posix.cpp
   ${src}/tests/support/user_world_posix.cpp
 )
