@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
   const std::optional<std::string> turns_place = PosixTurnsPlace(
       ExactEnvironmentValue,
       [&files](const std::string& folder) { return files.IsPrivateFolder(folder); });
-  if (!log.AnotherUsersFolder().empty()) {
+  if (const std::optional<platform::Failure>& refused = log.AnotherUsersFolder()) {
     // Said once, here: turns kept beside the log are refused with it, and
     // their failure would go only to the log.
     const bool beside = turns_place && turns_place->rfind(*log_folder + "/", 0) == 0;
-    const std::string what =
-        std::string(beside ? "no log and no turns: " : "no log: ") + log.AnotherUsersFolder();
+    const std::string what = std::string(beside ? "no log and no turns: " : "no log: ") +
+                             platform::DescribeSystemError(refused->reason);
     platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
   }
   const std::unique_ptr<Turns> turns = SystemTurns(turns_place, log);

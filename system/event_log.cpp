@@ -6,7 +6,6 @@
 
 #include "platform/appending_file.h"
 #include "platform/process_context.h"
-#include "system/real_system.h"
 #include "text/control_bytes.h"
 #include "text/text_ops.h"
 
@@ -66,7 +65,7 @@ RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
         platform::AppendingFile::OpenPrivate(path, kEventLogName);
     if (!opened) {
       if (platform::IsAnotherUsersFolder(opened.failure().reason))
-        another_users_folder_ = opened.failure().reason.reason;
+        another_users_folder_ = opened.failure();
       return;
     }
     file_ = std::move(*opened);

@@ -63,33 +63,5 @@ class RealUserInterface : public UserInterface {
   std::unique_ptr<platform::BackgroundProgram> sound_;
 };
 
-namespace platform {
-class AppendingFile;
-}
-
-class RealEventLog : public EventLog {
- public:
-  // The log kEventLogName in folder (a platform::ExactPath's text, as
-  // PosixEventLogFolder and WindowsEventLogFolder give it), opened for the
-  // whole run and moved aside first when it is larger than kEventLogLimit.
-  // Nothing is written where folder is nullopt or the log cannot be opened.
-  explicit RealEventLog(const std::optional<std::string>& folder);
-  ~RealEventLog() override;
-  RealEventLog(const RealEventLog&) = delete;
-  RealEventLog& operator=(const RealEventLog&) = delete;
-  void Write(std::string_view utf8_line) override;
-
-  // Where there is no log because a folder of another user's stood in its
-  // way (the superuser started with that user's HOME), the words that say
-  // so, naming the folder: "/home/ann/.local belongs to another user";
-  // else "".
-  const std::string& AnotherUsersFolder() const { return another_users_folder_; }
-
- private:
-  std::unique_ptr<platform::AppendingFile> file_;
-  bool begins_mid_line_ = false;  // the file's last line has no break
-  std::string another_users_folder_;
-};
-
 // The beep a crash ends with: safe in a signal handler.
 void BeepAfterCrash();
