@@ -149,7 +149,7 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
       kind = Kind::kIndexerIsProgram;
       break;
   }
-  JobOutcome outcome = Outcome(kind, problem.path, problem.error);
+  JobOutcome outcome = Outcome(kind, problem.failure.path, problem.failure.reason);
   outcome.name = problem.name;
   return outcome;
 }
