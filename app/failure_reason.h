@@ -25,8 +25,9 @@ std::string FailureReason(std::string_view program, std::string_view video,
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
                         C1Controls c1);
 
-// what, with the system's words for error after it where there are any:
-// "cannot write /v/a.avs: Permission denied"; subject (the file concerned)
-// fills the system's words where they leave a place for one.
-std::string FailureBecause(const std::string& what, const SystemError& error,
+// what, with the system's words for failure's reason after it where there
+// are any: "cannot write /v/a.avs: Permission denied". The file concerned
+// fills the system's words where they leave a place for one: subject, or
+// else the failure's path.
+std::string FailureBecause(const std::string& what, const platform::Failure& failure,
                            std::string_view subject = {});

@@ -47,15 +47,27 @@ std::string WhatFailed(const std::exception_ptr& failure) {
   }
 }
 
-// Gives the one beep of a failure with its line; whatever escaped (exhausted
-// memory, say) is one beep all the same, with its line if there is room
-// left to make one.
-template <class MakeLine>
-void SignalFailure(UserInterface& ui, const MakeLine& make_line) {
+// The one beep of a failure, its line in the log first: the beep may take
+// a while, and the line says why to whoever looks later. Nothing below the
+// app beeps.
+void Beep(System& system, const std::string& reason) {
   try {
-    ui.SignalFailure(make_line());
+    if (!reason.empty()) system.log.Write(platform::Utf8OfExactSpelling(reason));
   } catch (...) {
-    ui.SignalFailure(std::string());
+    // The beep matters more than its line.
+  }
+  system.ui.SignalFailure(reason);
+}
+
+// Beep with the line make_line makes; whatever escaped (exhausted memory,
+// say) is one beep all the same, with its line if there is room left to
+// make one.
+template <class MakeLine>
+void BeepWith(System& system, const MakeLine& make_line) {
+  try {
+    Beep(system, make_line());
+  } catch (...) {
+    system.ui.SignalFailure(std::string());
   }
 }
 
@@ -137,13 +149,13 @@ class Run {
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
-      SignalFailure(system_.ui, [&] {
+      BeepWith(system_, [&] {
         return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls);
       });
     }
   }
   void Fail(const std::string& subject, const std::string& what) {
-    system_.ui.SignalFailure(FailureLine(name_, subject, what, system_.text.c1_controls));
+    Beep(system_, FailureLine(name_, subject, what, system_.text.c1_controls));
   }
 
   // The video files directly in folder (named subject in the lines), in the
@@ -151,8 +163,7 @@ class Run {
   void TakeFolder(const std::string& folder, const std::string& subject) {
     platform::Result<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder);
     if (!entries)
-      return Fail(subject,
-                  FailureBecause("cannot list the folder", entries.failure().reason, subject));
+      return Fail(subject, FailureBecause("cannot list the folder", entries.failure(), subject));
     std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
       return a.name.bytes < b.name.bytes;
     });
@@ -213,7 +224,7 @@ class Run {
       if (sample_failure_told_) return;
       sample_failure_told_ = true;
     }
-    system_.ui.SignalFailure(FailureReason(name_, subject, outcome, system_.text.c1_controls));
+    Beep(system_, FailureReason(name_, subject, outcome, system_.text.c1_controls));
   }
 
   System& system_;
@@ -227,43 +238,12 @@ class Run {
   std::set<std::string> processed_;  // the identities of the videos processed
 };
 
-// The user interface whose every failure leaves its line in the log too,
-// before the beep, which may take a while.
-class LoggedFailures : public UserInterface {
- public:
-  LoggedFailures(UserInterface& ui, EventLog& log) : ui_(ui), log_(log) {}
-  void ShowNotice(const std::string& caption, const std::string& text) override {
-    ui_.ShowNotice(caption, text);
-  }
-  bool AskYesNo(const std::string& caption, const std::string& text) override {
-    return ui_.AskYesNo(caption, text);
-  }
-  void SignalFailure(const std::string& reason) override {
-    try {
-      if (!reason.empty()) log_.Write(platform::Utf8OfExactSpelling(reason));
-    } catch (...) {
-      // The beep matters more than its line.
-    }
-    ui_.SignalFailure(reason);
-  }
-  bool FollowsProgress() override { return ui_.FollowsProgress(); }
-  void ShowProgress(const std::string& video, std::optional<int> percent) override {
-    ui_.ShowProgress(video, percent);
-  }
-  void ShowWaiting(std::size_t videos) override { ui_.ShowWaiting(videos); }
-  void Finish() override { ui_.Finish(); }
-
- private:
-  UserInterface& ui_;
-  EventLog& log_;
-};
-
 std::string StartLine(std::size_t arguments) {
   return "started with " + std::to_string(arguments) +
          (arguments == 1 ? " argument" : " arguments");
 }
 
-// The whole start, on a system whose failures are logged.
+// The whole start.
 int RunStart(const Startup& startup, System& system) {
   const TextRules& rules = system.text;
   try {
@@ -278,8 +258,8 @@ int RunStart(const Startup& startup, System& system) {
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
-      system.ui.SignalFailure(FailureLine(
-          "vidbinder", "", "cannot tell the folder of the program's own file", rules.c1_controls));
+      Beep(system, FailureLine("vidbinder", "", "cannot tell the folder of the program's own file",
+                               rules.c1_controls));
       return 0;
     }
     // Every argument in turn, each video with its own question, indexer
@@ -288,9 +268,8 @@ int RunStart(const Startup& startup, System& system) {
     run.TakeAll(arguments);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    SignalFailure(system.ui, [&] {
-      return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls);
-    });
+    BeepWith(system,
+             [&] { return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls); });
   }
   return 0;
 }
@@ -298,12 +277,10 @@ int RunStart(const Startup& startup, System& system) {
 }  // namespace
 
 int RunProgram(const Startup& startup, System& system) {
-  LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.processes, ui, system.text, system.log, system.turns};
-  const int status = RunStart(startup, logged);
+  const int status = RunStart(startup, system);
   // The outcome on the desktop, whatever came before.
   try {
-    ui.Finish();
+    system.ui.Finish();
   } catch (...) {
   }
   return status;

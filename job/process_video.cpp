@@ -18,12 +18,10 @@ constexpr char kScriptInputQuestion[] = "AVS Datei erkannt.\rSoll nur makeAVIS g
 constexpr char kWrapScriptPattern[] = "-i \"%1\" -v \"%1.avi\"";
 constexpr char kWrapVideoPattern[] = "-i \"%1.avs\" -v \"%1.avi\"";
 
-JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
-                   SystemError error = {}) {
+JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
   JobOutcome outcome;
   outcome.kind = kind;
-  outcome.path = std::move(path);
-  outcome.error = std::move(error);
+  outcome.failure = std::move(failure);
   return outcome;
 }
 
@@ -149,7 +147,7 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
       kind = Kind::kIndexerIsProgram;
       break;
   }
-  JobOutcome outcome = Outcome(kind, problem.failure.path, problem.failure.reason);
+  JobOutcome outcome = Outcome(kind, problem.failure);
   outcome.name = problem.name;
   return outcome;
 }
@@ -178,12 +176,12 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
       case StartResult::kStarted:
         return Outcome(Kind::kScriptWrapped);
       case StartResult::kRefused:
-        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
+        return Outcome(Kind::kWrapperRefused, {"start", settings.avi_wrapper, error});
       case StartResult::kNotFound:
       case StartResult::kNotStarted:
         break;
     }
-    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+    return Outcome(Kind::kWrapperNotStarted, {"start", settings.avi_wrapper, error});
   }
 
   // "%1" is filled as the script goes into its file, block by block.
@@ -193,7 +191,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   };
   if (const platform::Result<void> written = system.files.WriteFile(script_path, filled_script, {});
       !written)
-    return Outcome(Kind::kScriptNotWritten, script_path, written.failure().reason);
+    return Outcome(Kind::kScriptNotWritten, written.failure());
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
@@ -205,14 +203,14 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
       return Outcome(refusal == Turns::Refusal::kVideoOfAnEnclosingStart
                          ? Kind::kIndexerHandsTheVideoBack
                          : Kind::kIndexerNestedTooDeep,
-                     settings.indexer->path);
+                     {"run", settings.indexer->path, {}});
     }
     const ProgramEnd& end = *run;
     if (!Succeeded(end, settings.indexer->success_codes)) {
       JobOutcome outcome =
           Outcome(end.kind == ProgramEnd::Kind::kNotStarted ? Kind::kIndexerNotStarted
                                                             : Kind::kIndexerFailed,
-                  settings.indexer->path, end.error);
+                  {"run", settings.indexer->path, end.error});
       outcome.indexer_end = end;
       outcome.indexer_said = std::move(last_words);
       return outcome;
@@ -227,11 +225,11 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     case StartResult::kStarted:
       return Outcome(Kind::kDone);
     case StartResult::kNotFound:
-      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, error);
+      return Outcome(Kind::kWrapperMissing, {"find", settings.avi_wrapper, error});
     case StartResult::kRefused:
-      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, error);
+      return Outcome(Kind::kWrapperRefused, {"start", settings.avi_wrapper, error});
     case StartResult::kNotStarted:
       break;
   }
-  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, error);
+  return Outcome(Kind::kWrapperNotStarted, {"start", settings.avi_wrapper, error});
 }
