@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "job/process_video.h"
-#include "text/control_bytes.h"
+#include "text/shown_line.h"
 
 // The lines that say why the program beeped, spelled as
 // platform::ExactSpellingOf spells text, so that every name in them is the

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "text/shown_line.h"
+
 Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
   Options options;
   bool options_ended = false;

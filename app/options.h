@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text_rules.h"
-#include "text/control_bytes.h"
+#include "text/text_rules.h"
 
 // What the POSIX program is asked to do by its arguments (empty ones
 // already left out). Before "--", an argument that starts with "-" is an

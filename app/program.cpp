@@ -12,7 +12,6 @@
 #include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
-#include "text/program_location.h"
 #include "text/text_ops.h"
 
 namespace {

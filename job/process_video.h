@@ -5,7 +5,7 @@
 #include "platform/processes.h"
 #include "settings/settings.h"
 #include "system/system.h"
-#include "text/program_location.h"
+#include "text/text_ops.h"
 
 // What came of one video.
 struct JobOutcome {

@@ -4,7 +4,7 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/messages.h"
-#include "text/short_line.h"
+#include "text/shown_line.h"
 
 namespace platform {
 namespace {

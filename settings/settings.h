@@ -9,9 +9,9 @@
 
 #include "settings/builtin_settings.h"
 #include "settings/parameter_file.h"
-#include "settings/script_template.h"
 #include "system/system.h"
-#include "text/program_location.h"
+#include "text/script_text.h"
+#include "text/text_ops.h"
 
 // The directive line that names the AVI wrapper in a template: the name
 // alone on its line names default_program, "<name>=<program>" names that

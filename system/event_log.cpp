@@ -6,7 +6,7 @@
 
 #include "platform/appending_file.h"
 #include "platform/process_context.h"
-#include "text/control_bytes.h"
+#include "text/shown_line.h"
 #include "text/text_ops.h"
 
 namespace {

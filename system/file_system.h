@@ -13,7 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/system_error.h"
-#include "text/bytes_sink.h"
+#include "text/script_text.h"
 #include "text/text_rules.h"
 
 using platform::FolderEntry;

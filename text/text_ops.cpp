@@ -159,3 +159,13 @@ bool IsFullPath(std::string_view path, const PathSyntax& syntax) {
   const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
   return letter && path.size() >= 3 && path[1] == ':' && separator(2);
 }
+
+ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
+                              const LeadBytes& lead) {
+  const LeadBytes no_lead_bytes;
+  const std::size_t dir_length =
+      FolderLength(executable_path, std::string_view(&syntax.directory_separator, 1),
+                   syntax.separator_may_end_a_character ? lead : no_lead_bytes);
+  return {std::string(executable_path.substr(0, dir_length)),
+          std::string(executable_path.substr(dir_length))};
+}

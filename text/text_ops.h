@@ -59,3 +59,18 @@ bool IsFullPath(std::string_view path, const PathSyntax& syntax);
 // double-byte character (by lead) never counts.
 std::size_t FolderLength(std::string_view path, std::string_view separators,
                          const LeadBytes& lead = LeadBytes());
+
+// Where the running executable lies. The indexing tools and the settings
+// files are looked for in dir.
+struct ProgramLocation {
+  std::string dir;        // up to and including the last separator; "" if none
+  std::string file_name;  // the rest: the executable's name with its extension
+};
+
+// Splits the executable's full path at its last separator. A drive colon or
+// the other slash does not count, nor, where a separator can end a
+// double-byte character (Windows), a separator byte that is the second half
+// of one: the path is then walked from its start character by character, as
+// every other path rule walks it. A POSIX "/" is always a separator.
+ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
+                              const LeadBytes& lead = LeadBytes());
