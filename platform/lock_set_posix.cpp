@@ -26,6 +26,8 @@ namespace platform {
 
 namespace {
 
+// The numbered locks begin past the guard (byte 0) and the kept number
+// (bytes 0 to 7), with room left for more of the set's own bytes.
 constexpr off_t kFirstNumbered = 64;
 static_assert(sizeof(off_t) >= 8, "lock numbers up to kNumberLimit need 64-bit offsets");
 

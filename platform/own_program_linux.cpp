@@ -70,6 +70,7 @@ std::string LinkTarget(const std::string& path) {
       target.resize(static_cast<std::size_t>(got));
       return target;
     }
+    // A MiB is far beyond any path the system gives.
     if (target.size() >= (1u << 20)) return std::string();
     target.resize(target.size() * 2);
   }

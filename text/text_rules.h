@@ -83,8 +83,28 @@ struct PathSyntax {
   bool relative_search_folders_count;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, "", "~", "\\/:", false};
-inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample", ".", "/", true};
+inline constexpr PathSyntax kWindowsPaths{
+    /*directory_separator=*/'\\',
+    /*separators=*/"\\/",
+    /*name_stops=*/"\\:",
+    /*separator_may_end_a_character=*/true,
+    /*arguments_may_hold_quotes_and_control_bytes=*/false,
+    /*sample_template_suffix=*/"",
+    /*temporary_prefix=*/"~",
+    /*folder_ends=*/"\\/:",
+    /*relative_search_folders_count=*/false,
+};
+inline constexpr PathSyntax kPosixPaths{
+    /*directory_separator=*/'/',
+    /*separators=*/"/",
+    /*name_stops=*/"/",
+    /*separator_may_end_a_character=*/false,
+    /*arguments_may_hold_quotes_and_control_bytes=*/true,
+    /*sample_template_suffix=*/".sample",
+    /*temporary_prefix=*/".",
+    /*folder_ends=*/"/",
+    /*relative_search_folders_count=*/true,
+};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;
