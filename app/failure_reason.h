@@ -7,7 +7,7 @@
 #include "text/shown_line.h"
 
 // The lines that say why the program beeped, spelled as
-// platform::ExactSpellingOf spells text, so that every name in them is the
+// platform::ExactOf spells text, so that every name in them is the
 // name of the very file (Windows: UTF-8, whatever the code page holds): the
 // texts given here are spelled so, and the paths of an outcome are spelled
 // so by these functions.

@@ -23,7 +23,7 @@ constexpr char kNoticeText[] = "Videodatei als Parameter erforderlich.";
 // name without the extension, spelled as the lines are.
 std::string ProgramName(const ProgramLocation& program, const TextRules& rules) {
   const std::string name = WithoutExtension(program.file_name, rules.paths, rules.lead_bytes);
-  return name.empty() ? std::string("vidbinder") : platform::ExactSpellingOf(name);
+  return name.empty() ? std::string("vidbinder") : platform::ExactOf(name);
 }
 
 // How a video is named in the lines: where the code page spells its name
@@ -32,15 +32,15 @@ std::string ProgramName(const ProgramLocation& program, const TextRules& rules) 
 // since the code page's look-alike may name another file ("Fo.mkv" for
 // "F\u0151.mkv").
 std::string SubjectOf(const Argument& argument, const std::string& path) {
-  const std::string exact_path = platform::ExactSpellingOf(path);
-  return platform::ExactSpellingOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
+  const std::string exact_path = platform::ExactOf(path);
+  return platform::ExactOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
 }
 
 std::string WhatFailed(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return "failed: " + platform::ExactSpellingOf(e.what());
+    return "failed: " + platform::ExactOf(e.what());
   } catch (...) {
     return "failed";
   }
@@ -51,7 +51,7 @@ std::string WhatFailed(const std::exception_ptr& failure) {
 // app beeps.
 void Beep(System& system, const std::string& reason) {
   try {
-    if (!reason.empty()) system.log.Write(platform::Utf8OfExactSpelling(reason));
+    if (!reason.empty()) system.log.Write(platform::Utf8OfExact(reason));
   } catch (...) {
     // The beep matters more than its line.
   }
@@ -173,7 +173,7 @@ class Run {
     std::vector<Argument> videos;
     for (FolderEntry* entry : VideosAmong(*entries)) {
       entry->name.bytes = prefix + entry->name.bytes;
-      entry->name.exact = platform::ExactSpellingOf(prefix) + entry->name.exact;
+      entry->name.exact = platform::ExactOf(prefix) + entry->name.exact;
       videos.push_back(std::move(entry->name));
     }
     if (videos.empty()) return Fail(subject, "no video in the folder");
@@ -208,8 +208,7 @@ class Run {
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
     if (!processed_.insert(identity).second) {
-      system_.log.Write("already processed in this start: " +
-                        platform::Utf8OfExactSpelling(subject));
+      system_.log.Write("already processed in this start: " + platform::Utf8OfExact(subject));
       return;
     }
     // This video and those still to come, as far as the start knows them

@@ -119,13 +119,13 @@ TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {
 }
 
 // A log shows every name exactly in UTF-8, whatever the code page.
-TEST(Win32CodePage, Utf8OfReadsTheAnsiCodePage) {
-  EXPECT_EQ(platform::Utf8Of(""), "");
-  EXPECT_EQ(platform::Utf8Of("C:\\v\\clip.mkv"), "C:\\v\\clip.mkv");
+TEST(Win32CodePage, ExactOfReadsTheAnsiCodePage) {
+  EXPECT_EQ(platform::ExactOf(""), "");
+  EXPECT_EQ(platform::ExactOf("C:\\v\\clip.mkv"), "C:\\v\\clip.mkv");
   if (Western()) {
-    EXPECT_EQ(platform::Utf8Of("Gr\xfc\xdf \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
+    EXPECT_EQ(platform::ExactOf("Gr\xfc\xdf \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
   } else {
-    EXPECT_EQ(platform::Utf8Of("\x95\\\\\x82\xa0"), "\xE8\xA1\xA8\\\xE3\x81\x82");
+    EXPECT_EQ(platform::ExactOf("\x95\\\\\x82\xa0"), "\xE8\xA1\xA8\\\xE3\x81\x82");
   }
 }
 

@@ -31,7 +31,7 @@ bool SystemBeep();
 // debug output then stand for a desktop's sounds and notifications.
 bool HasSystemBeep();
 
-// One line, spelled as ExactSpellingOf spells text, where a program without
+// One line, spelled as ExactOf spells text, where a program without
 // a window leaves word of what went wrong: POSIX, standard error, given no
 // more lines once it took nothing for a few seconds; Windows,
 // the debug output (OutputDebugStringW, so that a debugger shows every name

@@ -161,7 +161,7 @@ TextRules SystemTextRules() {
   return rules;
 }
 
-std::string Utf8Of(std::string_view text) {
+std::string Utf8OfExact(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string utf8;
   utf8.reserve(text.size());
@@ -180,8 +180,6 @@ std::string Utf8Of(std::string_view text) {
   return utf8;
 }
 
-std::string ExactSpellingOf(std::string_view text) { return std::string(text); }
-
-std::string Utf8OfExactSpelling(std::string_view exact) { return Utf8Of(exact); }
+std::string ExactOf(std::string_view bytes) { return std::string(bytes); }
 
 }  // namespace platform

@@ -20,9 +20,9 @@ std::string WholeLines(std::string text, bool whole) {
 // goes on with what it holds in memory.
 void LogNotWritten(System& system, const std::string& what, const platform::Failure& failure) {
   const std::string reason =
-      platform::DescribeSystemError(failure.reason, platform::ExactSpellingOf(failure.path));
-  system.log.Write(platform::Utf8Of(what + " " + failure.path) +
-                   (reason.empty() ? "" : ": " + platform::Utf8OfExactSpelling(reason)));
+      platform::DescribeSystemError(failure.reason, platform::ExactOf(failure.path));
+  system.log.Write(platform::Utf8OfExact(platform::ExactOf(what + " " + failure.path)) +
+                   (reason.empty() ? "" : ": " + platform::Utf8OfExact(reason)));
 }
 
 }  // namespace

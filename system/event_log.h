@@ -17,10 +17,10 @@ class EventLog {
  public:
   virtual ~EventLog() = default;
 
-  // One event, in UTF-8 and without a line break (platform::Utf8Of spells
-  // a path of the system's code page so, platform::Utf8OfExactSpelling a
-  // reason line). Returns at once and
-  // never fails: a log that cannot be written is left unwritten.
+  // One event, in UTF-8 and without a line break (platform::Utf8OfExact
+  // spells an exact line so, after platform::ExactOf for bytes of the code
+  // page). Returns at once and never fails: a log that cannot be written is
+  // left unwritten.
   virtual void Write(std::string_view utf8_line) = 0;
 };
 

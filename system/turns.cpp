@@ -163,9 +163,9 @@ std::unique_ptr<platform::LockSet> SystemTurnLocks(const std::optional<std::stri
     // The place and the system's words are both spelled exactly (UTF-8 on
     // Windows, whatever the code page).
     const platform::Failure& failure = set.failure();
-    log.Write(platform::Utf8OfExactSpelling("runs without turns: cannot " + failure.what + " " +
-                                            failure.path + ": " +
-                                            platform::DescribeSystemError(failure.reason)));
+    log.Write(platform::Utf8OfExact("runs without turns: cannot " + failure.what + " " +
+                                    failure.path + ": " +
+                                    platform::DescribeSystemError(failure.reason)));
     return nullptr;
   }
   return std::move(*set);
