@@ -161,17 +161,17 @@ TextRules SystemTextRules() {
   return rules;
 }
 
-std::string Utf8OfExact(std::string_view text) {
+std::string Utf8OfExact(std::string_view exact) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string utf8;
-  utf8.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8CharacterAt(text, at);
+  utf8.reserve(exact.size());
+  for (std::size_t at = 0; at < exact.size();) {
+    const std::size_t length = Utf8CharacterAt(exact, at);
     if (length > 0) {
-      utf8.append(text.substr(at, length));
+      utf8.append(exact.substr(at, length));
       at += length;
     } else {
-      const auto byte = static_cast<unsigned char>(text[at++]);
+      const auto byte = static_cast<unsigned char>(exact[at++]);
       utf8 += "\\x";
       utf8 += kHex[byte >> 4];
       utf8 += kHex[byte & 15];
