@@ -2,9 +2,10 @@
 
 #include "platform/text_rules.h"
 
-std::string FailureBecause(const std::string& what, const SystemError& error,
+std::string FailureBecause(const std::string& what, const platform::Failure& failure,
                            std::string_view subject) {
-  const std::string reason = platform::DescribeSystemError(error, subject);
+  const std::string reason = platform::DescribeSystemError(
+      failure.reason, subject.empty() ? platform::ExactOf(failure.path) : subject);
   return reason.empty() ? what : what + ": " + reason;
 }
 
@@ -18,7 +19,7 @@ std::string FailureLine(std::string_view program, std::string_view subject, std:
 std::string FailureReason(std::string_view program, std::string_view video,
                           const JobOutcome& outcome, C1Controls c1) {
   using Kind = JobOutcome::Kind;
-  const std::string path = platform::ExactSpellingOf(outcome.path);
+  const std::string path = platform::ExactOf(outcome.failure.path);
   std::string what;
   switch (outcome.kind) {
     case Kind::kDone:
@@ -27,19 +28,18 @@ std::string FailureReason(std::string_view program, std::string_view video,
       break;
     case Kind::kIndexerRefused:
       what = "the indexer line of " + path + " names a folder or a path, not a file " +
-             "beside the program: " + platform::ExactSpellingOf(outcome.name);
+             "beside the program: " + platform::ExactOf(outcome.name);
       break;
     case Kind::kIndexerNameWithEquals:
-      what =
-          "the indexer line of " + path + " names a file with \"=\" in its name, " +
-          "after which no parameter line can be named: " + platform::ExactSpellingOf(outcome.name);
+      what = "the indexer line of " + path + " names a file with \"=\" in its name, " +
+             "after which no parameter line can be named: " + platform::ExactOf(outcome.name);
       break;
     case Kind::kSuccessCodesUnreadable:
       what = "the success codes line of " + path +
-             " is no list of exit codes: " + platform::ExactSpellingOf(outcome.name);
+             " is no list of exit codes: " + platform::ExactOf(outcome.name);
       break;
     case Kind::kIndexerMissing:
-      what = FailureBecause("no indexer " + path, outcome.error, path);
+      what = FailureBecause("no indexer " + path, outcome.failure);
       break;
     case Kind::kIndexerIsProgram:
       what = "the indexer " + path + " is the program itself";
@@ -54,15 +54,15 @@ std::string FailureReason(std::string_view program, std::string_view video,
       break;
     case Kind::kSampleNotWritten:
     case Kind::kScriptNotWritten:
-      what = FailureBecause("cannot write " + path, outcome.error, path);
+      what = FailureBecause("cannot write " + path, outcome.failure);
       break;
     case Kind::kWrapperMissing:
-      what = FailureBecause("no AVI wrapper " + path, outcome.error, path);
+      what = FailureBecause("no AVI wrapper " + path, outcome.failure);
       break;
     case Kind::kIndexerNotStarted:
     case Kind::kWrapperNotStarted:
     case Kind::kWrapperRefused:
-      what = FailureBecause("cannot start " + path, outcome.error, path);
+      what = FailureBecause("cannot start " + path, outcome.failure);
       break;
     case Kind::kIndexerFailed:
       what = path + " " + HowItEnded(outcome.indexer_end);

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "job/process_video.h"
-#include "text/control_bytes.h"
+#include "text/shown_line.h"
 
 // The lines that say why the program beeped, spelled as
-// platform::ExactSpellingOf spells text, so that every name in them is the
+// platform::ExactOf spells text, so that every name in them is the
 // name of the very file (Windows: UTF-8, whatever the code page holds): the
 // texts given here are spelled so, and the paths of an outcome are spelled
 // so by these functions.
@@ -25,8 +25,9 @@ std::string FailureReason(std::string_view program, std::string_view video,
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
                         C1Controls c1);
 
-// what, with the system's words for error after it where there are any:
-// "cannot write /v/a.avs: Permission denied"; subject (the file concerned)
-// fills the system's words where they leave a place for one.
-std::string FailureBecause(const std::string& what, const SystemError& error,
+// what, with the system's words for failure's reason after it where there
+// are any: "cannot write /v/a.avs: Permission denied". The file concerned
+// fills the system's words where they leave a place for one: subject, or
+// else the failure's path.
+std::string FailureBecause(const std::string& what, const platform::Failure& failure,
                            std::string_view subject = {});

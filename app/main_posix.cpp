@@ -7,10 +7,8 @@
 #include "app/failure_reason.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "platform/folders.h"
 #include "platform/messages.h"
 #include "platform/process_context.h"
-#include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
 #include "system/tools.h"
@@ -54,23 +52,25 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(platform::ProgramArguments(argc, argv), rules.c1_controls);
   if (options.action != Options::Action::kRun) return Answer(options);
   platform::EndQuietlyOnCrash(BeepAfterCrash);
-  RealStartup startup(std::move(options.videos));
-  RealFileSystem files(rules);
+  const Startup startup{std::move(options.videos), platform::OwnProgramPath(),
+                        platform::FullPathOf};
+  FileSystem files(rules);
   Tools tools(rules.paths);
   RealUserInterface ui(rules.paths);
   const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
   RealEventLog log(log_folder);
-  const std::optional<std::string> turns_place =
-      PosixTurnsPlace(ExactEnvironmentValue, platform::IsPrivateFolder);
-  if (!log.AnotherUsersFolder().empty()) {
+  const std::optional<std::string> turns_place = PosixTurnsPlace(
+      ExactEnvironmentValue,
+      [&files](const std::string& folder) { return files.IsPrivateFolder(folder); });
+  if (const std::optional<platform::Failure>& refused = log.AnotherUsersFolder()) {
     // Said once, here: turns kept beside the log are refused with it, and
     // their failure would go only to the log.
     const bool beside = turns_place && turns_place->rfind(*log_folder + "/", 0) == 0;
-    const std::string what =
-        std::string(beside ? "no log and no turns: " : "no log: ") + log.AnotherUsersFolder();
+    const std::string what = std::string(beside ? "no log and no turns: " : "no log: ") +
+                             platform::DescribeSystemError(refused->reason);
     platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
   }
-  RealTurns turns(turns_place, log);
-  System system{files, tools, ui, rules, log, turns};
+  const std::unique_ptr<Turns> turns = SystemTurns(turns_place, log);
+  System system{files, tools, ui, rules, log, *turns};
   return RunProgram(startup, system);
 }

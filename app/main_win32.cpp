@@ -4,7 +4,6 @@
 
 #include "app/program.h"
 #include "platform/process_context.h"
-#include "platform/process_setup.h"
 #include "platform/text_rules.h"
 #include "system/real_system.h"
 #include "system/tools.h"
@@ -13,12 +12,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   const TextRules rules = platform::SystemTextRules();
   // The arguments come from the system's command line, not from argv.
-  RealStartup startup(platform::ProgramArguments(0, nullptr));
-  RealFileSystem files(rules);
+  const Startup startup{platform::ProgramArguments(0, nullptr), platform::OwnProgramPath(),
+                        platform::FullPathOf};
+  FileSystem files(rules);
   Tools tools(rules.paths);
   RealUserInterface ui(rules.paths);
   RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
-  RealTurns turns(WindowsTurnsPlace(ExactEnvironmentValue), log);
-  System system{files, tools, ui, rules, log, turns};
+  const std::unique_ptr<Turns> turns = SystemTurns(WindowsTurnsPlace(ExactEnvironmentValue), log);
+  System system{files, tools, ui, rules, log, *turns};
   return RunProgram(startup, system);
 }

@@ -1,9 +1,11 @@
 #include "app/options.h"
 
-Options ParseOptions(std::vector<Argument> arguments, C1Controls c1) {
+#include "text/shown_line.h"
+
+Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
   Options options;
   bool options_ended = false;
-  for (Argument& each : arguments) {
+  for (platform::Argument& each : arguments) {
     const std::string& argument = each.bytes;
     if (options_ended || argument.empty() || argument[0] != '-') {
       options.videos.push_back(std::move(each));

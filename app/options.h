@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "system/startup.h"
-#include "text/control_bytes.h"
+#include "platform/text_rules.h"
+#include "text/text_rules.h"
 
 // What the POSIX program is asked to do by its arguments (empty ones
 // already left out). Before "--", an argument that starts with "-" is an
@@ -15,13 +15,13 @@
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string error;             // for kUsageError: what was wrong, one line
-  std::vector<Argument> videos;  // for kRun, in the order given
+  std::string error;                       // for kUsageError: what was wrong, one line
+  std::vector<platform::Argument> videos;  // for kRun, in the order given
 };
 
 // c1: the character set's controls beyond C0 and DEL, written out where an
 // option is echoed in the error.
-Options ParseOptions(std::vector<Argument> arguments, C1Controls c1);
+Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1);
 
 // The usage, for --help; program is the name the program was started by.
 std::string UsageText(const std::string& program);

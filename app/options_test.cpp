@@ -26,15 +26,15 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
       {{"a.mkv", "--", "--version"}, Action::kRun, {"a.mkv", "--version"}},
   };
   const auto parsed = [](const Words& words, C1Controls c1 = C1Controls::kUtf8) {
-    std::vector<Argument> arguments;
-    for (const std::string& word : words) arguments.push_back({word, true, word});
+    std::vector<platform::Argument> arguments;
+    for (const std::string& word : words) arguments.emplace_back(word);
     return ParseOptions(arguments, c1);
   };
   for (const Case& c : cases) {
     const Options options = parsed(c.arguments);
     EXPECT_EQ(options.action, c.action) << ::testing::PrintToString(c.arguments);
     Words videos;
-    for (const Argument& video : options.videos) videos.push_back(video.bytes);
+    for (const platform::Argument& video : options.videos) videos.push_back(video.bytes);
     EXPECT_EQ(videos, c.videos) << ::testing::PrintToString(c.arguments);
   }
   EXPECT_EQ(parsed({"--verison"}).error, "unknown option '--verison'");

@@ -9,11 +9,9 @@
 
 #include "app/failure_reason.h"
 #include "job/process_video.h"
-#include "platform/folders.h"
 #include "platform/text_rules.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
-#include "text/program_location.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -25,7 +23,7 @@ constexpr char kNoticeText[] = "Videodatei als Parameter erforderlich.";
 // name without the extension, spelled as the lines are.
 std::string ProgramName(const ProgramLocation& program, const TextRules& rules) {
   const std::string name = WithoutExtension(program.file_name, rules.paths, rules.lead_bytes);
-  return name.empty() ? std::string("vidbinder") : platform::ExactSpellingOf(name);
+  return name.empty() ? std::string("vidbinder") : platform::ExactOf(name);
 }
 
 // How a video is named in the lines: where the code page spells its name
@@ -34,29 +32,41 @@ std::string ProgramName(const ProgramLocation& program, const TextRules& rules) 
 // since the code page's look-alike may name another file ("Fo.mkv" for
 // "F\u0151.mkv").
 std::string SubjectOf(const Argument& argument, const std::string& path) {
-  const std::string exact_path = platform::ExactSpellingOf(path);
-  return platform::ExactSpellingOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
+  const std::string exact_path = platform::ExactOf(path);
+  return platform::ExactOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
 }
 
 std::string WhatFailed(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return "failed: " + platform::ExactSpellingOf(e.what());
+    return "failed: " + platform::ExactOf(e.what());
   } catch (...) {
     return "failed";
   }
 }
 
-// Gives the one beep of a failure with its line; whatever escaped (exhausted
-// memory, say) is one beep all the same, with its line if there is room
-// left to make one.
-template <class MakeLine>
-void SignalFailure(UserInterface& ui, const MakeLine& make_line) {
+// The one beep of a failure, its line in the log first: the beep may take
+// a while, and the line says why to whoever looks later. Nothing below the
+// app beeps.
+void Beep(System& system, const std::string& reason) {
   try {
-    ui.SignalFailure(make_line());
+    if (!reason.empty()) system.log.Write(platform::Utf8OfExact(reason));
   } catch (...) {
-    ui.SignalFailure(std::string());
+    // The beep matters more than its line.
+  }
+  system.ui.SignalFailure(reason);
+}
+
+// Beep with the line make_line makes; whatever escaped (exhausted memory,
+// say) is one beep all the same, with its line if there is room left to
+// make one.
+template <class MakeLine>
+void BeepWith(System& system, const MakeLine& make_line) {
+  try {
+    Beep(system, make_line());
+  } catch (...) {
+    system.ui.SignalFailure(std::string());
   }
 }
 
@@ -91,9 +101,8 @@ bool MadeFromAnother(const Argument& name, const std::string& type,
 // argument, named by the long name of the file at path where the system
 // keeps one apart from the name given (a short name such as FILMCL~1.MPE
 // given for "Film Clip.mpeg"), so that its type is the long name's.
-Argument LongNamed(Argument argument, const std::string& path) {
-  if (std::optional<std::string> name = platform::LongNameOf(path))
-    argument.exact = std::move(*name);
+Argument LongNamed(Argument argument, const std::string& path, FileSystem& files) {
+  if (std::optional<std::string> name = files.LongNameOf(path)) argument.exact = std::move(*name);
   return argument;
 }
 
@@ -101,7 +110,7 @@ Argument LongNamed(Argument argument, const std::string& path) {
 // its type, read once for the whole start.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, Startup& startup)
+  Run(System& system, const ProgramLocation& program, const Startup& startup)
       : system_(system),
         program_(program),
         startup_(startup),
@@ -122,10 +131,9 @@ class Run {
   void Take(const Argument& argument) {
     std::string subject = argument.exact;
     try {
-      std::string_view refusal;
-      const std::optional<std::string> path =
-          VideoPathOf(argument, startup_, system_.text.paths, &refusal);
-      if (!path) return Fail(subject, "cannot use the path: " + std::string(refusal));
+      const platform::Result<std::string> path =
+          VideoPathOf(argument, startup_, system_.text.paths);
+      if (!path) return Fail(subject, "cannot use the path: " + path.failure().reason.reason);
       subject = SubjectOf(argument, *path);
       switch (system_.files.KindOf(*path)) {
         case PathKind::kMissing:
@@ -135,25 +143,26 @@ class Run {
         case PathKind::kFolder:
           return TakeFolder(*path, subject);
         case PathKind::kFile:
-          return Process(*path, subject, TypeOf(LongNamed(argument, *path), system_.text));
+          return Process(*path, subject,
+                         TypeOf(LongNamed(argument, *path, system_.files), system_.text));
       }
     } catch (...) {
       const std::exception_ptr failure = std::current_exception();
-      SignalFailure(system_.ui, [&] {
+      BeepWith(system_, [&] {
         return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls);
       });
     }
   }
   void Fail(const std::string& subject, const std::string& what) {
-    system_.ui.SignalFailure(FailureLine(name_, subject, what, system_.text.c1_controls));
+    Beep(system_, FailureLine(name_, subject, what, system_.text.c1_controls));
   }
 
   // The video files directly in folder (named subject in the lines), in the
   // byte order of their names, each as if it had been given alone.
   void TakeFolder(const std::string& folder, const std::string& subject) {
-    SystemError error;
-    std::optional<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder, &error);
-    if (!entries) return Fail(subject, FailureBecause("cannot list the folder", error, subject));
+    platform::Result<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder);
+    if (!entries)
+      return Fail(subject, FailureBecause("cannot list the folder", entries.failure(), subject));
     std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
       return a.name.bytes < b.name.bytes;
     });
@@ -164,7 +173,7 @@ class Run {
     std::vector<Argument> videos;
     for (FolderEntry* entry : VideosAmong(*entries)) {
       entry->name.bytes = prefix + entry->name.bytes;
-      entry->name.exact = platform::ExactSpellingOf(prefix) + entry->name.exact;
+      entry->name.exact = platform::ExactOf(prefix) + entry->name.exact;
       videos.push_back(std::move(entry->name));
     }
     if (videos.empty()) return Fail(subject, "no video in the folder");
@@ -199,8 +208,7 @@ class Run {
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
     if (!processed_.insert(identity).second) {
-      system_.log.Write("already processed in this start: " +
-                        platform::Utf8OfExactSpelling(subject));
+      system_.log.Write("already processed in this start: " + platform::Utf8OfExact(subject));
       return;
     }
     // This video and those still to come, as far as the start knows them
@@ -214,12 +222,12 @@ class Run {
       if (sample_failure_told_) return;
       sample_failure_told_ = true;
     }
-    system_.ui.SignalFailure(FailureReason(name_, subject, outcome, system_.text.c1_controls));
+    Beep(system_, FailureReason(name_, subject, outcome, system_.text.c1_controls));
   }
 
   System& system_;
   const ProgramLocation& program_;
-  Startup& startup_;
+  const Startup& startup_;
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
@@ -228,59 +236,28 @@ class Run {
   std::set<std::string> processed_;  // the identities of the videos processed
 };
 
-// The user interface whose every failure leaves its line in the log too,
-// before the beep, which may take a while.
-class LoggedFailures : public UserInterface {
- public:
-  LoggedFailures(UserInterface& ui, EventLog& log) : ui_(ui), log_(log) {}
-  void ShowNotice(const std::string& caption, const std::string& text) override {
-    ui_.ShowNotice(caption, text);
-  }
-  bool AskYesNo(const std::string& caption, const std::string& text) override {
-    return ui_.AskYesNo(caption, text);
-  }
-  void SignalFailure(const std::string& reason) override {
-    try {
-      if (!reason.empty()) log_.Write(platform::Utf8OfExactSpelling(reason));
-    } catch (...) {
-      // The beep matters more than its line.
-    }
-    ui_.SignalFailure(reason);
-  }
-  void ShowProgress(const std::string& video, std::optional<int> percent) override {
-    ui_.ShowProgress(video, percent);
-  }
-  void KeepUp() override { ui_.KeepUp(); }
-  void ShowWaiting(std::size_t videos) override { ui_.ShowWaiting(videos); }
-  void Finish() override { ui_.Finish(); }
-
- private:
-  UserInterface& ui_;
-  EventLog& log_;
-};
-
 std::string StartLine(std::size_t arguments) {
   return "started with " + std::to_string(arguments) +
          (arguments == 1 ? " argument" : " arguments");
 }
 
-// The whole start, on a system whose failures are logged.
-int RunStart(Startup& startup, System& system) {
+// The whole start.
+int RunStart(const Startup& startup, System& system) {
   const TextRules& rules = system.text;
   try {
-    const std::vector<Argument> arguments = startup.Arguments();
+    const std::vector<Argument>& arguments = startup.arguments;
     system.log.Write(StartLine(arguments.size()));
     if (arguments.empty()) {
       system.ui.ShowNotice(kNoticeCaption, kNoticeText);
       return 0;
     }
     const ProgramLocation program =
-        LocateProgram(startup.OwnProgramPath(), rules.paths, rules.lead_bytes);
+        LocateProgram(startup.own_path.value_or(""), rules.paths, rules.lead_bytes);
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
-      system.ui.SignalFailure(FailureLine(
-          "vidbinder", "", "cannot tell the folder of the program's own file", rules.c1_controls));
+      Beep(system, FailureLine("vidbinder", "", "cannot tell the folder of the program's own file",
+                               rules.c1_controls));
       return 0;
     }
     // Every argument in turn, each video with its own question, indexer
@@ -289,22 +266,19 @@ int RunStart(Startup& startup, System& system) {
     run.TakeAll(arguments);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    SignalFailure(system.ui, [&] {
-      return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls);
-    });
+    BeepWith(system,
+             [&] { return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls); });
   }
   return 0;
 }
 
 }  // namespace
 
-int RunProgram(Startup& startup, System& system) {
-  LoggedFailures ui(system.ui, system.log);
-  System logged{system.files, system.tools, ui, system.text, system.log, system.turns};
-  const int status = RunStart(startup, logged);
+int RunProgram(const Startup& startup, System& system) {
+  const int status = RunStart(startup, system);
   // The outcome on the desktop, whatever came before.
   try {
-    ui.Finish();
+    system.ui.Finish();
   } catch (...) {
   }
   return status;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "system/startup.h"
 #include "system/system.h"
 
 // The whole run: checks that a video was named, locates the program, reads
@@ -8,4 +7,4 @@
 // one default beep that says why to whoever looks. The log gets a line for
 // the start and, before each beep, its reason. Returns the process's exit
 // code, which is always 0.
-int RunProgram(Startup& startup, System& system);
+int RunProgram(const Startup& startup, System& system);

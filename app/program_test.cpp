@@ -100,7 +100,8 @@ TEST(RunProgram, ARefusedArgumentStopsNoOtherAndTheSettingsAreReadOnce) {
   fake.files.files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_Param=%1\r\n";
   fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nmakeAVIS\r\n";
   FixedStartup startup;
-  startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\v\\F?.mpg", false}, {"C:\\v\\c.mpg"}};
+  startup.arguments = {
+      {"C:\\v\\a.mpg"}, Argument::Unspelled("C:\\v\\F?.mpg", "C:\\v\\F?.mpg"), {"C:\\v\\c.mpg"}};
   AddVideos(fake, startup.arguments);
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.beeps, 1);
@@ -261,14 +262,13 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        "Vidbinder: C:\\v\\a.mkv: cannot write C:\\Tools\\Vidbinder: cannot be written"},
       // A name the code page cannot spell is named as given (here in
       // UTF-8), never by the look-alike that the code page offers for it.
-      {"path refused",
-       [](FakeSystem&) {},
-       {"C:\\v\\F?.mkv", false, "C:\\v\\F\xC5\x91.mkv"},
+      {"path refused", [](FakeSystem&) {},
+       Argument::Unspelled("C:\\v\\F?.mkv", "C:\\v\\F\xC5\x91.mkv"),
        "Vidbinder: C:\\v\\F\xC5\x91.mkv: cannot use the path: its name cannot be spelled in the "
        "code page"},
       {"a video reached through its short name",
        [](FakeSystem& f) { f.files.unwritable.insert("C:\\v\\FCLIP~1.MKV.avs"); },
-       {"C:\\v\\FCLIP~1.MKV", true, "C:\\v\\F\xC5\x91 clip.mkv"},
+       Argument::Spelled("C:\\v\\FCLIP~1.MKV", "C:\\v\\F\xC5\x91 clip.mkv"),
        "Vidbinder: C:\\v\\F\xC5\x91 clip.mkv: cannot write C:\\v\\FCLIP~1.MKV.avs: cannot be "
        "written"},
       {"indexer not started",
@@ -350,8 +350,9 @@ TEST(RunProgram, RefusesAPathThatWouldNotNameTheSameFile) {
     Argument argument;
     PathSyntax paths;
   } cases[] = {
-      {{"C:\\v\\F?.mkv", false}, kWindowsPaths},  // the code page could not hold the name
-      {{"/v/clip.mkv", false}, kPosixPaths},
+      {Argument::Unspelled("C:\\v\\F?.mkv", "C:\\v\\F?.mkv"),
+       kWindowsPaths},  // the code page could not hold the name
+      {Argument::Unspelled("/v/clip.mkv", "/v/clip.mkv"), kPosixPaths},
       {{"/v/a\".mkv"}, kPosixPaths},
       {{"/v/a\n.mkv"}, kPosixPaths},
       {{"/v/a\x7f.mkv"}, kPosixPaths},

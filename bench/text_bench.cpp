@@ -10,8 +10,8 @@
 
 #include "tests/text_fixtures.h"
 #include "text/command_line.h"
-#include "text/filled_lines.h"
 #include "text/line_list.h"
+#include "text/script_text.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -66,11 +66,10 @@ void TemplateSplit(benchmark::State& state) {
 // The script written from a template, a directive line left out and "%1"
 // filled on the way, into a sink that only counts: the job's pass over it.
 void FilledScript(benchmark::State& state, const LeadBytes& lead) {
-  const std::string text = TemplateText(state.range(0));
-  const std::vector<std::size_t> left_out{1};
+  const ScriptTemplate script(TemplateText(state.range(0)), {1});
   for (auto _ : state) {
     std::size_t bytes = 0;
-    PutFilledLines(text, left_out, kVideo, lead, [&bytes](std::string_view piece) {
+    script.PutFilled(kVideo, lead, [&bytes](std::string_view piece) {
       bytes += piece.size();
       return true;
     });

@@ -15,7 +15,6 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tests/text_fixtures.h"
-#include "text/program_location.h"
 #include "text/text_ops.h"
 #include "text/text_rules.h"
 

@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tests/text_fixtures.h"
-#include "text/filled_lines.h"
 #include "text/line_list.h"
+#include "text/script_text.h"
 #include "text/text_ops.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,10 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       LineList(FillPlaceholder(lines.JoinedText(), value, lead)).JoinedText();
 
   std::string filled;
-  const bool whole = PutFilledLines(text, left_out, value, lead, [&filled](std::string_view piece) {
-    filled.append(piece);
-    return true;
-  });
+  const bool whole = ScriptTemplate(std::string(text), left_out)
+                         .PutFilled(value, lead, [&filled](std::string_view piece) {
+                           filled.append(piece);
+                           return true;
+                         });
   FUZZ_EXPECT(whole, input);
   FUZZ_EXPECT(filled == reference, input);
   return 0;

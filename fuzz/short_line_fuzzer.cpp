@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "text/short_line.h"
+#include "text/shown_line.h"
 
 namespace {
 

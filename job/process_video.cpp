@@ -20,12 +20,10 @@ constexpr char kWrapScriptPattern[] = "-i \"%1\" -v \"%1.avi\"";
 constexpr char kWrapVideoPattern[] = "-i \"%1.avs\" -v \"%1.avi\"";
 constexpr char kNoSuchWrapper[] = "no such program beside the program or on the search path";
 
-JobOutcome Outcome(JobOutcome::Kind kind, std::string path = std::string(),
-                   SystemError error = {}) {
+JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
   JobOutcome outcome;
   outcome.kind = kind;
-  outcome.path = std::move(path);
-  outcome.error = std::move(error);
+  outcome.failure = std::move(failure);
   return outcome;
 }
 
@@ -199,7 +197,7 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
       kind = Kind::kIndexerIsProgram;
       break;
   }
-  JobOutcome outcome = Outcome(kind, problem.path, problem.error);
+  JobOutcome outcome = Outcome(kind, problem.failure);
   outcome.name = problem.name;
   return outcome;
 }
@@ -228,22 +226,22 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
       case WrapperStart::Kind::kStarted:
         return Outcome(Kind::kScriptWrapped);
       case WrapperStart::Kind::kRefused:
-        return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+        return Outcome(Kind::kWrapperRefused, {"start", settings.avi_wrapper, start.error});
       case WrapperStart::Kind::kNotFound:
       case WrapperStart::Kind::kNotStarted:
         break;
     }
-    return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
+    return Outcome(Kind::kWrapperNotStarted, {"start", settings.avi_wrapper, start.error});
   }
 
   // "%1" is filled as the script goes into its file, block by block.
   const std::string script_path = video_path + ".avs";
-  SystemError error;
   const auto filled_script = [&](const BytesSink& put) {
     return settings.script.PutFilled(video_path, rules.lead_bytes, put);
   };
-  if (!system.files.WriteFile(script_path, filled_script, {}, &error))
-    return Outcome(Kind::kScriptNotWritten, script_path, error);
+  if (const platform::Result<void> written = system.files.WriteFile(script_path, filled_script, {});
+      !written)
+    return Outcome(Kind::kScriptNotWritten, written.failure());
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
@@ -252,13 +250,14 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
       return Outcome(run.refusal == Turns::Refusal::kVideoOfAnEnclosingStart
                          ? Kind::kIndexerHandsTheVideoBack
                          : Kind::kIndexerNestedTooDeep,
-                     settings.indexer->path);
+                     {"run", settings.indexer->path, {}});
     }
     if (!*run.end)
-      return Outcome(Kind::kIndexerNotStarted, settings.indexer->path, run.end->failure().reason);
+      return Outcome(Kind::kIndexerNotStarted,
+                     {"start", settings.indexer->path, run.end->failure().reason});
     const ToolEnd& end = **run.end;
     if (!Succeeded(end, settings.indexer->success_codes)) {
-      JobOutcome outcome = Outcome(Kind::kIndexerFailed, settings.indexer->path);
+      JobOutcome outcome = Outcome(Kind::kIndexerFailed, {"run", settings.indexer->path, {}});
       outcome.indexer_end = end;
       outcome.indexer_last_words = run.last_words;
       return outcome;
@@ -274,11 +273,11 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     case WrapperStart::Kind::kStarted:
       return Outcome(Kind::kDone);
     case WrapperStart::Kind::kNotFound:
-      return Outcome(Kind::kWrapperMissing, settings.avi_wrapper, start.error);
+      return Outcome(Kind::kWrapperMissing, {"find", settings.avi_wrapper, start.error});
     case WrapperStart::Kind::kRefused:
-      return Outcome(Kind::kWrapperRefused, settings.avi_wrapper, start.error);
+      return Outcome(Kind::kWrapperRefused, {"start", settings.avi_wrapper, start.error});
     case WrapperStart::Kind::kNotStarted:
       break;
   }
-  return Outcome(Kind::kWrapperNotStarted, settings.avi_wrapper, start.error);
+  return Outcome(Kind::kWrapperNotStarted, {"start", settings.avi_wrapper, start.error});
 }

@@ -5,7 +5,7 @@
 #include "platform/processes.h"
 #include "settings/settings.h"
 #include "system/system.h"
-#include "text/program_location.h"
+#include "text/text_ops.h"
 
 // What came of one video.
 struct JobOutcome {
@@ -31,8 +31,9 @@ struct JobOutcome {
     kWrapperRefused,     // found, but it could not be given the parameters as they are
   };
   Kind kind = Kind::kDone;
-  std::string path;   // the file or program concerned
-  SystemError error;  // the system's reason, where there is one
+  // What failed, on the file or tool concerned; its reason the system's
+  // where there is one, else none (the kind says why).
+  platform::Failure failure;
   // For kIndexerRefused and kIndexerNameWithEquals: what the line names;
   // for kSuccessCodesUnreadable: the line.
   std::string name;

@@ -138,13 +138,13 @@ TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
     EXPECT_EQ(fake.tools.ran.size(), ran ? 1u : 0u) << why;
     EXPECT_EQ(fake.tools.started.size(), c.wrapper_started ? 1u : 0u) << why;
     if (c.kind == Kind::kIndexerFailed || c.kind == Kind::kIndexerNotStarted) {
-      EXPECT_EQ(outcome.path, "C:\\Tools\\DGIndex.exe");
+      EXPECT_EQ(outcome.failure.path, "C:\\Tools\\DGIndex.exe");
     }
     if (c.kind == Kind::kIndexerFailed) {
       EXPECT_EQ(outcome.indexer_end.code, c.end->code) << why;
     }
     if (c.kind == Kind::kIndexerNotStarted) {
-      EXPECT_EQ(outcome.error.code, 2) << "the system's reason";
+      EXPECT_EQ(outcome.failure.reason.code, 2) << "the system's reason";
     }
   }
 }
@@ -266,8 +266,8 @@ TEST_F(ProcessVideoTest, UnwritableFileEndsTheJobBeforeAnyToolRuns) {
     fake.files.unwritable.insert(c.unwritable);
     const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind) << c.unwritable;
-    EXPECT_EQ(outcome.path, c.unwritable);
-    EXPECT_EQ(outcome.error.reason, "cannot be written") << "the file system's reason";
+    EXPECT_EQ(outcome.failure.path, c.unwritable);
+    EXPECT_EQ(outcome.failure.reason.reason, "cannot be written") << "the file system's reason";
     EXPECT_EQ(fake.files.files.count("C:\\v\\clip.mkv.avs"), 0u) << c.unwritable;
     EXPECT_TRUE(fake.tools.ran.empty()) << c.unwritable;
     EXPECT_TRUE(fake.tools.started.empty()) << c.unwritable;
@@ -332,7 +332,7 @@ TEST_F(ProcessVideoTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
     EXPECT_EQ(outcome.kind, c.kind) << c.video;
     EXPECT_EQ(fake.tools.started.size(), c.kind == Kind::kDone ? 1u : 0u) << c.video;
     if (c.kind != Kind::kDone) {
-      EXPECT_EQ(outcome.path, "wrap.cmd");
+      EXPECT_EQ(outcome.failure.path, "wrap.cmd");
     }
   }
 }
@@ -478,7 +478,7 @@ TEST_F(ProcessVideoTest, AStartRefusedItsTurnRunsNoIndexerAndStartsNoWrapper) {
     fake.turns.refusal = c.refusal;
     const JobOutcome outcome = StartWith(kVideo, fake);
     EXPECT_EQ(outcome.kind, c.kind);
-    EXPECT_EQ(outcome.path, "C:\\Tools\\DGAVCIndex.exe");
+    EXPECT_EQ(outcome.failure.path, "C:\\Tools\\DGAVCIndex.exe");
     EXPECT_TRUE(outcome.Failed());
     EXPECT_TRUE(fake.files.files.count(std::string(kVideo) + ".avs"));
     EXPECT_TRUE(fake.tools.ran.empty());

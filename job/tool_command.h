@@ -9,7 +9,7 @@
 #include "platform/processes.h"
 #include "system/tools.h"
 #include "text/command_line.h"
-#include "text/lead_bytes.h"
+#include "text/text_rules.h"
 
 // The command for the tool at path as starter hands it on: the words of the
 // pattern, each filled (POSIX; FilledParameterWords), and the pattern

@@ -9,17 +9,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/private_folder_posix.h"
 
 namespace platform {
-namespace {
-
-void Report(SystemError* error, SystemError what) {
-  if (error) *error = std::move(what);
-}
-
-}  // namespace
 
 struct AppendingFile::State {
   int folder = -1;
@@ -34,13 +27,14 @@ AppendingFile::~AppendingFile() {
   close(state_->folder);
 }
 
-std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folder,
-                                                          const std::string& name,
-                                                          SystemError* error) {
+Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPath& folder,
+                                                                  const std::string& name) {
   auto state = std::make_unique<State>();
   state->name = name;
-  state->folder = OpenPrivateFolder(folder.text, error);
-  if (state->folder < 0) return nullptr;
+  const std::string path = folder.text + "/" + name;
+  Result<int> opened = OpenPrivateFolder(folder.text);
+  if (!opened) return Failure{"open", path, opened.failure().reason};
+  state->folder = *opened;
   // O_NONBLOCK: a pipe in the file's place, with no one or someone slow
   // reading, must not hold the program up; O_NOFOLLOW: a link planted in
   // its place is never written through. Read too, for its last byte.
@@ -48,18 +42,17 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
                      O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                      kPrivateFile);
   if (state->fd < 0) {
-    Report(error, {errno, {}});
+    const Failure failure{"open", path, LastSystemError()};
     close(state->folder);
-    return nullptr;
+    return failure;
   }
   struct stat info;
   const bool usable = fstat(state->fd, &info) == 0 && S_ISREG(info.st_mode) &&
                       IsOwnAndPrivate(state->fd, info, kPrivateFile);
   if (!usable) {
-    Report(error, {0, "it is no ordinary file of this user's"});
     close(state->fd);
     close(state->folder);
-    return nullptr;
+    return Failure{"open", path, {0, "it is no ordinary file of this user's"}};
   }
   return std::unique_ptr<AppendingFile>(new AppendingFile(std::move(state)));
 }
@@ -82,42 +75,35 @@ std::optional<char> AppendingFile::LastByte() {
   return byte;
 }
 
-bool AppendingFile::Append(std::string_view bytes, SystemError* error) {
+Result<void> AppendingFile::Append(std::string_view bytes) {
   ssize_t put;
   do {
     put = write(state_->fd, bytes.data(), bytes.size());
   } while (put < 0 && errno == EINTR);
-  if (put < 0) {
-    Report(error, {errno, {}});
-    return false;
-  }
+  if (put < 0) return Failure{"append to", state_->name, LastSystemError()};
   // A second write could land after another process's bytes: the rest is
   // given up (a full disk, a file size limit).
-  if (static_cast<std::size_t>(put) != bytes.size()) {
-    Report(error, {0, "only part of it could be written"});
-    return false;
-  }
-  return true;
+  if (static_cast<std::size_t>(put) != bytes.size())
+    return Failure{"append to", state_->name, {0, "only part of it could be written"}};
+  return {};
 }
 
-bool AppendingFile::MoveAside(const std::string& new_name, SystemError* error) {
+Result<void> AppendingFile::MoveAside(const std::string& new_name) {
   // Whoever holds the lock on this file is moving it; a process that gets
   // the lock later finds the name on another file and leaves that alone.
-  if (flock(state_->fd, LOCK_EX | LOCK_NB) != 0) {
-    Report(error, {errno, {}});
-    return false;
-  }
+  if (flock(state_->fd, LOCK_EX | LOCK_NB) != 0)
+    return Failure{"move aside", state_->name, LastSystemError()};
   struct stat mine, named;
   const bool same =
       fstat(state_->fd, &mine) == 0 &&
       fstatat(state_->folder, state_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-  const bool moved =
-      same && renameat(state_->folder, state_->name.c_str(), state_->folder, new_name.c_str()) == 0;
+  Result<void> moved;
   if (!same) {
-    Report(error, {0, "its name is on another file, or on none"});
-  } else if (!moved) {
-    Report(error, {errno, {}});
+    moved = Failure{"move aside", state_->name, {0, "its name is on another file, or on none"}};
+  } else if (renameat(state_->folder, state_->name.c_str(), state_->folder, new_name.c_str()) !=
+             0) {
+    moved = Failure{"move aside", state_->name, LastSystemError()};
   }
   flock(state_->fd, LOCK_UN);
   return moved;

@@ -8,16 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/appending_file.h"
 #include "platform/code_page_win32.h"
-#include "platform/files.h"
 #include "platform/links_win32.h"
 
 namespace platform {
 namespace {
-
-void Report(SystemError* error, SystemError what) {
-  if (error) *error = what;
-}
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -78,44 +74,40 @@ void MakeFolders(const std::wstring& path, SECURITY_ATTRIBUTES* security) {
 struct AppendingFile::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring folder;  // without a final separator
+  std::string path;     // as given, for a failure's words
 };
 
 AppendingFile::AppendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 AppendingFile::~AppendingFile() { CloseHandle(state_->handle); }
 
-std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folder,
-                                                          const std::string& name,
-                                                          SystemError* error) {
+Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPath& folder,
+                                                                  const std::string& name) {
   auto state = std::make_unique<State>();
+  state->path = folder.text + "\\" + name;
+  const auto failed = [&state](SystemError why) {
+    return Failure{"open", state->path, std::move(why)};
+  };
   state->folder = win32::WideFromUtf8(folder.text);
   while (state->folder.size() > 1 && IsSeparator(state->folder.back())) state->folder.pop_back();
-  if (state->folder.empty()) {
-    Report(error, {ERROR_PATH_NOT_FOUND, {}});
-    return nullptr;
-  }
+  if (state->folder.empty()) return failed({ERROR_PATH_NOT_FOUND, {}});
   PrivateSecurity security;
   std::optional<win32::NameFacts> facts = win32::NameFactsOf(state->folder);
   if (!facts) {
     MakeFolders(state->folder, security.get());
     facts = win32::NameFactsOf(state->folder);
   }
-  if (!facts) {
-    Report(error, LastSystemError());
-    return nullptr;
-  }
+  if (!facts) return failed(LastSystemError());
   // A link (a junction, a symbolic link) would have the log written where
   // it points; any other reparse point is refused too.
   switch (win32::KindOfName(facts->attributes, facts->reparse_tag)) {
     case win32::NameKind::kFolder:
       break;
     case win32::NameKind::kLink:
-      Report(error, {0, "it is a link"});
-      return nullptr;
+      return failed({0, "it is a link"});
     case win32::NameKind::kFile:
     case win32::NameKind::kOtherReparsePoint:
-      Report(error, {0, "it is no folder"});
-      return nullptr;
+      return failed({0, "it is no folder"});
   }
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end,
   // wherever other processes have taken it meanwhile (FILE_READ_DATA is for
@@ -129,28 +121,23 @@ std::unique_ptr<AppendingFile> AppendingFile::OpenPrivate(const ExactPath& folde
   const std::wstring path = state->folder + L"\\" + win32::WideFromUtf8(name);
   if (const std::optional<win32::NameFacts> existing = win32::NameFactsOf(path)) {
     const win32::NameKind kind = win32::KindOfName(existing->attributes, existing->reparse_tag);
-    if (kind == win32::NameKind::kLink || kind == win32::NameKind::kOtherReparsePoint) {
-      Report(error,
-             {0, kind == win32::NameKind::kLink ? "it is a link" : "it is no ordinary file"});
-      return nullptr;
-    }
+    if (kind == win32::NameKind::kLink || kind == win32::NameKind::kOtherReparsePoint)
+      return failed(
+          {0, kind == win32::NameKind::kLink ? "it is a link" : "it is no ordinary file"});
   }
   state->handle = CreateFileW(
       path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.get(), OPEN_ALWAYS,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (state->handle == INVALID_HANDLE_VALUE) {
-    Report(error, LastSystemError());
-    return nullptr;
-  }
+  if (state->handle == INVALID_HANDLE_VALUE) return failed(LastSystemError());
   const std::optional<win32::NameFacts> opened = GetFileType(state->handle) == FILE_TYPE_DISK
                                                      ? win32::NameFactsOf(state->handle)
                                                      : std::nullopt;
   if (!opened ||
       win32::KindOfName(opened->attributes, opened->reparse_tag) != win32::NameKind::kFile) {
-    Report(error, {0, "it is no ordinary file"});
     CloseHandle(state->handle);
-    return nullptr;
+    state->handle = INVALID_HANDLE_VALUE;
+    return failed({0, "it is no ordinary file"});
   }
   return std::unique_ptr<AppendingFile>(new AppendingFile(std::move(state)));
 }
@@ -174,24 +161,19 @@ std::optional<char> AppendingFile::LastByte() {
   return byte;
 }
 
-bool AppendingFile::Append(std::string_view bytes, SystemError* error) {
-  if (bytes.size() > MAXDWORD) {
-    Report(error, {ERROR_INVALID_PARAMETER, {}});
-    return false;
-  }
+Result<void> AppendingFile::Append(std::string_view bytes) {
+  const auto failed = [this](SystemError why) {
+    return Failure{"append to", state_->path, std::move(why)};
+  };
+  if (bytes.size() > MAXDWORD) return failed({ERROR_INVALID_PARAMETER, {}});
   DWORD put = 0;
-  if (!WriteFile(state_->handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr)) {
-    Report(error, LastSystemError());
-    return false;
-  }
-  if (put != bytes.size()) {
-    Report(error, {0, "only part of it could be written"});
-    return false;
-  }
-  return true;
+  if (!WriteFile(state_->handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr))
+    return failed(LastSystemError());
+  if (put != bytes.size()) return failed({0, "only part of it could be written"});
+  return {};
 }
 
-bool AppendingFile::MoveAside(const std::string& new_name, SystemError* error) {
+Result<void> AppendingFile::MoveAside(const std::string& new_name) {
   // By a handle to this very file: it is this file that moves, even if
   // another process has moved it already and a new file has its old name.
   const std::wstring target = state_->folder + L"\\" + win32::WideFromUtf8(new_name);
@@ -205,13 +187,10 @@ bool AppendingFile::MoveAside(const std::string& new_name, SystemError* error) {
   std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
   const HANDLE mover = ReOpenFile(state_->handle, DELETE | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  if (mover == INVALID_HANDLE_VALUE) {
-    Report(error, LastSystemError());
-    return false;
-  }
-  const bool moved =
-      SetFileInformationByHandle(mover, FileRenameInfo, rename, static_cast<DWORD>(size)) != 0;
-  if (!moved) Report(error, LastSystemError());
+  if (mover == INVALID_HANDLE_VALUE) return Failure{"move aside", state_->path, LastSystemError()};
+  Result<void> moved;
+  if (!SetFileInformationByHandle(mover, FileRenameInfo, rename, static_cast<DWORD>(size)))
+    moved = Failure{"move aside", state_->path, LastSystemError()};
   CloseHandle(mover);
   return moved;
 }

@@ -1,5 +1,5 @@
 // Text between the ANSI code page and UTF-16, paths spelled by short names,
-// and this program's own path on Windows.
+// and this program's own file's names on Windows.
 #include "platform/code_page_win32.h"
 
 #include <climits>
@@ -67,7 +67,7 @@ std::optional<std::string> ExactAnsiOf(std::wstring_view text) {
 // on a drive, a share or a volume (\\?\C:\v, \\?\UNC\host\share,
 // \\?\Volume{...}\v).
 bool NamesDeviceOrPipe(const std::string& path) {
-  const std::wstring full = FullPathOf(WideFromAnsi(path));
+  const std::wstring full = FullPathOf(WideFromAnsi(path)).value_or(std::wstring());
   // Whether the part of the path from at on starts with prefix, ignoring case.
   auto has_at = [&full](std::size_t at, std::wstring_view prefix) {
     return full.size() >= at + prefix.size() &&
@@ -79,17 +79,6 @@ bool NamesDeviceOrPipe(const std::string& path) {
   const bool on_drive = ((drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z')) &&
                         full[5] == L':' && (full[6] == L'\\' || full[6] == L'/');
   return !on_drive && !has_at(4, L"UNC\\") && !has_at(4, L"Volume{");
-}
-
-std::string Utf8Of(std::wstring_view text) {
-  if (text.empty() || text.size() > INT_MAX) return std::string();
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
 }
 
 std::wstring WrittenOutBeyondTheCodePage(std::wstring_view text) {
@@ -172,20 +161,13 @@ std::optional<std::string> AnsiPathOf(std::wstring_view path) {
   }
 }
 
-bool IsFullPath(std::wstring_view path) {
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
-  const wchar_t drive = path.empty() ? L'\0' : path[0];
-  const bool letter = (drive >= L'A' && drive <= L'Z') || (drive >= L'a' && drive <= L'z');
-  return letter && path.size() >= 3 && path[1] == L':' && IsSeparator(path[2]);
-}
-
-std::wstring FullPathOf(const std::wstring& path) {
-  if (path.empty()) return std::wstring();
+std::optional<std::wstring> FullPathOf(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return std::wstring();
+  if (size == 0) return std::nullopt;
   std::wstring full(size, L'\0');
   const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (got == 0 || got >= size) return std::wstring();
+  if (got == 0 || got >= size) return std::nullopt;
   full.resize(got);
   return full;
 }
@@ -207,14 +189,14 @@ std::optional<std::wstring> WideEnvironmentVariable(const wchar_t* name) {
   }
 }
 
-std::string OwnModuleFileName(DWORD first_buffer_size) {
+std::optional<std::string> OwnModuleFileName(DWORD first_buffer_size) {
   // Far beyond the longest path Windows allows, even at two bytes a character.
   constexpr std::size_t kLargestBuffer = 1 << 20;
   std::string path(first_buffer_size > 0 ? first_buffer_size : 1, '\0');
   while (true) {
     const DWORD size = static_cast<DWORD>(path.size());
     const DWORD got = GetModuleFileNameA(nullptr, path.data(), size);
-    if (got == 0) return std::string();
+    if (got == 0) return std::nullopt;
     // A cut path fills the buffer, or stops one byte short of its end where
     // a double-byte character would not have fitted whole (as Wine does,
     // without saying so). Only a path that ends further from the end of the
@@ -223,26 +205,18 @@ std::string OwnModuleFileName(DWORD first_buffer_size) {
       path.resize(got);
       return path;
     }
-    if (path.size() >= kLargestBuffer) return std::string();
+    if (path.size() >= kLargestBuffer) return std::nullopt;
     path.resize(path.size() * 2);
   }
 }
 
-std::wstring OwnModuleFileNameWide() {
+std::optional<std::wstring> OwnModuleFileNameWide() {
   // A module's path has at most 32767 UTF-16 code units.
   std::wstring path(32 * 1024, L'\0');
   const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (got == 0 || got >= path.size()) return std::wstring();
+  if (got == 0 || got >= path.size()) return std::nullopt;
   path.resize(got);
   return path;
-}
-
-std::string OwnModuleSpelledPath() {
-  const std::wstring wide = OwnModuleFileNameWide();
-  if (wide.empty()) return std::string();
-  const std::string ansi = OwnModuleFileName();
-  if (!ansi.empty() && WideFromAnsi(ansi) == wide) return ansi;
-  return AnsiPathOf(wide).value_or(std::string());
 }
 
 }  // namespace platform::win32

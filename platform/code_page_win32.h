@@ -20,16 +20,13 @@ std::wstring WideFromAnsi(std::string_view bytes);
 // gives "".
 std::wstring WideFromUtf8(std::string_view bytes);
 
-// text in UTF-8; a lone surrogate is replaced. "" gives "".
+// text in UTF-8; a lone surrogate becomes U+FFFD. "" gives "".
 std::string Utf8FromWide(std::wstring_view text);
 
 // text in the ANSI code page, but only when the code page spells it
 // exactly: the bytes decode to the same text again, and no character was
 // replaced by a default or a look-alike. "" gives "".
 std::optional<std::string> ExactAnsiOf(std::wstring_view text);
-
-// text in UTF-8; what does not decode (a lone surrogate) becomes U+FFFD.
-std::string Utf8Of(std::wstring_view text);
 
 // text with every character the ANSI code page cannot spell exactly
 // written out as "\u" and its code in four small hex digits ("\U" and
@@ -50,12 +47,6 @@ std::string BestAnsiOf(std::wstring_view text);
 // switched off, or nothing of that name there).
 std::optional<std::string> AnsiPathOf(std::wstring_view path);
 
-// Whether path is a full path: a drive letter, a colon and a separator, or
-// two separators first (a share, or a \\?\ or \\.\ path). A path from the
-// root of the current drive (\v\clip.mkv) or relative to a drive's current
-// folder (C:clip.mkv) is not.
-bool IsFullPath(std::wstring_view path);
-
 // Whether path names a device or a pipe rather than a file on a disk, told
 // from the path alone, so that such a thing is never opened: DOS device
 // names anywhere (NUL, C:\v\CON), and anything else in the device and
@@ -63,9 +54,9 @@ bool IsFullPath(std::wstring_view path);
 // share or a volume.
 bool NamesDeviceOrPipe(const std::string& path);
 
-// path made full against the current directory by GetFullPathNameW; ""
+// path made full against the current folder by GetFullPathNameW; nullopt
 // when that fails.
-std::wstring FullPathOf(const std::wstring& path);
+std::optional<std::wstring> FullPathOf(const std::wstring& path);
 
 // The value of the environment variable in UTF-16; nullopt when it is not
 // set. (Wine's GetEnvironmentVariableA cuts a value under a double-byte
@@ -74,16 +65,11 @@ std::optional<std::wstring> WideEnvironmentVariable(const wchar_t* name);
 
 // The full path of this program's own file in the ANSI code page. Starts
 // with a buffer of first_buffer_size bytes and grows it until the path
-// fits, so that a path is never used cut short; "" when the system cannot
-// say.
-std::string OwnModuleFileName(DWORD first_buffer_size = MAX_PATH + 1);
+// fits, so that a path is never used cut short; nullopt when the system
+// cannot say.
+std::optional<std::string> OwnModuleFileName(DWORD first_buffer_size = MAX_PATH + 1);
 
-// The same path in UTF-16; "" when the system cannot say.
-std::wstring OwnModuleFileNameWide();
-
-// The path of this program's own file spelled as arguments are: the ANSI
-// module file name where it decodes to the UTF-16 one, else that spelled
-// by AnsiPathOf; "" when neither names this program's file.
-std::string OwnModuleSpelledPath();
+// The same path in UTF-16; nullopt when the system cannot say.
+std::optional<std::wstring> OwnModuleFileNameWide();
 
 }  // namespace platform::win32

@@ -18,11 +18,12 @@ using platform::win32::WideFromAnsi;
 bool Western() { return GetACP() != 932; }
 
 TEST(Win32CodePage, ModuleFileNameGrowsTheBufferUntilThePathFits) {
-  const std::wstring full = platform::win32::OwnModuleFileNameWide();
+  const std::wstring full = platform::win32::OwnModuleFileNameWide().value_or(L"");
   ASSERT_GT(full.size(), 16u);
   const DWORD first_sizes[] = {1, 2, 5, 16, MAX_PATH + 1};
   for (const DWORD first_size : first_sizes)
-    EXPECT_EQ(WideFromAnsi(platform::win32::OwnModuleFileName(first_size)), full) << first_size;
+    EXPECT_EQ(WideFromAnsi(platform::win32::OwnModuleFileName(first_size).value_or("")), full)
+        << first_size;
 }
 
 // Exact only where the code page spells the text and reads it back the same.
@@ -61,7 +62,7 @@ TEST(Win32CodePage, WhatTheCodePageLacksIsWrittenOut) {
   for (const auto& c : cases)
     EXPECT_EQ(platform::win32::WrittenOutBeyondTheCodePage(c.text),
               western ? c.western : c.japanese)
-        << platform::win32::Utf8Of(c.text);
+        << platform::win32::Utf8FromWide(c.text);
 }
 
 TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {
@@ -118,13 +119,13 @@ TEST(Win32CodePage, NamesTheCodePageCannotSpellTakeTheirShortNames) {
 }
 
 // A log shows every name exactly in UTF-8, whatever the code page.
-TEST(Win32CodePage, Utf8OfReadsTheAnsiCodePage) {
-  EXPECT_EQ(platform::Utf8Of(""), "");
-  EXPECT_EQ(platform::Utf8Of("C:\\v\\clip.mkv"), "C:\\v\\clip.mkv");
+TEST(Win32CodePage, ExactOfReadsTheAnsiCodePage) {
+  EXPECT_EQ(platform::ExactOf(""), "");
+  EXPECT_EQ(platform::ExactOf("C:\\v\\clip.mkv"), "C:\\v\\clip.mkv");
   if (Western()) {
-    EXPECT_EQ(platform::Utf8Of("Gr\xfc\xdf \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
+    EXPECT_EQ(platform::ExactOf("Gr\xfc\xdf \x80"), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC");
   } else {
-    EXPECT_EQ(platform::Utf8Of("\x95\\\\\x82\xa0"), "\xE8\xA1\xA8\\\xE3\x81\x82");
+    EXPECT_EQ(platform::ExactOf("\x95\\\\\x82\xa0"), "\xE8\xA1\xA8\\\xE3\x81\x82");
   }
 }
 

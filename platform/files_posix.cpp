@@ -1,11 +1,12 @@
-// Files on POSIX systems: whether one exists, reading one, and what a path
-// names. Writing goes through a temporary file (temporary_file_posix.cpp).
+// Files and folders on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/files.h"
@@ -13,8 +14,10 @@
 namespace platform {
 namespace {
 
-void Report(SystemError* error, SystemError what) {
-  if (error) *error = std::move(what);
+FileFacts::Kind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileFacts::Kind::kFile;
+  if (S_ISDIR(mode)) return FileFacts::Kind::kFolder;
+  return FileFacts::Kind::kOther;
 }
 
 }  // namespace
@@ -24,41 +27,28 @@ bool IsExistingFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<InputFile> InputFile::Open(const std::string& path, SystemError* error) {
+Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    Report(error, LastSystemError());
-    return nullptr;
-  }
+  if (stat(path.c_str(), &info) != 0) return Failure{"open", path, LastSystemError()};
   // The check after opening covers a file swapped in between.
-  const SystemError no_file{0, "it is no ordinary file"};
-  if (!S_ISREG(info.st_mode)) {
-    Report(error, no_file);
-    return nullptr;
-  }
+  const Failure no_file{"open", path, {0, "it is no ordinary file"}};
+  if (!S_ISREG(info.st_mode)) return no_file;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    Report(error, LastSystemError());
-    return nullptr;
-  }
+  if (fd < 0) return Failure{"open", path, LastSystemError()};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    Report(error, no_file);
-    return nullptr;
+    return no_file;
   }
-  return std::unique_ptr<InputFile>(new InputFile(fd));
+  return std::unique_ptr<InputFile>(new InputFile(fd, path));
 }
 
 InputFile::~InputFile() { close(static_cast<int>(handle_)); }
 
-std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size, SystemError* error) {
+Result<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
   while (true) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      Report(error, LastSystemError());
-      return std::nullopt;
-    }
+    if (errno != EINTR) return Failure{"read", path_, LastSystemError()};
   }
 }
 
@@ -85,6 +75,60 @@ FileFacts LookAt(const std::string& path) {
     facts.group = static_cast<long>(info.st_gid);
   }
   return facts;
+}
+
+FileFacts::Kind KindOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return FileFacts::Kind::kMissing;
+  return KindOfMode(info.st_mode);
+}
+
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 07777) == 0700;
+}
+
+std::optional<std::string> FileIdentity(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+Result<std::string> FinalPath(const std::string& path) {
+  char* const resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return Failure{"follow the links of", path, LastSystemError()};
+  std::string final_path(resolved);
+  std::free(resolved);
+  return final_path;
+}
+
+std::optional<std::string> LongNameOf(const std::string&) { return std::nullopt; }
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  DIR* const dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (!dir) {
+    const Failure failure{"list", folder, LastSystemError()};
+    if (fd >= 0) close(fd);
+    return failure;
+  }
+  std::vector<FolderEntry> entries;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    const FileFacts::Kind kind = fstatat(fd, entry->d_name, &info, 0) == 0
+                                     ? KindOfMode(info.st_mode)
+                                     : FileFacts::Kind::kMissing;
+    entries.push_back({Argument(name), kind});
+    errno = 0;
+  }
+  const int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) return Failure{"list", folder, {read_error, {}}};
+  return entries;
 }
 
 }  // namespace platform

@@ -16,14 +16,16 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/appending_file.h"
 #include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/temporary_file.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::Durability;
 using platform::FileFacts;
 using platform::Placement;
 using platform::TemporaryFile;
@@ -34,10 +36,18 @@ using Names = std::vector<std::string>;
 // Names for temporary files where the system has no unnamed ones: the
 // names the program gives them are its system layer's to choose.
 platform::TemporaryNames TestNames() {
-  return [] {
+  return []() -> std::optional<std::string> {
     static unsigned next = 0;
     return ".t" + std::to_string(getpid()) + "x" + std::to_string(next++);
   };
+}
+
+// The temporary file, or nullptr where it could not be made.
+std::unique_ptr<TemporaryFile> CreateBeside(const std::string& target, const FileFacts& like,
+                                            const platform::TemporaryNames& names) {
+  platform::Result<std::unique_ptr<TemporaryFile>> file =
+      TemporaryFile::CreateBeside(target, like, names);
+  return file ? std::move(*file) : nullptr;
 }
 
 class PosixFiles : public ::testing::Test {
@@ -61,10 +71,10 @@ class PosixFiles : public ::testing::Test {
   // then moved into place.
   bool Write(const std::string& path, const std::string& bytes,
              Placement placement = Placement::kReplace) {
-    platform::SystemError error;
     const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
-    return file && file->Write(bytes, &error) && file->MoveIntoPlace(placement, false, &error);
+        CreateBeside(path, platform::LookAt(path), TestNames());
+    return file && file->Write(bytes) &&
+           file->MoveIntoPlace(placement, Durability::kAsTheSystemLikes);
   }
 
   const std::string dir_ = posix_test::MakeScratchFolder("vidbinder-files");
@@ -102,16 +112,14 @@ TEST_F(PosixFiles, ATakenTemporaryNameIsPassedOverAndNeverWrittenInto) {
       Put(".taken", "someone else's file, longer than the script\n");
     }
     int next = 0;
-    const platform::TemporaryNames names = [&next] {
+    const platform::TemporaryNames names = [&next]() -> std::optional<std::string> {
       return next++ == 0 ? std::string(".taken") : ".free" + std::to_string(next);
     };
     const std::string path = dir_ + "clip.mkv.avs";
-    platform::SystemError error;
-    const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), names, &error);
+    const std::unique_ptr<TemporaryFile> file = CreateBeside(path, platform::LookAt(path), names);
     ASSERT_TRUE(file) << c.why;
-    EXPECT_TRUE(file->Write("script\r\n", &error)) << c.why;
-    EXPECT_TRUE(file->MoveIntoPlace(Placement::kReplace, false, &error)) << c.why;
+    EXPECT_TRUE(file->Write("script\r\n")) << c.why;
+    EXPECT_TRUE(file->MoveIntoPlace(Placement::kReplace, Durability::kAsTheSystemLikes)) << c.why;
     EXPECT_EQ(Slurp(path), "script\r\n") << c.why;
     EXPECT_EQ(Slurp(dir_ + ".taken"), c.by_link ? "the user's own file, longer than the script\n"
                                                 : "someone else's file, longer than the script\n")
@@ -203,13 +211,12 @@ TEST_F(PosixFiles, OnlyWhereNoneNeverReplacesWhatHasTheName) {
 
 TEST_F(PosixFiles, ADurableWriteSyncsAndStillGivesExactlyTheBytes) {
   for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
-    platform::SystemError error;
-    const std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(
-        dir_ + "v.ini", platform::LookAt(dir_ + "v.ini"), TestNames(), &error);
+    const std::unique_ptr<TemporaryFile> file =
+        CreateBeside(dir_ + "v.ini", platform::LookAt(dir_ + "v.ini"), TestNames());
     ASSERT_TRUE(file);
-    ASSERT_TRUE(file->Write("a=b\r\n", &error));
-    EXPECT_TRUE(file->Flush(&error));
-    EXPECT_TRUE(file->MoveIntoPlace(placement, true, &error));
+    ASSERT_TRUE(file->Write("a=b\r\n"));
+    EXPECT_TRUE(file->Flush());
+    EXPECT_TRUE(file->MoveIntoPlace(placement, Durability::kOnTheDisk));
     EXPECT_EQ(Slurp(dir_ + "v.ini"), "a=b\r\n");
   }
   EXPECT_EQ(NamesIn(dir_), Names{"v.ini"});
@@ -218,11 +225,9 @@ TEST_F(PosixFiles, ADurableWriteSyncsAndStillGivesExactlyTheBytes) {
 TEST_F(PosixFiles, ATemporaryFileLeavesNothingWhenItIsNotMovedOrCannotBe) {
   fs::create_directory(dir_ + "folder.avs");
   {
-    platform::SystemError error;
-    const std::unique_ptr<TemporaryFile> dropped =
-        TemporaryFile::CreateBeside(dir_ + "a.avs", {}, TestNames(), &error);
+    const std::unique_ptr<TemporaryFile> dropped = CreateBeside(dir_ + "a.avs", {}, TestNames());
     ASSERT_TRUE(dropped);
-    ASSERT_TRUE(dropped->Write(std::string(100000, 'x'), &error));
+    ASSERT_TRUE(dropped->Write(std::string(100000, 'x')));
   }
   EXPECT_FALSE(Write(dir_ + "folder.avs", "x"));
   EXPECT_FALSE(Write(dir_ + "missing/f.avs", "x"));
@@ -241,12 +246,11 @@ TEST_F(PosixFiles, ATerminationSignalWhileWritingLeavesNoTemporaryFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(ready[0]);
-      platform::SystemError error;
       const std::unique_ptr<TemporaryFile> file =
-          TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames(), &error);
-      if (!file || !file->Write(std::string(1 << 20, 's'), &error)) _exit(3);
+          CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames());
+      if (!file || !file->Write(std::string(1 << 20, 's'))) _exit(3);
       if (write(ready[1], "w", 1) != 1) _exit(4);
-      while (file->Write(std::string(1 << 16, 's'), &error)) pause();
+      while (file->Write(std::string(1 << 16, 's'))) pause();
       _exit(5);
     }
     close(ready[1]);
@@ -270,14 +274,13 @@ TEST_F(PosixFiles, ASignalThatWouldNotEndTheProgramIsLeftAlone) {
     static volatile sig_atomic_t handled = 0;
     signal(SIGUSR1, [](int) { handled = 1; });
     signal(SIGUSR2, SIG_IGN);
-    platform::SystemError error;
     const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames(), &error);
-    if (!file || !file->Write("script\r\n", &error)) _exit(3);
+        CreateBeside(dir_ + "clip.mkv.avs", {}, TestNames());
+    if (!file || !file->Write("script\r\n")) _exit(3);
     raise(SIGUSR1);
     raise(SIGUSR2);
     if (!handled) _exit(4);
-    _exit(file->MoveIntoPlace(Placement::kReplace, false, &error) ? 0 : 5);
+    _exit(file->MoveIntoPlace(Placement::kReplace, Durability::kAsTheSystemLikes) ? 0 : 5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -294,19 +297,20 @@ TEST_F(PosixFiles, OnlyOrdinaryFilesAreOpenedForReadingAndNeverBlock) {
   ASSERT_EQ(symlink("/dev/null", (dir_ + "null.txt").c_str()), 0);
   fs::create_directory(dir_ + "folder.txt");
   for (const char* name : {"plain.txt", "link.txt"}) {
-    platform::SystemError error;
-    const std::unique_ptr<platform::InputFile> file =
-        platform::InputFile::Open(dir_ + name, &error);
+    platform::Result<std::unique_ptr<platform::InputFile>> file =
+        platform::InputFile::Open(dir_ + name);
     ASSERT_TRUE(file) << name;
     char buffer[64];
-    EXPECT_EQ(file->Read(buffer, sizeof buffer, &error), 10u);
+    EXPECT_EQ(*(*file)->Read(buffer, sizeof buffer), 10u);
     EXPECT_EQ(std::string(buffer, 10), "makeAVIS\r\n");
-    EXPECT_EQ(file->Read(buffer, sizeof buffer, &error), 0u);
-    EXPECT_EQ(file->Size(), 10u);
+    EXPECT_EQ(*(*file)->Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ((*file)->Size(), 10u);
   }
   for (const char* name : {"fifo.txt", "zero.txt", "null.txt", "folder.txt", "missing.txt"}) {
-    platform::SystemError error;
-    EXPECT_EQ(platform::InputFile::Open(dir_ + name, &error), nullptr) << name;
+    const platform::Result<std::unique_ptr<platform::InputFile>> file =
+        platform::InputFile::Open(dir_ + name);
+    ASSERT_FALSE(file) << name;
+    EXPECT_EQ(file.failure().path, dir_ + name);
   }
   EXPECT_TRUE(platform::IsExistingFile(dir_ + "fifo.txt"));
   EXPECT_FALSE(platform::IsExistingFile(dir_ + "folder.txt"));
@@ -320,8 +324,9 @@ using platform::AppendingFile;
 using platform::ExactPath;
 
 std::unique_ptr<AppendingFile> OpenLog(const std::string& folder, const std::string& name = "log") {
-  platform::SystemError error;
-  return AppendingFile::OpenPrivate(ExactPath{folder}, name, &error);
+  platform::Result<std::unique_ptr<AppendingFile>> file =
+      AppendingFile::OpenPrivate(ExactPath{folder}, name);
+  return file ? std::move(*file) : nullptr;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -399,10 +404,12 @@ TEST_F(PosixFiles, NoFolderIsMadeInsideAnotherUsersFolder) {
       {dir_ + "home/theirs/../theirs/.local", dir_ + "home/theirs/../theirs"},
   };
   for (const Case& c : cases) {
-    platform::SystemError error;
-    EXPECT_FALSE(AppendingFile::OpenPrivate(ExactPath{c.folder}, "log", &error)) << c.folder;
-    EXPECT_TRUE(platform::IsAnotherUsersFolder(error)) << c.folder << ": " << error.reason;
-    EXPECT_EQ(error.reason, c.refused + " belongs to another user") << c.folder;
+    const platform::Result<std::unique_ptr<AppendingFile>> file =
+        AppendingFile::OpenPrivate(ExactPath{c.folder}, "log");
+    ASSERT_FALSE(file) << c.folder;
+    const platform::SystemError& why = file.failure().reason;
+    EXPECT_TRUE(platform::IsAnotherUsersFolder(why)) << c.folder << ": " << why.reason;
+    EXPECT_EQ(why.reason, c.refused + " belongs to another user") << c.folder;
   }
   EXPECT_TRUE(fs::is_empty(dir_ + "home/theirs"));
   EXPECT_TRUE(OpenLog(dir_ + "home/own/state")) << "the superuser's own folders";
@@ -438,10 +445,9 @@ TEST_F(PosixFiles, LinesAppendedByProcessesAtOnceStayWhole) {
   const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
   const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
   ASSERT_TRUE(first && second);
-  platform::SystemError error;
-  EXPECT_TRUE(first->Append("one\n", &error));
-  EXPECT_TRUE(second->Append("two\n", &error)) << "at the end, not over the first";
-  EXPECT_TRUE(first->Append("three\n", &error));
+  EXPECT_TRUE(first->Append("one\n"));
+  EXPECT_TRUE(second->Append("two\n")) << "at the end, not over the first";
+  EXPECT_TRUE(first->Append("three\n"));
   EXPECT_EQ(Slurp(dir_ + "log"), "one\ntwo\nthree\n");
   EXPECT_EQ(first->Size(), 14u);
 
@@ -456,7 +462,7 @@ TEST_F(PosixFiles, LinesAppendedByProcessesAtOnceStayWhole) {
       const std::string line =
           std::string(static_cast<std::size_t>(100 * (w + 1)), static_cast<char>('a' + w)) + "\n";
       for (int i = 0; i < kLines; ++i)
-        if (!file || !file->Append(line, nullptr)) _exit(1);
+        if (!file || !file->Append(line)) _exit(1);
       _exit(0);
     }
     writers.push_back(child);
@@ -482,22 +488,21 @@ TEST_F(PosixFiles, OfProcessesThatMoveTheSameFileAsideOneMovesIt) {
   const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
   const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
   ASSERT_TRUE(first && second);
-  platform::SystemError error;
 
   // While another holds the file's lock, it is being moved: no second try.
   const int holder = open((dir_ + "log").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  EXPECT_FALSE(second->MoveAside("log.1", &error));
+  EXPECT_FALSE(second->MoveAside("log.1"));
   close(holder);
 
-  EXPECT_TRUE(first->MoveAside("log.1", &error));
+  EXPECT_TRUE(first->MoveAside("log.1"));
   EXPECT_EQ(Slurp(dir_ + "log.1"), "old\n");
-  EXPECT_FALSE(second->MoveAside("log.1", &error)) << "gone from its name";
+  EXPECT_FALSE(second->MoveAside("log.1")) << "gone from its name";
   const std::unique_ptr<AppendingFile> next = OpenLog(dir_);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(next->Append("new\n", &error));
-  EXPECT_FALSE(second->MoveAside("log.1", &error)) << "its name on another file";
-  EXPECT_TRUE(first->Append("late\n", &error)) << "the moved file, still open";
+  EXPECT_TRUE(next->Append("new\n"));
+  EXPECT_FALSE(second->MoveAside("log.1")) << "its name on another file";
+  EXPECT_TRUE(first->Append("late\n")) << "the moved file, still open";
   EXPECT_EQ(Slurp(dir_ + "log.1"), "old\nlate\n");
   EXPECT_EQ(Slurp(dir_ + "log"), "new\n");
 }
@@ -512,9 +517,8 @@ TEST_F(PosixFiles, AnAppendThatCannotBeWrittenWholeFails) {
     const rlimit limit{128, 128};
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::unique_ptr<AppendingFile> file = OpenLog(dir_);
-    platform::SystemError error;
-    const bool whole = file && file->Append(std::string(100, 'y'), &error);
-    const bool beyond = file && file->Append("z", &error);
+    const bool whole = file && file->Append(std::string(100, 'y'));
+    const bool beyond = file && file->Append("z");
     _exit(!file ? 2 : whole || beyond ? 1 : 0);
   }
   int status = 0;

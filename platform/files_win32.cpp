@@ -1,5 +1,6 @@
-// Files on Windows: by their ANSI names, as the rest of the program spells
-// paths.
+// Files and folders on Windows: by their ANSI names, as the rest of the
+// program spells paths; a name in a folder that the code page cannot spell
+// by its short name.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,13 +10,9 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
-#include "platform/text_rules.h"
-#include "text/text_ops.h"
 
 namespace platform {
 namespace {
-
-using win32::WideFromAnsi;
 
 // What GetFileAttributesA tells of path, with the reparse tag of a link.
 struct Attributes {
@@ -50,23 +47,6 @@ std::optional<Attributes> AttributesOf(const std::string& path) {
   return found;
 }
 
-// How many bytes of path are its folder, up to and including its last
-// "\", "/" or drive colon ("C:clip.avs" lies in "C:"); the second byte of
-// a double-byte character is never taken for one.
-std::size_t FolderLengthOf(const std::string& path) {
-  static const LeadBytes lead_bytes = SystemTextRules().lead_bytes;
-  return FolderLength(path, kWindowsPaths.folder_ends, lead_bytes);
-}
-
-// Marks an open file to be deleted when its last handle closes, or clears
-// that mark.
-bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = delete_on_close ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
-         0;
-}
-
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
@@ -75,37 +55,29 @@ bool IsExistingFile(const std::string& path) {
   return found && (found->bits & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::unique_ptr<InputFile> InputFile::Open(const std::string& path, SystemError* error) {
-  static constexpr char kNotAFile[] = "it is a device or a pipe, not a file";
-  if (win32::NamesDeviceOrPipe(path)) {
-    if (error) *error = {0, kNotAFile};
-    return nullptr;
-  }
+Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
+  const Failure not_a_file{"open", path, {0, "it is a device or a pipe, not a file"}};
+  if (win32::NamesDeviceOrPipe(path)) return not_a_file;
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    if (error) *error = LastSystemError();
-    return nullptr;
-  }
+  if (file == INVALID_HANDLE_VALUE) return Failure{"open", path, LastSystemError()};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    if (error) *error = {0, kNotAFile};
-    return nullptr;
+    return not_a_file;
   }
-  return std::unique_ptr<InputFile>(new InputFile(reinterpret_cast<std::intptr_t>(file)));
+  return std::unique_ptr<InputFile>(new InputFile(reinterpret_cast<std::intptr_t>(file), path));
 }
 
 InputFile::~InputFile() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
-std::optional<std::size_t> InputFile::Read(char* buffer, std::size_t size, SystemError* error) {
+Result<std::size_t> InputFile::Read(char* buffer, std::size_t size) {
+  // ReadFile counts in a DWORD; a GiB at a time is far beyond any block asked for.
   constexpr std::size_t kLargestRead = 1 << 30;
   DWORD got = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer,
-                static_cast<DWORD>(std::min(size, kLargestRead)), &got, nullptr)) {
-    if (error) *error = LastSystemError();
-    return std::nullopt;
-  }
-  return got;
+                static_cast<DWORD>(std::min(size, kLargestRead)), &got, nullptr))
+    return Failure{"read", path_, LastSystemError()};
+  return static_cast<std::size_t>(got);
 }
 
 std::optional<std::uint64_t> InputFile::Size() {
@@ -140,122 +112,124 @@ FileFacts LookAt(const std::string& path) {
   return facts;
 }
 
-// The open temporary file. Until it takes the target's name it is marked
-// delete-on-close, so that however this process ends, Windows removes it
-// with the last handle.
-struct TemporaryFile::State {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  std::string path;
-  std::string target;
-  bool marked = false;  // delete-on-close
-};
+FileFacts::Kind KindOf(const std::string& path) {
+  if (path.empty()) return FileFacts::Kind::kMissing;
+  if (win32::NamesDeviceOrPipe(path)) return FileFacts::Kind::kOther;
+  if (IsExistingFile(path)) return FileFacts::Kind::kFile;
+  const DWORD attributes = GetFileAttributesW(win32::WideFromAnsi(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return FileFacts::Kind::kFolder;
+  return FileFacts::Kind::kMissing;
+}
 
-TemporaryFile::TemporaryFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+// Nothing on Windows asks for it: its turns are named objects, not files.
+bool IsPrivateFolder(const std::string&) { return false; }
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& target,
-                                                           const FileFacts& like,
-                                                           const TemporaryNames& names,
-                                                           SystemError* error) {
-  const std::size_t folder_length = FolderLengthOf(target);
-  DWORD attributes =
-      like.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+std::optional<std::string> FileIdentity(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
+  // No access asked for, and every sharing allowed: a file another program
+  // holds open is told apart too.
+  const HANDLE file = CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION facts;
+  const bool known = GetFileInformationByHandle(file, &facts) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return std::to_string(facts.dwVolumeSerialNumber) + ":" +
+         std::to_string((static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) |
+                        facts.nFileIndexLow);
+}
 
-  constexpr int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string name = names();
-    if (name.empty()) {
-      if (error) *error = {0, "no name was left for a temporary file"};
-      return nullptr;
+Result<std::string> FinalPath(const std::string& path) {
+  const auto fail = [&path](SystemError why) {
+    return Failure{"follow the links of", path, std::move(why)};
+  };
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return fail({ERROR_FILE_NOT_FOUND, {}});
+  const std::wstring wide = win32::WideFromAnsi(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(LastSystemError());
+  // Only a reparse point leads elsewhere; any other path keeps the
+  // spelling it was given (its short names too).
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  const HANDLE file =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fail(LastSystemError());
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while (true) {
+    length = GetFinalPathNameByHandleW(file, final_path.data(),
+                                       static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length < final_path.size()) break;
+    final_path.resize(length);  // the size it needs, its NUL included
+  }
+  const SystemError why = LastSystemError();
+  CloseHandle(file);
+  if (length == 0) return fail(why);
+  final_path.resize(length);
+  // "\\?\C:\v" and "\\?\UNC\server\share" as the ANSI calls take them.
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final_path.replace(0, 8, L"\\\\");
+  } else if (final_path.rfind(L"\\\\?\\", 0) == 0 && final_path.size() > 5 &&
+             final_path[5] == L':') {
+    final_path.erase(0, 4);
+  }
+  std::optional<std::string> spelled = win32::AnsiPathOf(final_path);
+  if (!spelled) return fail({0, "its name cannot be spelled in the code page"});
+  return std::move(*spelled);
+}
+
+std::optional<std::string> LongNameOf(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
+  const std::wstring wide = win32::WideFromAnsi(path);
+  std::wstring long_path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD got =
+        GetLongPathNameW(wide.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (got == 0) return std::nullopt;
+    if (got < long_path.size()) {
+      long_path.resize(got);
+      break;
     }
-    auto state = std::make_unique<State>();
-    state->path = target.substr(0, folder_length) + name;
-    state->target = target;
-    // DELETE access for the delete-on-close mark; FILE_SHARE_DELETE alone,
-    // so that MoveFileExA can open it to rename it while this handle keeps
-    // it marked until just before, and nobody else can read or write it.
-    state->handle = CreateFileA(state->path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, attributes, nullptr);
-    if (state->handle == INVALID_HANDLE_VALUE) {
-      const DWORD failure = GetLastError();
-      if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS) continue;
-      if (error) *error = {static_cast<long>(failure), {}};
-      return nullptr;
+    long_path.resize(got);  // the size needed, with the final null
+  }
+  const std::size_t name = long_path.find_last_of(L"\\/");
+  const std::wstring last = name == std::wstring::npos ? long_path : long_path.substr(name + 1);
+  if (last.empty()) return std::nullopt;
+  return win32::Utf8FromWide(last);
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
+  std::wstring pattern = win32::WideFromAnsi(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return Failure{"list", folder, LastSystemError()};
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    FolderEntry entry;
+    entry.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileFacts::Kind::kFolder
+                                                                          : FileFacts::Kind::kFile;
+    std::string exact = win32::Utf8FromWide(name);
+    if (std::optional<std::string> ansi = win32::ExactAnsiOf(name)) {
+      entry.name = Argument::Spelled(std::move(*ansi), std::move(exact));
+    } else if (std::optional<std::string> short_name = win32::ExactAnsiOf(found.cAlternateFileName);
+               short_name && !short_name->empty()) {
+      entry.name = Argument::Spelled(std::move(*short_name), std::move(exact));
+    } else {
+      entry.name = Argument::Unspelled(win32::BestAnsiOf(name), std::move(exact));
     }
-    // Where the mark cannot be set, the destructor still deletes the file.
-    state->marked = SetDeleteOnClose(state->handle, true);
-    return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(state)));
-  }
-  if (error) *error = {ERROR_FILE_EXISTS, {}};
-  return nullptr;
-}
-
-namespace {
-
-// Closes the file, which its mark deletes; or deletes it by name where it
-// could not be marked.
-void DiscardTemporaryFile(TemporaryFile::State& state) {
-  if (!state.marked) state.marked = SetDeleteOnClose(state.handle, true);
-  CloseHandle(state.handle);
-  state.handle = INVALID_HANDLE_VALUE;
-  if (!state.marked) DeleteFileA(state.path.c_str());
-}
-
-}  // namespace
-
-TemporaryFile::~TemporaryFile() {
-  if (state_->handle != INVALID_HANDLE_VALUE) DiscardTemporaryFile(*state_);
-}
-
-bool TemporaryFile::Write(std::string_view bytes, SystemError* error) {
-  constexpr std::size_t kLargestWrite = 1 << 30;
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
-    DWORD put = 0;
-    if (!WriteFile(state_->handle, bytes.data(), chunk, &put, nullptr)) {
-      if (error) *error = LastSystemError();
-      return false;
-    }
-    if (put == 0) {
-      if (error) *error = {ERROR_WRITE_FAULT, {}};
-      return false;
-    }
-    bytes.remove_prefix(put);
-  }
-  return true;
-}
-
-bool TemporaryFile::Flush(SystemError* error) {
-  if (FlushFileBuffers(state_->handle)) return true;
-  if (error) *error = LastSystemError();
-  return false;
-}
-
-bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
-  if (state_->handle == INVALID_HANDLE_VALUE) {
-    if (error) *error = {ERROR_INVALID_HANDLE, {}};
-    return false;
-  }
-  // The mark comes off only now: a file marked for deletion cannot be
-  // opened, and so not renamed. The handle stays open across the move, so
-  // that the file is never without one until it has the target's name.
-  if (state_->marked && !SetDeleteOnClose(state_->handle, false)) {
-    if (error) *error = LastSystemError();
-    DiscardTemporaryFile(*state_);
-    return false;
-  }
-  state_->marked = false;
-  const DWORD flags = (placement == Placement::kReplace ? MOVEFILE_REPLACE_EXISTING : 0) |
-                      (durable ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!MoveFileExA(state_->path.c_str(), state_->target.c_str(), flags)) {
-    if (error) *error = LastSystemError();
-    DiscardTemporaryFile(*state_);
-    return false;
-  }
-  CloseHandle(state_->handle);
-  state_->handle = INVALID_HANDLE_VALUE;
-  return true;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  const DWORD last = GetLastError();
+  FindClose(search);
+  if (last != ERROR_NO_MORE_FILES) return Failure{"list", folder, {static_cast<long>(last), {}}};
+  return entries;
 }
 
 }  // namespace platform

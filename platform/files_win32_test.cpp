@@ -10,11 +10,14 @@
 
 #include <algorithm>
 
+#include "platform/appending_file.h"
 #include "platform/code_page_win32.h"
+#include "platform/temporary_file.h"
 #include "tests/win32/test_support.h"
 
 namespace {
 
+using platform::Durability;
 using platform::FileFacts;
 using platform::InputFile;
 using platform::Placement;
@@ -37,9 +40,8 @@ std::string LargeContent(std::size_t size) {
 std::optional<std::string> ReadThrough(InputFile& file, std::size_t block = 64 * 1024) {
   std::string content;
   std::string buffer(block, '\0');
-  SystemError error;
   while (true) {
-    const std::optional<std::size_t> got = file.Read(buffer.data(), buffer.size(), &error);
+    const platform::Result<std::size_t> got = file.Read(buffer.data(), buffer.size());
     if (!got) return std::nullopt;
     if (*got == 0) return content;
     content.append(buffer, 0, *got);
@@ -49,7 +51,7 @@ std::optional<std::string> ReadThrough(InputFile& file, std::size_t block = 64 *
 // Names for temporary files, "~" and letters: the names the program gives
 // them are its system layer's to choose.
 platform::TemporaryNames TestNames() {
-  return [] {
+  return []() -> std::optional<std::string> {
     static unsigned next = 0;
     return "~t" + std::to_string(GetCurrentProcessId()) + "x" + std::to_string(next++);
   };
@@ -63,16 +65,38 @@ Names TemporaryFilesIn(const std::string& folder) {
   return names;
 }
 
+// The file opened for reading; nullptr where it could not be.
+std::unique_ptr<InputFile> Opened(const std::string& path) {
+  platform::Result<std::unique_ptr<InputFile>> file = InputFile::Open(path);
+  return file ? std::move(*file) : nullptr;
+}
+
+// Why path could not be opened for reading; nullopt where it could.
+std::optional<SystemError> OpenFailure(const std::string& path) {
+  const platform::Result<std::unique_ptr<InputFile>> file = InputFile::Open(path);
+  if (file) return std::nullopt;
+  return file.failure().reason;
+}
+
+// A temporary file beside target; nullptr where none could be made.
+std::unique_ptr<TemporaryFile> CreateBeside(const std::string& target) {
+  platform::Result<std::unique_ptr<TemporaryFile>> file =
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames());
+  return file ? std::move(*file) : nullptr;
+}
+
 // Writes bytes through a temporary file beside target and moves it into
 // place; the system's error where that failed.
 std::optional<SystemError> WriteThrough(const std::string& target, const std::string& bytes,
-                                        Placement placement = Placement::kReplace,
-                                        bool durable = false) {
-  SystemError error;
-  const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames(), &error);
-  if (!file || !file->Write(bytes, &error) || !file->MoveIntoPlace(placement, durable, &error))
-    return error;
+                                        Placement placement = Placement::kReplace) {
+  platform::Result<std::unique_ptr<TemporaryFile>> file =
+      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames());
+  if (!file) return file.failure().reason;
+  if (const platform::Result<void> written = (*file)->Write(bytes); !written)
+    return written.failure().reason;
+  const platform::Result<void> moved =
+      (*file)->MoveIntoPlace(placement, Durability::kAsTheSystemLikes);
+  if (!moved) return moved.failure().reason;
   return std::nullopt;
 }
 
@@ -175,8 +199,7 @@ TEST_F(Win32Files, InputFileReadsEveryByteAndKnowsItsSize) {
     WriteFileBytes(dir_ + "f", content);
     for (const std::size_t block : {std::size_t{1}, std::size_t{64 * 1024}}) {
       if (block == 1 && content.size() > 100) continue;
-      SystemError error;
-      const std::unique_ptr<InputFile> file = InputFile::Open(dir_ + "f", &error);
+      const std::unique_ptr<InputFile> file = Opened(dir_ + "f");
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->Size(), content.size());
       EXPECT_EQ(ReadThrough(*file, block), content);
@@ -198,10 +221,10 @@ TEST_F(Win32Files, InputFileIsNoneForWhatIsNoOrdinaryFile) {
       {dir_ + "con", 0},
   };
   for (const auto& c : cases) {
-    SystemError error;
-    EXPECT_EQ(InputFile::Open(c.path, &error), nullptr) << c.path;
-    EXPECT_EQ(error.code, c.code) << c.path;
-    EXPECT_EQ(error.reason.empty(), c.code != 0) << c.path;
+    const std::optional<SystemError> error = OpenFailure(c.path);
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(error->code, c.code) << c.path;
+    EXPECT_EQ(error->reason.empty(), c.code != 0) << c.path;
   }
 }
 
@@ -213,9 +236,9 @@ TEST_F(Win32Files, InputFileNeverOpensAPipe) {
   const HANDLE pipe = CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_INBOUND,
                                        PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 0, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
-  SystemError error;
-  EXPECT_EQ(InputFile::Open(pipe_name, &error), nullptr);
-  EXPECT_FALSE(error.reason.empty());
+  const std::optional<SystemError> error = OpenFailure(pipe_name);
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->reason.empty());
   EXPECT_FALSE(ConnectNamedPipe(pipe, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "no client came";
   CloseHandle(pipe);
@@ -227,24 +250,23 @@ TEST_F(Win32Files, FileHeldOpenWithoutSharingExistsButCannotBeRead) {
   const HANDLE writer = HoldOpen(path, GENERIC_WRITE, 0);
   EXPECT_TRUE(platform::IsExistingFile(path));
   EXPECT_EQ(platform::LookAt(path).kind, FileFacts::Kind::kFile);
-  SystemError error;
-  EXPECT_EQ(InputFile::Open(path, &error), nullptr);
-  EXPECT_EQ(error.code, ERROR_SHARING_VIOLATION);
+  const std::optional<SystemError> error = OpenFailure(path);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, ERROR_SHARING_VIOLATION);
   CloseHandle(writer);
-  EXPECT_NE(InputFile::Open(path, &error), nullptr);
+  EXPECT_NE(Opened(path), nullptr);
 }
 
 TEST_F(Win32Files, InputFileSharesTheFileWithOtherReadersOnly) {
   const std::string path = dir_ + "template.txt";
   WriteFileBytes(path, "line\r\n");
-  SystemError error;
   const HANDLE reader = HoldOpen(path, GENERIC_READ, FILE_SHARE_READ);
-  EXPECT_NE(InputFile::Open(path, &error), nullptr);
+  EXPECT_NE(Opened(path), nullptr);
   CloseHandle(reader);
   // A writer that lets others read and write: the reader still asks for a
   // file no one writes to, so it is refused.
   const HANDLE writer = HoldOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  EXPECT_EQ(InputFile::Open(path, &error), nullptr);
+  EXPECT_EQ(Opened(path), nullptr);
   CloseHandle(writer);
 }
 
@@ -255,11 +277,10 @@ TEST_F(Win32Files, InputFileKeepsItsFileWhileOpen) {
   const std::string large = LargeContent(600 * 1024 + 7);
   const std::string path = dir_ + "template.txt";
   WriteFileBytes(path, large);
-  SystemError error;
-  const std::unique_ptr<InputFile> file = InputFile::Open(path, &error);
+  const std::unique_ptr<InputFile> file = Opened(path);
   ASSERT_NE(file, nullptr);
   std::string start(1000, '\0');
-  ASSERT_EQ(file->Read(start.data(), start.size(), &error), start.size());
+  ASSERT_EQ(*file->Read(start.data(), start.size()), start.size());
   WriteFileBytes(dir_ + "saved.txt", "new\r\n");
   EXPECT_FALSE(MoveFileExA((dir_ + "saved.txt").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_TRUE(WriteThrough(path, "new\r\n").has_value()) << "nor can a temporary file replace it";
@@ -281,13 +302,13 @@ TEST_F(Win32Files, TemporaryFileTakesANameOnlyWhereNoneIsTaken) {
   const std::string path = dir_ + "settings.ini";
   EXPECT_EQ(WriteThrough(path, "defaults\r\n", Placement::kOnlyWhereNone), std::nullopt);
   EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
-  SystemError error;
-  const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
+  const std::unique_ptr<TemporaryFile> file = CreateBeside(path);
   ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(file->Write("other\r\n", &error));
-  EXPECT_FALSE(file->MoveIntoPlace(Placement::kOnlyWhereNone, false, &error));
-  EXPECT_EQ(error.code, ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(file->Write("other\r\n"));
+  const platform::Result<void> moved =
+      file->MoveIntoPlace(Placement::kOnlyWhereNone, Durability::kAsTheSystemLikes);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.failure().reason.code, ERROR_ALREADY_EXISTS);
   EXPECT_EQ(FolderNames(dir_), Names{"settings.ini"}) << "removed at once, not only when it goes";
   EXPECT_EQ(ReadFileBytes(path), "defaults\r\n");
 }
@@ -296,11 +317,9 @@ TEST_F(Win32Files, TemporaryFileIsRemovedUnlessItTookTheName) {
   const std::string path = dir_ + "clip.mkv.avs";
   WriteFileBytes(path, "old");
   {
-    SystemError error;
-    const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
+    const std::unique_ptr<TemporaryFile> file = CreateBeside(path);
     ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(file->Write("new", &error));
+    ASSERT_TRUE(file->Write("new"));
     const Names temporary = TemporaryFilesIn(dir_);
     ASSERT_EQ(temporary.size(), 1u);
     // Nobody else reads or writes it meanwhile.
@@ -339,14 +358,12 @@ TEST_F(Win32Files, ReplacedFileKeepsItsHiddenAndSystemAttributes) {
 TEST_F(Win32Files, FlushedAndDurablyMoved) {
   const std::string path = dir_ + "settings.ini";
   for (const Placement placement : {Placement::kOnlyWhereNone, Placement::kReplace}) {
-    SystemError error;
-    const std::unique_ptr<TemporaryFile> file =
-        TemporaryFile::CreateBeside(path, platform::LookAt(path), TestNames(), &error);
+    const std::unique_ptr<TemporaryFile> file = CreateBeside(path);
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(file->Write("defaults\r\n", &error));
-    EXPECT_TRUE(file->Flush(&error)) << error.code;
-    EXPECT_TRUE(file->Write("more\r\n", &error));
-    EXPECT_TRUE(file->MoveIntoPlace(placement, true, &error)) << error.code;
+    EXPECT_TRUE(file->Write("defaults\r\n"));
+    EXPECT_TRUE(file->Flush());
+    EXPECT_TRUE(file->Write("more\r\n"));
+    EXPECT_TRUE(file->MoveIntoPlace(placement, Durability::kOnTheDisk));
   }
   EXPECT_EQ(ReadFileBytes(path), "defaults\r\nmore\r\n");
   EXPECT_EQ(FolderNames(dir_), Names{"settings.ini"});
@@ -408,10 +425,8 @@ TEST_F(Win32Files, TargetWhoseNameEndsInAByteLikeABackslash) {
 // The child: a temporary file beside its argument, written and flushed,
 // then "<argument>.ready" to say so; then it waits to be killed.
 int WriteTemporaryAndWait(const std::string& target) {
-  SystemError error;
-  const std::unique_ptr<TemporaryFile> file =
-      TemporaryFile::CreateBeside(target, platform::LookAt(target), TestNames(), &error);
-  if (!file || !file->Write("partial", &error) || !file->Flush(&error)) return 2;
+  const std::unique_ptr<TemporaryFile> file = CreateBeside(target);
+  if (!file || !file->Write("partial") || !file->Flush()) return 2;
   WriteFileBytes(target + ".ready", "");
   Sleep(30000);
   return 3;
@@ -450,8 +465,9 @@ using platform::ExactPath;
 
 std::unique_ptr<AppendingFile> OpenLog(const std::string& utf8_folder,
                                        const std::string& name = "log") {
-  SystemError error;
-  return AppendingFile::OpenPrivate(ExactPath{utf8_folder}, name, &error);
+  platform::Result<std::unique_ptr<AppendingFile>> file =
+      AppendingFile::OpenPrivate(ExactPath{utf8_folder}, name);
+  return file ? std::move(*file) : nullptr;
 }
 
 // Whether the DACL of path grants one user alone, and nothing comes to it
@@ -523,8 +539,7 @@ TEST_F(Win32Files, AnAppendingFileInAFolderTheCodePageCannotSpell) {
   {
     const std::unique_ptr<AppendingFile> file = OpenLog(platform::win32::Utf8FromWide(folder));
     ASSERT_TRUE(file);
-    SystemError error;
-    EXPECT_TRUE(file->Append("line\n", &error));
+    EXPECT_TRUE(file->Append("line\n"));
   }
   const HANDLE written = CreateFileW((folder + L"\\log").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -540,10 +555,9 @@ TEST_F(Win32Files, LinesAppendedThroughSeveralHandlesLandAtTheEnd) {
   const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
   const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
   ASSERT_TRUE(first && second);
-  SystemError error;
-  EXPECT_TRUE(first->Append("one\n", &error));
-  EXPECT_TRUE(second->Append("two\n", &error)) << "at the end, not over the first";
-  EXPECT_TRUE(first->Append("three\n", &error));
+  EXPECT_TRUE(first->Append("one\n"));
+  EXPECT_TRUE(second->Append("two\n")) << "at the end, not over the first";
+  EXPECT_TRUE(first->Append("three\n"));
   EXPECT_EQ(first->Size(), 14u);
   EXPECT_EQ(ReadFileBytes(dir_ + "log"), "one\ntwo\nthree\n") << "a reader may look meanwhile";
 }
@@ -575,14 +589,13 @@ TEST_F(Win32Files, MoveAsideMovesTheFileOfItsHandle) {
   const std::unique_ptr<AppendingFile> first = OpenLog(dir_);
   const std::unique_ptr<AppendingFile> second = OpenLog(dir_);
   ASSERT_TRUE(first && second);
-  SystemError error;
-  EXPECT_TRUE(first->MoveAside("log.1", &error)) << error.code;
+  EXPECT_TRUE(first->MoveAside("log.1"));
   EXPECT_EQ(ReadFileBytes(dir_ + "log.1"), "old\n");
   const std::unique_ptr<AppendingFile> next = OpenLog(dir_);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(next->Append("new\n", &error));
-  second->MoveAside("log.1", &error);
-  EXPECT_TRUE(first->Append("late\n", &error)) << "the moved file, still open";
+  EXPECT_TRUE(next->Append("new\n"));
+  (void)second->MoveAside("log.1");
+  EXPECT_TRUE(first->Append("late\n")) << "the moved file, still open";
   EXPECT_EQ(ReadFileBytes(dir_ + "log.1"), "old\nlate\n");
   EXPECT_EQ(ReadFileBytes(dir_ + "log"), "new\n");
 }

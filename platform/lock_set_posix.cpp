@@ -16,18 +16,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/lock_set.h"
 #include "platform/private_folder_posix.h"
 
 namespace platform {
 
-struct LockSet::State {
-  int fd = -1;
-};
-
 namespace {
 
+// The numbered locks begin past the guard (byte 0) and the kept number
+// (bytes 0 to 7), with room left for more of the set's own bytes.
 constexpr off_t kFirstNumbered = 64;
 static_assert(sizeof(off_t) >= 8, "lock numbers up to kNumberLimit need 64-bit offsets");
 
@@ -52,61 +52,67 @@ int LockCall(int fd, int command, struct flock* range) {
   return result;
 }
 
+class SystemLockSet final : public LockSet {
+ public:
+  SystemLockSet(int fd, std::string place) : fd_(fd), place_(std::move(place)) {}
+  ~SystemLockSet() override { close(fd_); }
+  Result<void> LockGuard() override;
+  void UnlockGuard() override;
+  std::uint64_t Number() override;
+  Result<void> SetNumber(std::uint64_t number) override;
+  bool Hold(std::uint64_t number) override;
+  void Release(std::uint64_t number) override;
+  std::optional<std::uint64_t> HeldBelow(std::uint64_t number) override;
+  bool IsHeld(std::uint64_t number) override;
+  void WaitUntilFree(std::uint64_t number) override;
+
+ private:
+  const int fd_;
+  const std::string place_;  // for a failure's words
+};
+
 }  // namespace
 
-LockSet::LockSet(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-LockSet::~LockSet() { close(state_->fd); }
-
-std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* error) {
+Result<std::unique_ptr<LockSet>> LockSet::Open(const std::string& place) {
+  const auto failed = [&place](SystemError why) { return Failure{"open", place, std::move(why)}; };
   const std::size_t slash = place.rfind('/');
-  if (slash == std::string::npos || slash + 1 == place.size()) {
-    if (error) *error = {EINVAL, {}};
-    return nullptr;
-  }
-  const int folder = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash), error);
-  if (folder < 0) return nullptr;
+  if (slash == std::string::npos || slash + 1 == place.size()) return failed({EINVAL, {}});
+  const Result<int> opened = OpenPrivateFolder(slash == 0 ? "/" : place.substr(0, slash));
+  if (!opened) return failed(opened.failure().reason);
+  const int folder = *opened;
   // O_NONBLOCK: a pipe in the file's place never holds the program up.
   const int fd =
       openat(folder, place.c_str() + slash + 1,
              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kPrivateFile);
   const int open_error = errno;
   close(folder);
-  if (fd < 0) {
-    if (error) *error = {open_error, {}};
-    return nullptr;
-  }
+  if (fd < 0) return failed({open_error, {}});
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !IsOwnAndPrivate(fd, info, kPrivateFile)) {
     close(fd);
-    if (error) *error = {0, "it is no ordinary file of this user's"};
-    return nullptr;
+    return failed({0, "it is no ordinary file of this user's"});
   }
-  auto state = std::make_unique<State>();
-  state->fd = fd;
-  return std::unique_ptr<LockSet>(new LockSet(std::move(state)));
+  return std::unique_ptr<LockSet>(new SystemLockSet(fd, place));
 }
 
-bool LockSet::LockGuard(SystemError* error) {
+Result<void> SystemLockSet::LockGuard() {
   while (true) {
     struct flock range = Range(F_WRLCK, 0, 1);
-    if (LockCall(state_->fd, F_SETLKW, &range) == 0) return true;
-    if (errno == EINTR) continue;
-    if (error) *error = {errno, {}};
-    return false;
+    if (LockCall(fd_, F_SETLKW, &range) == 0) return {};
+    if (errno != EINTR) return Failure{"lock the guard of", place_, LastSystemError()};
   }
 }
 
-void LockSet::UnlockGuard() {
+void SystemLockSet::UnlockGuard() {
   struct flock range = Range(F_UNLCK, 0, 1);
-  LockCall(state_->fd, F_SETLK, &range);
+  LockCall(fd_, F_SETLK, &range);
 }
 
-std::uint64_t LockSet::Number() {
+std::uint64_t SystemLockSet::Number() {
   unsigned char bytes[8] = {};
   ssize_t got;
   do {
-    got = pread(state_->fd, bytes, sizeof bytes, 0);
+    got = pread(fd_, bytes, sizeof bytes, 0);
   } while (got < 0 && errno == EINTR);
   if (got != static_cast<ssize_t>(sizeof bytes)) return 0;
   std::uint64_t number = 0;
@@ -114,7 +120,7 @@ std::uint64_t LockSet::Number() {
   return number;
 }
 
-bool LockSet::SetNumber(std::uint64_t number) {
+Result<void> SystemLockSet::SetNumber(std::uint64_t number) {
   unsigned char bytes[8];
   for (unsigned char& byte : bytes) {
     byte = static_cast<unsigned char>(number & 0xFF);
@@ -122,50 +128,53 @@ bool LockSet::SetNumber(std::uint64_t number) {
   }
   ssize_t put;
   do {
-    put = pwrite(state_->fd, bytes, sizeof bytes, 0);
+    put = pwrite(fd_, bytes, sizeof bytes, 0);
   } while (put < 0 && errno == EINTR);
-  return put == static_cast<ssize_t>(sizeof bytes);
+  if (put == static_cast<ssize_t>(sizeof bytes)) return {};
+  return Failure{"keep the number in", place_,
+                 put < 0 ? LastSystemError() : SystemError{0, "only part of it could be written"}};
 }
 
-bool LockSet::Hold(std::uint64_t number) {
+bool SystemLockSet::Hold(std::uint64_t number) {
   if (number >= kNumberLimit) return false;
   struct flock range = Range(F_WRLCK, kFirstNumbered + static_cast<off_t>(number), 1);
-  return LockCall(state_->fd, F_SETLK, &range) == 0;
+  return LockCall(fd_, F_SETLK, &range) == 0;
 }
 
-void LockSet::Release(std::uint64_t number) {
+void SystemLockSet::Release(std::uint64_t number) {
   if (number >= kNumberLimit) return;
   struct flock range = Range(F_UNLCK, kFirstNumbered + static_cast<off_t>(number), 1);
-  LockCall(state_->fd, F_SETLK, &range);
+  LockCall(fd_, F_SETLK, &range);
 }
 
-std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
+std::optional<std::uint64_t> SystemLockSet::HeldBelow(std::uint64_t number) {
   if (number > kNumberLimit) number = kNumberLimit;
   if (number == 0) return std::nullopt;
   // A shared request meets only the holders' exclusive locks, never the
   // shared ones of processes waiting for a lock to be free, nor this
   // process's own.
   struct flock range = Range(F_RDLCK, kFirstNumbered, static_cast<off_t>(number));
-  if (LockCall(state_->fd, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) return std::nullopt;
+  if (LockCall(fd_, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) return std::nullopt;
   return static_cast<std::uint64_t>(range.l_start - kFirstNumbered);
 }
 
-bool LockSet::IsHeld(std::uint64_t number) {
+bool SystemLockSet::IsHeld(std::uint64_t number) {
   if (number >= kNumberLimit) return false;
   struct flock range = Range(F_RDLCK, kFirstNumbered + static_cast<off_t>(number), 1);
-  return LockCall(state_->fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  return LockCall(fd_, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
-void LockSet::WaitUntilFree(std::uint64_t number) {
+void SystemLockSet::WaitUntilFree(std::uint64_t number) {
   if (number >= kNumberLimit) return;
   // Granted once no process holds the lock; let go at once.
   struct flock range = Range(F_RDLCK, kFirstNumbered + static_cast<off_t>(number), 1);
-  if (LockCall(state_->fd, F_SETLKW, &range) == 0) {
+  if (LockCall(fd_, F_SETLKW, &range) == 0) {
     range.l_type = F_UNLCK;
-    LockCall(state_->fd, F_SETLK, &range);
+    LockCall(fd_, F_SETLK, &range);
   } else if (errno == EDEADLK) {
-    // The system saw a cycle among waits that has none here: a moment's
-    // pause, then the caller looks again.
+    // The system saw a cycle among waits that has none here: the caller
+    // looks again after a pause of a few scheduler ticks, so that the
+    // look does not spin while the cycle the system sees goes away.
     const timespec pause{0, 10L * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }

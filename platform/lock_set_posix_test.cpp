@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/lock_set.h"
 #include "platform/processes.h"
 #include "tests/posix/scratch_folder.h"
@@ -36,10 +36,12 @@ class PosixLockSet : public ::testing::Test {
   }
 
   std::unique_ptr<LockSet> Open() {
-    platform::SystemError error;
-    std::unique_ptr<LockSet> set = LockSet::Open(place_, &error);
-    EXPECT_TRUE(set) << error.code << " " << error.reason;
-    return set;
+    platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(place_);
+    if (!set) {
+      ADD_FAILURE() << set.failure().reason.code << " " << set.failure().reason.reason;
+      return nullptr;
+    }
+    return std::move(*set);
   }
 
   // A child that opens the set, does what act says and writes one byte to
@@ -51,9 +53,9 @@ class PosixLockSet : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       close(report[0]);
-      std::unique_ptr<LockSet> set = LockSet::Open(place_, nullptr);
+      platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(place_);
       if (!set) _exit(1);
-      const bool end = act(*set);
+      const bool end = act(**set);
       if (write(report[1], "x", 1) != 1) _exit(2);
       if (end) _exit(0);
       while (true) pause();
@@ -109,8 +111,8 @@ TEST_F(PosixLockSet, ALockIsHeldByOneProcessAtATime) {
 TEST_F(PosixLockSet, TheGuardMakesASecondProcessWait) {
   std::unique_ptr<LockSet> set = Open();
   ASSERT_TRUE(set);
-  ASSERT_TRUE(set->LockGuard(nullptr));
-  Child([](LockSet& other) { return other.LockGuard(nullptr); }, /*wait_for_it=*/false);
+  ASSERT_TRUE(set->LockGuard());
+  Child([](LockSet& other) { return static_cast<bool>(other.LockGuard()); }, /*wait_for_it=*/false);
   EXPECT_FALSE(Reported(std::chrono::milliseconds(200))) << "both held the guard";
   set->UnlockGuard();
   EXPECT_TRUE(Reported(std::chrono::seconds(5)));
@@ -144,7 +146,7 @@ TEST_F(PosixLockSet, AProgramTheHolderStartedNeverHoldsItsLocks) {
   chmod(tool.c_str(), 0755);
   const pid_t holder = Child([&](LockSet& other) {
     other.Hold(2);
-    other.LockGuard(nullptr);
+    (void)other.LockGuard();
     platform::RunRequest request;
     request.path = tool;
     request.folder = dir_;
@@ -156,7 +158,7 @@ TEST_F(PosixLockSet, AProgramTheHolderStartedNeverHoldsItsLocks) {
   ASSERT_TRUE(set);
   EXPECT_EQ(set->HeldBelow(10), std::nullopt);
   EXPECT_TRUE(set->Hold(2));
-  EXPECT_TRUE(set->LockGuard(nullptr));
+  EXPECT_TRUE(set->LockGuard());
   std::string pid;
   for (int tries = 0; tries < 500 && pid.find('\n') == std::string::npos; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -175,7 +177,7 @@ TEST_F(PosixLockSet, TheNumberIsKeptAcrossProcesses) {
   std::unique_ptr<LockSet> set = Open();
   ASSERT_TRUE(set);
   EXPECT_EQ(set->Number(), 0u) << "a new set";
-  Child([](LockSet& other) { return other.SetNumber(0x0123456789ULL); });
+  Child([](LockSet& other) { return static_cast<bool>(other.SetNumber(0x0123456789ULL)); });
   EXPECT_EQ(set->Number(), 0x0123456789ULL);
 }
 
@@ -191,17 +193,16 @@ TEST_F(PosixLockSet, TheFileIsPrivateAndNeverALinkOrAPipe) {
   ASSERT_EQ(symlink(place_.c_str(), link.c_str()), 0);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& place : {link, fifo, dir_ + "state", std::string("relative")}) {
-    platform::SystemError error;
-    EXPECT_EQ(LockSet::Open(place, &error), nullptr) << place;
+    EXPECT_FALSE(LockSet::Open(place)) << place;
   }
 
   if (geteuid() != 0) return;  // only the superuser can give a folder away
   const std::string theirs = dir_ + "theirs";
   ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
   ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
-  platform::SystemError error;
-  EXPECT_EQ(LockSet::Open(theirs + "/vidbinder/turns", &error), nullptr);
-  EXPECT_TRUE(platform::IsAnotherUsersFolder(error)) << error.reason;
+  const platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(theirs + "/vidbinder/turns");
+  ASSERT_FALSE(set);
+  EXPECT_TRUE(platform::IsAnotherUsersFolder(set.failure().reason)) << set.failure().reason.reason;
   EXPECT_TRUE(fs::is_empty(theirs)) << "nothing made in another user's folder";
 }
 

@@ -23,7 +23,11 @@
 
 namespace platform {
 
-struct LockSet::State {
+namespace {
+
+// The handles of one set: the guard, the number's shared memory, and the
+// locks this thread holds.
+struct State {
   ~State() {
     if (number) UnmapViewOfFile(const_cast<LONG64*>(number));
     if (memory) CloseHandle(memory);
@@ -39,8 +43,6 @@ struct LockSet::State {
   volatile LONG64* number = nullptr;
   std::map<std::uint64_t, HANDLE> held;  // the locks this thread holds
 };
-
-namespace {
 
 // Whether a wait's result gives the mutex to the caller: one whose owner
 // died counts as free.
@@ -81,7 +83,7 @@ bool IsOwnedBy(HANDLE object, PSID user) {
 }
 
 // The mutex named name where one of this user's is there; null otherwise.
-HANDLE OpenOwnMutex(const LockSet::State& state, const std::wstring& name) {
+HANDLE OpenOwnMutex(const State& state, const std::wstring& name) {
   const HANDLE mutex = OpenMutexW(SYNCHRONIZE | READ_CONTROL, FALSE, name.c_str());
   if (mutex && !IsOwnedBy(mutex, state.user)) {
     CloseHandle(mutex);
@@ -90,18 +92,45 @@ HANDLE OpenOwnMutex(const LockSet::State& state, const std::wstring& name) {
   return mutex;
 }
 
-}  // namespace
-
-LockSet::LockSet(std::unique_ptr<State> state) : state_(std::move(state)) {}
-
-LockSet::~LockSet() {
-  for (const auto& [number, mutex] : state_->held) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }
+// Whether another thread holds the mutex of lock number: a look that
+// takes it gives it back at once, so that the look never keeps a lock. A
+// mutex no process has a handle of is gone: nobody holds it.
+bool HeldByAnother(const State& state, std::uint64_t number) {
+  const HANDLE mutex = OpenOwnMutex(state, NameOf(state.prefix, number));
+  if (!mutex) return false;
+  const DWORD result = WaitForSingleObject(mutex, 0);
+  if (Took(result)) ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  return result == WAIT_TIMEOUT;
 }
 
-std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* error) {
+class SystemLockSet final : public LockSet {
+ public:
+  explicit SystemLockSet(std::unique_ptr<State> state) : state_(std::move(state)) {}
+  ~SystemLockSet() override {
+    for (const auto& [number, mutex] : state_->held) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+  }
+  Result<void> LockGuard() override;
+  void UnlockGuard() override { ReleaseMutex(state_->guard); }
+  std::uint64_t Number() override;
+  Result<void> SetNumber(std::uint64_t number) override;
+  bool Hold(std::uint64_t number) override;
+  void Release(std::uint64_t number) override;
+  std::optional<std::uint64_t> HeldBelow(std::uint64_t number) override;
+  bool IsHeld(std::uint64_t number) override;
+  void WaitUntilFree(std::uint64_t number) override;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<LockSet>> LockSet::Open(const std::string& place) {
+  const auto fail = [&place](SystemError why) { return Failure{"open", place, std::move(why)}; };
   auto state = std::make_unique<State>();
   state->prefix = win32::WideFromUtf8(place);
   const std::wstring user = UserSidText();
@@ -110,16 +139,10 @@ std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* er
       !ConvertStringSecurityDescriptorToSecurityDescriptorW(
           (L"O:" + user + L"D:P(A;;GA;;;" + user + L")").c_str(), SDDL_REVISION_1,
           &state->descriptor, nullptr) ||
-      !GetSecurityDescriptorOwner(state->descriptor, &state->user, &defaulted) || !state->user) {
-    if (error) *error = LastSystemError();
-    return nullptr;
-  }
+      !GetSecurityDescriptorOwner(state->descriptor, &state->user, &defaulted) || !state->user)
+    return fail(LastSystemError());
   // bInheritHandle FALSE: no handle is inheritable.
   state->security = {sizeof state->security, state->descriptor, FALSE};
-  const auto fail = [error](SystemError what) {
-    if (error) *error = std::move(what);
-    return nullptr;
-  };
   const SystemError taken{0, "another user has made its names first"};
   state->guard = CreateMutexW(&state->security, FALSE, (state->prefix + L"-guard").c_str());
   if (!state->guard) return fail(LastSystemError());
@@ -131,28 +154,25 @@ std::unique_ptr<LockSet> LockSet::Open(const std::string& place, SystemError* er
   state->number = static_cast<volatile LONG64*>(
       MapViewOfFile(state->memory, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(LONG64)));
   if (!state->number) return fail(LastSystemError());
-  return std::unique_ptr<LockSet>(new LockSet(std::move(state)));
+  return std::unique_ptr<LockSet>(new SystemLockSet(std::move(state)));
 }
 
-bool LockSet::LockGuard(SystemError* error) {
-  if (Took(WaitForSingleObject(state_->guard, INFINITE))) return true;
-  if (error) *error = LastSystemError();
-  return false;
+Result<void> SystemLockSet::LockGuard() {
+  if (Took(WaitForSingleObject(state_->guard, INFINITE))) return {};
+  return Failure{"lock the guard of", win32::Utf8FromWide(state_->prefix), LastSystemError()};
 }
-
-void LockSet::UnlockGuard() { ReleaseMutex(state_->guard); }
 
 // The memory is new and all zeroes in the first process that makes it.
-std::uint64_t LockSet::Number() {
+std::uint64_t SystemLockSet::Number() {
   return static_cast<std::uint64_t>(InterlockedCompareExchange64(state_->number, 0, 0));
 }
 
-bool LockSet::SetNumber(std::uint64_t number) {
+Result<void> SystemLockSet::SetNumber(std::uint64_t number) {
   InterlockedExchange64(state_->number, static_cast<LONG64>(number));
-  return true;
+  return {};
 }
 
-bool LockSet::Hold(std::uint64_t number) {
+bool SystemLockSet::Hold(std::uint64_t number) {
   if (number >= kNumberLimit || state_->held.count(number)) return false;
   const HANDLE mutex =
       CreateMutexW(&state_->security, FALSE, NameOf(state_->prefix, number).c_str());
@@ -165,7 +185,7 @@ bool LockSet::Hold(std::uint64_t number) {
   return true;
 }
 
-void LockSet::Release(std::uint64_t number) {
+void SystemLockSet::Release(std::uint64_t number) {
   const auto found = state_->held.find(number);
   if (found == state_->held.end()) return;
   ReleaseMutex(found->second);
@@ -173,23 +193,7 @@ void LockSet::Release(std::uint64_t number) {
   state_->held.erase(found);
 }
 
-namespace {
-
-// Whether another thread holds the mutex of lock number: a look that
-// takes it gives it back at once, so that the look never keeps a lock. A
-// mutex no process has a handle of is gone: nobody holds it.
-bool HeldByAnother(const LockSet::State& state, std::uint64_t number) {
-  const HANDLE mutex = OpenOwnMutex(state, NameOf(state.prefix, number));
-  if (!mutex) return false;
-  const DWORD result = WaitForSingleObject(mutex, 0);
-  if (Took(result)) ReleaseMutex(mutex);
-  CloseHandle(mutex);
-  return result == WAIT_TIMEOUT;
-}
-
-}  // namespace
-
-std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
+std::optional<std::uint64_t> SystemLockSet::HeldBelow(std::uint64_t number) {
   if (number > kNumberLimit) number = kNumberLimit;
   // From the top: the lock just below is the one most likely held.
   for (std::uint64_t k = number; k-- > 0;)
@@ -197,13 +201,13 @@ std::optional<std::uint64_t> LockSet::HeldBelow(std::uint64_t number) {
   return std::nullopt;
 }
 
-bool LockSet::IsHeld(std::uint64_t number) {
+bool SystemLockSet::IsHeld(std::uint64_t number) {
   return number < kNumberLimit && !state_->held.count(number) && HeldByAnother(*state_, number);
 }
 
 // The wait sleeps in the system until the holder lets the mutex go or ends:
 // no core is spent on it, however long the turn ahead lasts.
-void LockSet::WaitUntilFree(std::uint64_t number) {
+void SystemLockSet::WaitUntilFree(std::uint64_t number) {
   if (state_->held.count(number)) return;
   const HANDLE mutex = OpenOwnMutex(*state_, NameOf(state_->prefix, number));
   if (!mutex) return;

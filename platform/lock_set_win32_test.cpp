@@ -27,10 +27,12 @@ std::string FreshPlace() {
 }
 
 std::unique_ptr<LockSet> OpenAt(const std::string& place) {
-  platform::SystemError error;
-  std::unique_ptr<LockSet> set = LockSet::Open(place, &error);
-  EXPECT_TRUE(set) << error.code;
-  return set;
+  platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(place);
+  if (!set) {
+    ADD_FAILURE() << set.failure().reason.code;
+    return nullptr;
+  }
+  return std::move(*set);
 }
 
 TEST(Win32LockSet, ALockIsHeldByOneHolderAtATime) {
@@ -104,8 +106,8 @@ TEST(Win32LockSet, AWaitForALockSleepsUntilItsHolderLetsGo) {
 // exit code 0 where it could.
 int TakeLock(const std::string& argument) {
   const std::size_t colon = argument.find(':');
-  std::unique_ptr<LockSet> set = LockSet::Open(argument.substr(colon + 1), nullptr);
-  return set && set->Hold(std::stoull(argument.substr(0, colon))) ? 0 : 1;
+  const platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(argument.substr(colon + 1));
+  return set && (*set)->Hold(std::stoull(argument.substr(0, colon))) ? 0 : 1;
 }
 const bool kTakeLockRole = win32_test::AddChildRole("take-lock", TakeLock);
 
@@ -137,13 +139,13 @@ TEST(Win32LockSet, TheGuardMakesASecondHolderWaitAndTheNumberIsShared) {
   std::unique_ptr<LockSet> set = OpenAt(place);
   ASSERT_TRUE(set);
   EXPECT_EQ(set->Number(), 0u) << "a new set";
-  ASSERT_TRUE(set->LockGuard(nullptr));
+  ASSERT_TRUE(set->LockGuard());
   std::atomic<bool> got{false};
   std::thread other([&] {
     std::unique_ptr<LockSet> theirs = OpenAt(place);
-    if (!theirs || !theirs->LockGuard(nullptr)) return;
+    if (!theirs || !theirs->LockGuard()) return;
     got = true;
-    theirs->SetNumber(0x0123456789ULL);
+    (void)theirs->SetNumber(0x0123456789ULL);
     theirs->UnlockGuard();
   });
   Sleep(200);
@@ -164,7 +166,7 @@ TEST(Win32LockSet, ALockIsFreeOnceItsHolderHasEnded) {
   std::atomic<bool> held{false};
   std::thread holder([&] {
     std::unique_ptr<LockSet> theirs = OpenAt(place);
-    held = theirs && theirs->Hold(4) && theirs->LockGuard(nullptr);
+    held = theirs && theirs->Hold(4) && theirs->LockGuard();
     WaitForSingleObject(release, INFINITE);
     theirs.release();  // the thread ends as a killed one would: nothing given back
   });
@@ -175,7 +177,7 @@ TEST(Win32LockSet, ALockIsFreeOnceItsHolderHasEnded) {
   holder.join();
   EXPECT_EQ(set->HeldBelow(5), std::nullopt);
   EXPECT_TRUE(set->Hold(4));
-  EXPECT_TRUE(set->LockGuard(nullptr)) << "an abandoned guard is taken over";
+  EXPECT_TRUE(set->LockGuard()) << "an abandoned guard is taken over";
   set->UnlockGuard();
   CloseHandle(release);
 }
@@ -183,8 +185,8 @@ TEST(Win32LockSet, ALockIsFreeOnceItsHolderHasEnded) {
 // The child: holds lock 3 of the set its argument names, and the guard,
 // then is killed with both.
 int HoldAndDie(const std::string& place) {
-  std::unique_ptr<LockSet> set = LockSet::Open(place, nullptr);
-  if (!set || !set->Hold(3) || !set->LockGuard(nullptr)) return 1;
+  const platform::Result<std::unique_ptr<LockSet>> set = LockSet::Open(place);
+  if (!set || !(*set)->Hold(3) || !(*set)->LockGuard()) return 1;
   TerminateProcess(GetCurrentProcess(), 9);
   return 2;
 }
@@ -199,7 +201,7 @@ TEST(Win32LockSet, AKilledProcessHoldsNothing) {
   ASSERT_EQ(code, DWORD{9});
   EXPECT_EQ(set->HeldBelow(10), std::nullopt);
   EXPECT_TRUE(set->Hold(3));
-  EXPECT_TRUE(set->LockGuard(nullptr));
+  EXPECT_TRUE(set->LockGuard());
   set->UnlockGuard();
 }
 
@@ -247,8 +249,7 @@ TEST(Win32LockSet, ASetWhoseNamesAnotherUserMadeFirstIsNotOpened) {
   for (const wchar_t* suffix : {L"-guard", L"-number"}) {
     const std::string place = FreshPlace();
     const Squatter squatter({platform::win32::WideFromUtf8(place) + suffix});
-    platform::SystemError error;
-    EXPECT_EQ(LockSet::Open(place, &error), nullptr) << "squatted: " << suffix;
+    EXPECT_FALSE(LockSet::Open(place)) << "squatted: " << suffix;
   }
 }
 

@@ -1,9 +1,10 @@
-// Message boxes, the default beep and the debug output on Windows.
+// Talking to the user on Windows: message boxes, the default beep and the
+// debug output. A program of the GUI subsystem has no terminal.
 #include <windows.h>
 
 #include "platform/code_page_win32.h"
 #include "platform/messages.h"
-#include "text/short_line.h"
+#include "text/shown_line.h"
 
 namespace platform {
 namespace {
@@ -17,12 +18,13 @@ constexpr std::size_t kDebugOutputLimit = 4096 - 4 - 1;
 
 }  // namespace
 
-std::optional<bool> ShowMessageBox(const std::string& caption, const std::string& text,
-                                   bool question) {
+BoxAnswer ShowMessageBox(const std::string& caption, const std::string& text, Buttons buttons) {
+  const bool question = buttons == Buttons::kYesNo;
   const int answer = MessageBoxA(nullptr, text.c_str(), caption.c_str(), question ? MB_YESNO : 0);
   // A notice counts once it is closed, however; 0 (and -1 from Wine without
   // a display) means no box was shown.
-  return question ? answer == IDYES : answer > 0;
+  const bool yes = question ? answer == IDYES : answer > 0;
+  return yes ? BoxAnswer::kYes : BoxAnswer::kNo;
 }
 
 bool HasSystemBeep() { return true; }
@@ -43,5 +45,14 @@ void WriteDiagnostic(const std::string& line) {
       win32::Utf8FromWide(win32::WrittenOutBeyondTheCodePage(win32::WideFromUtf8(line)));
   OutputDebugStringW(win32::WideFromUtf8(ShortenedLine(written, kDebugOutputLimit)).c_str());
 }
+
+std::unique_ptr<Terminal> Terminal::Open() { return nullptr; }
+
+// Never called: no Terminal is ever made here.
+Terminal::~Terminal() = default;
+void Terminal::Write(std::string_view) {}
+std::string Terminal::ReadLine() { return std::string(); }
+
+bool RingTerminalBell() { return false; }
 
 }  // namespace platform

@@ -49,11 +49,11 @@ class BoxAnswerer {
 
 TEST(Win32Boxes, NoticeHasItsTextAndOnlyAnOkButton) {
   BoxAnswerer user(IDOK);
-  const std::optional<bool> closed = platform::ShowMessageBox(
-      "Caption \xe4", "Line one.\rLine two with \"quotes\" and a tab\t.", false);
+  const platform::BoxAnswer closed = platform::ShowMessageBox(
+      "Caption \xe4", "Line one.\rLine two with \"quotes\" and a tab\t.", platform::Buttons::kOk);
   const std::optional<MessageBoxView> seen = user.Seen();
   ASSERT_TRUE(seen) << "no box appeared";
-  EXPECT_EQ(closed, true);
+  EXPECT_EQ(closed, platform::BoxAnswer::kYes);
   EXPECT_EQ(seen->caption, "Caption \xe4");
   EXPECT_EQ(seen->text, "Line one.\rLine two with \"quotes\" and a tab\t.");
   EXPECT_TRUE(seen->ok);
@@ -66,10 +66,11 @@ TEST(Win32Boxes, QuestionIsYesOnlyForTheYesButton) {
   const std::string text = "Found a script.\rStart only the wrapper?";
   for (const int answer : {IDYES, IDNO}) {
     BoxAnswerer user(answer);
-    const std::optional<bool> yes = platform::ShowMessageBox(caption, text, true);
+    const platform::BoxAnswer yes =
+        platform::ShowMessageBox(caption, text, platform::Buttons::kYesNo);
     const std::optional<MessageBoxView> seen = user.Seen();
     ASSERT_TRUE(seen) << "no box appeared";
-    EXPECT_EQ(yes, answer == IDYES);
+    EXPECT_EQ(yes, answer == IDYES ? platform::BoxAnswer::kYes : platform::BoxAnswer::kNo);
     EXPECT_EQ(seen->caption, caption);
     EXPECT_EQ(seen->text, text);
     EXPECT_TRUE(seen->yes && seen->no);

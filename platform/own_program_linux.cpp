@@ -70,6 +70,7 @@ std::string LinkTarget(const std::string& path) {
       target.resize(static_cast<std::size_t>(got));
       return target;
     }
+    // A MiB is far beyond any path the system gives.
     if (target.size() >= (1u << 20)) return std::string();
     target.resize(target.size() * 2);
   }
@@ -77,10 +78,10 @@ std::string LinkTarget(const std::string& path) {
 
 }  // namespace
 
-std::string OwnProgramPath() {
+std::optional<std::string> OwnProgramPath() {
   const auto here = reinterpret_cast<std::uintptr_t>(&OwnProgramPath);
   const std::optional<Mapping> mapping = MappingOf(here);
-  if (!mapping) return std::string();
+  if (!mapping) return std::nullopt;
   std::string path = LinkTarget("/proc/self/map_files/" + mapping->range);
   if (path.empty()) {
     // Where map_files cannot be read, the executable's link serves when it
@@ -92,7 +93,7 @@ std::string OwnProgramPath() {
   }
   // Anything but an absolute path (or a path longer than the system can
   // report) is no location.
-  if (path.empty() || path.front() != '/') return std::string();
+  if (path.empty() || path.front() != '/') return std::nullopt;
   // A file replaced or removed since it was started is named with
   // " (deleted)" after its name: the name it had is the program's, unless
   // a file of the longer name is the program itself.

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -22,10 +22,10 @@ inline constexpr mode_t kPrivateFile = 0600;
 // Makes every missing folder of path, each private, but only inside a
 // folder of this user's: the superuser started with another user's HOME
 // must leave nothing of its own there, which that user could neither use
-// nor remove. False (and *error) where a folder is missing and the one it
-// would be made in is another user's; other failures show when the folder
-// is opened.
-inline bool MakePrivateFolders(const std::string& path, SystemError* error) {
+// nor remove. Fails (AnotherUsersFolder) where a folder is missing and the
+// one it would be made in is another user's; other failures show when the
+// folder is opened.
+inline Result<void> MakePrivateFolders(const std::string& path) {
   const bool full = !path.empty() && path[0] == '/';
   int at = open(full ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Folder by folder from the top, each opened through the one above it.
@@ -39,9 +39,8 @@ inline bool MakePrivateFolders(const std::string& path, SystemError* error) {
       if (fstat(at, &info) == 0 && info.st_uid != geteuid()) {
         std::string parent = path.substr(0, start);
         while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-        if (error) *error = AnotherUsersFolder(parent.empty() ? "." : parent);
         close(at);
-        return false;
+        return Failure{"make", path, AnotherUsersFolder(parent.empty() ? "." : parent)};
       }
       mkdirat(at, name.c_str(), kPrivateFolder);
       next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,7 +49,7 @@ inline bool MakePrivateFolders(const std::string& path, SystemError* error) {
     at = next;
   }
   if (at >= 0) close(at);
-  return true;
+  return {};
 }
 
 // Whether what fd is open on belongs to this user; what others may do
@@ -62,30 +61,26 @@ inline bool IsOwnAndPrivate(int fd, const struct stat& info, mode_t mode) {
   return true;
 }
 
-// folder opened, made where it is missing; -1 (and *error) when it cannot
-// be, is a link or is another user's (AnotherUsersFolder), or would have
-// to be made in another user's folder.
-inline int OpenPrivateFolder(const std::string& folder, SystemError* error) {
+// folder opened (its descriptor), made where it is missing; fails when it
+// cannot be, is a link or is another user's (AnotherUsersFolder), or would
+// have to be made in another user's folder.
+inline Result<int> OpenPrivateFolder(const std::string& folder) {
   constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = open(folder.c_str(), kFlags);
   if (fd < 0 && errno == ENOENT) {
-    if (!MakePrivateFolders(folder, error)) return -1;
+    if (Result<void> made = MakePrivateFolders(folder); !made) return made.failure();
     fd = open(folder.c_str(), kFlags);
   }
-  if (fd < 0) {
-    if (error) *error = {errno, {}};
-    return -1;
-  }
+  if (fd < 0) return Failure{"open", folder, LastSystemError()};
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    if (error) *error = {errno, {}};
+    const Failure failure{"open", folder, LastSystemError()};
     close(fd);
-    return -1;
+    return failure;
   }
   if (!IsOwnAndPrivate(fd, info, kPrivateFolder)) {
     close(fd);
-    if (error) *error = AnotherUsersFolder(folder);
-    return -1;
+    return Failure{"open", folder, AnotherUsersFolder(folder)};
   }
   return fd;
 }

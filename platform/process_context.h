@@ -1,34 +1,17 @@
 #pragma once
 
-// What the program learns about itself and its surroundings: arguments,
-// its own file, the current directory, the environment.
+// This process and what it is given: its arguments, its own file, the
+// current folder, the environment, the clock, random bytes, and what main
+// puts right first.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/text_rules.h"
 
 namespace platform {
-
-// One argument of the program's command line (or a name in a folder), as
-// the system's code page spells a path: exactly as given, or, on Windows,
-// with the short (8.3) name of each name the code page cannot spell.
-// spelled is false when there is no such spelling; bytes then hold the
-// best there is. exact is the name as given: Windows, in UTF-8; POSIX, the
-// bytes themselves.
-struct Argument {
-  Argument() = default;
-  // exact defaults to the bytes, as on POSIX.
-  Argument(std::string bytes_, bool spelled_ = true)  // NOLINT(google-explicit-constructor)
-      : bytes(std::move(bytes_)), spelled(spelled_), exact(bytes) {}
-  Argument(std::string bytes_, bool spelled_, std::string exact_)
-      : bytes(std::move(bytes_)), spelled(spelled_), exact(std::move(exact_)) {}
-
-  std::string bytes;
-  bool spelled = true;
-  std::string exact;
-};
 
 // The arguments after the program itself, empty ones left out: the one
 // place that rule is kept. POSIX: argv; Windows: the UTF-16 command line,
@@ -36,22 +19,19 @@ struct Argument {
 std::vector<Argument> ProgramArguments(int argc, char** argv);
 
 // The full path of the file that holds this program's code (never a
-// dynamic loader that started it), spelled as arguments are; "" when the
-// system cannot say.
-std::string OwnProgramPath();
+// dynamic loader that started it), spelled as arguments are; nullopt when
+// the system cannot say, which the program takes as no folder of its own.
+// Linux: the mapping of its code in /proc; another POSIX system: nullopt.
+std::optional<std::string> OwnProgramPath();
 
-// Whether path is full: POSIX, it starts with "/"; Windows, a drive letter,
-// a colon and a separator, or two separators.
-bool IsFullPath(const std::string& path);
-
-// The current directory as the system names it; nullopt when it cannot be
+// The current folder as the system names it; nullopt when it cannot be
 // named (removed, out of reach, too long) or spelled.
-std::optional<std::string> CurrentDirectory();
+std::optional<std::string> CurrentFolder();
 
-// relative made full against the current directory and spelled as
-// arguments are. POSIX joins the bytes as they are (links are not
-// resolved, ".." stays); Windows folds them as GetFullPathNameW does.
-// nullopt when that cannot be done.
+// relative made full against the current folder and spelled as arguments
+// are. POSIX joins the bytes as they are (links are not resolved, ".."
+// stays); Windows folds them as GetFullPathNameW does. nullopt when that
+// cannot be done.
 std::optional<std::string> FullPathOf(const std::string& relative);
 
 // The environment variable's value; nullopt when it is not set.
@@ -67,5 +47,38 @@ void SetEnvironmentValue(const std::string& name, const std::optional<std::strin
 
 // This process's id, as the system lists it.
 unsigned long ProcessId();
+
+// The date and time of day as the user's clock shows them.
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Now, in the user's time zone (POSIX: as TZ or the system sets it); all
+// zero where the system cannot say.
+LocalTime LocalTimeNow();
+
+// Fills bytes with count random bytes from the system's own source, which
+// no one can predict; false when the system gave none (no caller has a use
+// for why: each goes another way).
+bool FillRandom(unsigned char* bytes, std::size_t count);
+
+// Puts right what the starting process may have handed down that would
+// break a run. POSIX: SIGCHLD back to its default, so that a child can be
+// waited for; SIGPIPE and SIGXFSZ ignored, so that a closed pipe or a file
+// size limit makes a write fail instead of ending the program; descriptors
+// 0 to 2 opened on /dev/null where they are closed, so that no file opened
+// later takes their numbers. Windows: nothing needs it.
+void PrepareProcess();
+
+// Makes a crash (an access violation, an illegal instruction, abort) end
+// the program at once with exit code 0 after on_crash, which is called at
+// most once and must be safe in a signal handler. No system report is
+// shown. A temporary file being written is removed first.
+void EndQuietlyOnCrash(void (*on_crash)());
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/process_context.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ Expected FullPathsOf(std::vector<std::string> argv) {
   for (const platform::Argument& argument :
        platform::ProgramArguments(static_cast<int>(argv.size()), pointers.data())) {
     EXPECT_TRUE(argument.spelled);
-    got.push_back(platform::IsFullPath(argument.bytes) ? argument.bytes
-                                                       : platform::FullPathOf(argument.bytes));
+    got.push_back(IsFullPath(argument.bytes, kPosixPaths) ? argument.bytes
+                                                          : platform::FullPathOf(argument.bytes));
   }
   return got;
 }
@@ -70,13 +71,13 @@ TEST_F(ArgumentsTest, WithoutACurrentDirectoryARelativePathCannotBeMadeFull) {
   fs::remove(dir_ + "gone");
   EXPECT_EQ(FullPathsOf({"vidbinder", "clip.mkv", "/v/clip.mkv"}),
             Expected({std::nullopt, "/v/clip.mkv"}));
-  EXPECT_EQ(platform::CurrentDirectory(), std::nullopt);
+  EXPECT_EQ(platform::CurrentFolder(), std::nullopt);
 }
 
 // The program's own path is the file that holds its code: here, this test
 // program, which the kernel also names in /proc/self/exe.
 TEST(OwnProgramPath, IsTheFileThatHoldsTheCode) {
-  const std::string own = platform::OwnProgramPath();
+  const std::string own = platform::OwnProgramPath().value_or("");
   EXPECT_EQ(own, fs::read_symlink("/proc/self/exe").string());
 }
 

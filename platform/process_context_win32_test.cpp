@@ -20,7 +20,7 @@ using platform::win32::WideFromAnsi;
 // itself: its own path, then per argument "1" (spelled) or "0" and its
 // bytes; each field ended by a null byte.
 int ReportContext(const std::string& report_file) {
-  std::string report = platform::OwnProgramPath() + '\0';
+  std::string report = platform::OwnProgramPath().value_or("") + '\0';
   for (const Argument& argument : platform::ProgramArguments(0, nullptr))
     report += (argument.spelled ? "1" : "0") + argument.bytes + '\0';
   win32_test::WriteFileBytes(report_file, report);
@@ -50,12 +50,14 @@ ContextReport ReportedContext(const std::wstring& program_path, const std::wstri
     if (i == 0)
       report.own_path = fields[0];
     else
-      report.arguments.push_back({fields[i].substr(1), fields[i][0] == '1'});
+      report.arguments.push_back(fields[i][0] == '1'
+                                     ? Argument::Spelled(fields[i].substr(1), "")
+                                     : Argument::Unspelled(fields[i].substr(1), ""));
   }
   return report;
 }
 
-std::wstring OwnPathWide() { return platform::win32::OwnModuleFileNameWide(); }
+std::wstring OwnPathWide() { return platform::win32::OwnModuleFileNameWide().value_or(L""); }
 
 // The short name that Windows lists for the file or folder at path.
 std::wstring ShortNameOf(const std::wstring& path) {
@@ -107,16 +109,18 @@ TEST(Win32Arguments, SplitFromTheUtf16CommandLineAndSpelledOneByOne) {
       // Names the code page holds come through exactly; others, with nothing
       // of that name to take a short name from, are marked.
       {L"C:\\v\\\u00c4\u00e4.mkv",
-       {western ? Argument{"C:\\v\\\xc4\xe4.mkv"} : Argument{"C:\\v\\Aa.mkv", false}}},
+       {western ? Argument{"C:\\v\\\xc4\xe4.mkv"} : Argument::Unspelled("C:\\v\\Aa.mkv", "")}},
       {L"C:\\v\\F\u0151.mkv",
-       {western ? Argument{"C:\\v\\Fo.mkv", false} : Argument{"C:\\v\\F?.mkv", false}}},
+       {western ? Argument::Unspelled("C:\\v\\Fo.mkv", "")
+                : Argument::Unspelled("C:\\v\\F?.mkv", "")}},
       // A double-byte character whose second byte is a backslash.
       {L"C:\\v\\\u8868.mkv",
-       {western ? Argument{"C:\\v\\?.mkv", false} : Argument{"C:\\v\\\x95\\.mkv"}}},
+       {western ? Argument::Unspelled("C:\\v\\?.mkv", "") : Argument{"C:\\v\\\x95\\.mkv"}}},
       // A full-width quote is one character of one argument, whatever the
       // code page makes of it.
       {L"\"C:\\v\\a\uff02 b.mkv\" c",
-       {western ? Argument{"C:\\v\\a\" b.mkv", false} : Argument{"C:\\v\\a\xfa\x57 b.mkv"}, {"c"}}},
+       {western ? Argument::Unspelled("C:\\v\\a\" b.mkv", "") : Argument{"C:\\v\\a\xfa\x57 b.mkv"},
+        {"c"}}},
   };
   for (const auto& c : cases) {
     const ContextReport report = ReportedContext(OwnPathWide(), c.arguments);
@@ -156,7 +160,7 @@ TEST(Win32Arguments, NameWithAFullWidthQuoteIsSpelledByItsShortName) {
 }
 
 TEST(Win32ModulePath, OwnProgramPathIsTheModuleFileName) {
-  EXPECT_EQ(WideFromAnsi(platform::OwnProgramPath()), OwnPathWide());
+  EXPECT_EQ(WideFromAnsi(platform::OwnProgramPath().value_or("")), OwnPathWide());
 }
 
 // A folder path longer than the 260 bytes of the first buffer. Windows
@@ -193,37 +197,6 @@ TEST(Win32ModulePath, ProgramInAFolderTheCodePageCannotSpell) {
   EXPECT_EQ(report.own_path, scratch.path() + *ExactAnsiOf(ShortNameOf(folder)) + "\\program.exe");
 }
 
-TEST(Win32Paths, FullPathsAreThoseWithADriveAndASeparatorOrTwoSeparators) {
-  const struct {
-    std::string path;
-    bool full;
-  } cases[] = {
-      {"C:\\v\\clip.mkv", true},
-      {"c:/v/clip.mkv", true},
-      {"\\\\server\\share\\a", true},
-      {"//server/share/a", true},
-      {"\\/server/share/a", true},
-      {"\\\\?\\C:\\a", true},
-      {"\\\\.\\C:\\a", true},
-      // From the current drive's root, from a drive's current folder, or
-      // from the current folder: not full.
-      {"\\v\\clip.mkv", false},
-      {"/v/clip.mkv", false},
-      {"C:clip.mkv", false},
-      {"C:", false},
-      {"C:\\", true},
-      {"clip.mkv", false},
-      {".\\clip.mkv", false},
-      {"1:\\clip.mkv", false},
-      {"\x95\\\\clip.mkv", false},  // a double-byte character first, not a share
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::IsFullPath(c.path), c.full) << c.path;
-    EXPECT_EQ(platform::win32::IsFullPath(WideFromAnsi(c.path)), c.full) << c.path;
-  }
-}
-
 // The current directory with a separator at its end, as the system spells it.
 std::string CurrentFolder() {
   std::string folder(GetCurrentDirectoryA(0, nullptr), '\0');
@@ -234,7 +207,7 @@ std::string CurrentFolder() {
 
 TEST(Win32Paths, FullPathOfFoldsAsWindowsDoes) {
   const std::string here = CurrentFolder();
-  ASSERT_EQ(platform::CurrentDirectory().value_or("") + "\\", here);
+  ASSERT_EQ(platform::CurrentFolder().value_or("") + "\\", here);
   const bool western = Western();
   const struct {
     std::string relative;
@@ -264,7 +237,7 @@ TEST(Win32Paths, CurrentDirectoryAndFullPathsTakeShortNames) {
   const std::string spelled = scratch.path() + *ExactAnsiOf(ShortNameOf(folder));
 
   const InDirectory in_folder(folder);
-  EXPECT_EQ(platform::CurrentDirectory(), spelled);
+  EXPECT_EQ(platform::CurrentFolder(), spelled);
   EXPECT_EQ(platform::FullPathOf("clip.mkv"), spelled + "\\clip.mkv");
   EXPECT_EQ(platform::FullPathOf("..\\clip.mkv"), scratch.path() + "clip.mkv");
 }

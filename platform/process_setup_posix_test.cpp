@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process_setup.h"
+#include "platform/process_context.h"
 
 namespace {
 

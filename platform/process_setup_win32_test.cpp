@@ -1,6 +1,6 @@
 // The Win32 crash handler in child processes: how they end, how often
 // they beep (where win32_test::BeepTrace counts beeps), what they leave.
-#include "platform/process_setup.h"
+#include "platform/process_context.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/temporary_file.h"
 #include "tests/text_fixtures.h"
 #include "tests/win32/test_support.h"
 
@@ -50,10 +50,11 @@ int CrashInTheAction(const std::string&) {
 // Crashes while it writes a temporary file beside its argument.
 int CrashWhileWriting(const std::string& target) {
   platform::EndQuietlyOnCrash(Beep);
-  platform::SystemError error;
-  const std::unique_ptr<platform::TemporaryFile> file = platform::TemporaryFile::CreateBeside(
-      target, platform::LookAt(target), [] { return std::string("~crash.tmp"); }, &error);
-  if (!file || !file->Write("partial", &error)) return 2;
+  const platform::Result<std::unique_ptr<platform::TemporaryFile>> file =
+      platform::TemporaryFile::CreateBeside(target, platform::LookAt(target), [] {
+        return std::optional<std::string>("~crash.tmp");
+      });
+  if (!file || !(*file)->Write("partial")) return 2;
   DieOfAccessViolation();
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/code_page_win32.h"
+#include "platform/process_context.h"
 #include "platform/text_rules.h"
 #include "tests/win32/test_support.h"
 #include "text/command_line.h"
@@ -248,7 +249,7 @@ TEST_F(Win32Run, ALimitEndsWhatOverrunsAndAStartedToolIsNeverLeftBehind) {
   EXPECT_EQ(answered->how, How::kExited);
   EXPECT_EQ(answered->output.rfind("(uint32 7,)", 0), 0u) << answered->output;
 
-  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string self = platform::OwnProgramPath().value_or("");
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
                             WideFromAnsi("wait-for-file:" + dir_ + "never"));
   for (const StreamUse output : {StreamUse::kOwn, StreamUse::kKeep}) {
@@ -272,7 +273,7 @@ TEST_F(Win32Run, ALimitEndsWhatOverrunsAndAStartedToolIsNeverLeftBehind) {
 }
 
 TEST_F(Win32Run, AToolThatEndsWithinItsLimitGivesItsExitCode) {
-  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string self = platform::OwnProgramPath().value_or("");
   const std::string go = dir_ + "go";
   win32_test::WriteFileBytes(go, "");
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
@@ -311,7 +312,7 @@ TEST_F(Win32Run, AToolsStreamsAreKeptOrHeard) {
 
 // Work beside the run gets its turn while the tool's pipes are open.
 TEST_F(Win32Run, TheHearingIsCalledMeanwhileWhileAPipeIsOpen) {
-  const std::string self = platform::win32::OwnModuleSpelledPath();
+  const std::string self = platform::OwnProgramPath().value_or("");
   const ScopedVariable role(WideFromAnsi(win32_test::kChildRoleVariable),
                             WideFromAnsi("wait-for-file:" + dir_ + "never"));
   Recorder recorder;

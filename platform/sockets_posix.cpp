@@ -47,6 +47,8 @@ ServerAnswer Ask(int fd, const sockaddr* address, socklen_t length, std::string_
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
       if (MillisecondsLeft(deadline) == 0) return ServerAnswer::kSilent;
+      // A server that takes connections again takes one within a few
+      // scheduler ticks; looking more often would only spin.
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }

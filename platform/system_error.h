@@ -22,7 +22,7 @@ struct SystemError {
 SystemError LastSystemError();
 
 // The system's words for error (strerror, FormatMessageW), without a final
-// period or line break, spelled as ExactSpellingOf spells text (Windows:
+// period or line break, spelled as ExactOf spells text (Windows:
 // UTF-8, whatever the user's language); the reason where there is no code;
 // "" for neither. Where the words leave a place for a name ("%1 is not a
 // valid Win32 application"), subject, the file concerned in the same

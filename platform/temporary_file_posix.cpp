@@ -1,28 +1,77 @@
 // The temporary file on POSIX systems: a new file beside its target,
-// without a name where the system allows (temporary_file_linux.cpp), else
-// under one of the caller's temporary names, which is removed again however
-// the program ends before the file takes the target's name.
+// without a name until it is complete where the system allows (Linux's
+// O_TMPFILE), else under one of the caller's temporary names, which is
+// removed again however the program ends before the file takes the
+// target's name.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/descriptor_posix.h"
-#include "platform/files.h"
-#include "platform/temporary_file_posix.h"
+#include "platform/temporary_file.h"
 #include "text/text_ops.h"
 
 namespace platform {
 namespace {
 
-void Report(SystemError* error, SystemError what) {
-  if (error) *error = std::move(what);
+// What the system offers for files without a name. A build that defines
+// PLATFORM_NAMED_TEMPORARIES_ONLY takes the other way, so that Linux tests
+// it too; there each call fails with ENOTSUP or ENOSYS.
+#if defined(O_TMPFILE) && !defined(PLATFORM_NAMED_TEMPORARIES_ONLY)
+
+// A new file without a name in folder ("" for the current one), open for
+// writing; -1 (errno) where there is none: not every file system has
+// O_TMPFILE (EOPNOTSUPP, EISDIR on old kernels).
+int OpenUnnamedFile(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
+
+// Gives the file of fd, made by OpenUnnamedFile, the name path, only where
+// nothing has that name (EEXIST otherwise). AT_EMPTY_PATH would need a
+// capability; the descriptor's entry in /proc names the same file without
+// one.
+bool NameUnnamedFile(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames from to to only where nothing has the name to (EEXIST
+// otherwise); ENOSYS or EINVAL where the file system cannot promise it.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+  return syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u) == 0;
+#endif
+}
+
+#else
+
+int OpenUnnamedFile(const std::string&) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+bool NameUnnamedFile(int, const std::string&) {
+  errno = ENOTSUP;
+  return false;
+}
+
+bool RenameWithoutReplacing(const std::string&, const std::string&) {
+  errno = ENOSYS;
+  return false;
+}
+
+#endif
 
 // The folder part of path, up to and including its last "/"; "" for none.
 std::string FolderOf(const std::string& path) {
@@ -85,7 +134,7 @@ std::string storage;
 std::atomic<const char*> pending{nullptr};
 
 void RemoveAndEnd(int signal_number) {
-  RemovePendingTemporaryFile();
+  TemporaryFile::RemovePending();
   // Raised again with its default action, it ends the program as it would
   // have, once this handler returns and unblocks it.
   signal(signal_number, SIG_DFL);
@@ -125,21 +174,20 @@ constexpr int kAttempts = 100;
 
 // The next name for a temporary file in folder; "" when there is none.
 std::string NextName(const std::string& folder, const TemporaryNames& names) {
-  const std::string name = names();
-  return name.empty() ? name : folder + name;
+  const std::optional<std::string> name = names();
+  return name ? folder + *name : std::string();
 }
 
-// A new file of one of names in folder, registered as the pending file; -1
-// when none could be made.
-int CreateNamedTemporary(const std::string& folder, const TemporaryNames& names, std::string& name,
-                         SystemError* error) {
+const SystemError kNoNameLeft{0, "no name was left for a temporary file"};
+
+// A new file of one of names in folder, registered as the pending file, or
+// why none could be made.
+Result<int> CreateNamedTemporary(const std::string& target, const std::string& folder,
+                                 const TemporaryNames& names, std::string& name) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const HeldEndingSignals held;
     name = NextName(folder, names);
-    if (name.empty()) {
-      Report(error, {0, "no name was left for a temporary file"});
-      return -1;
-    }
+    if (name.empty()) return Failure{"create a temporary file for", target, kNoNameLeft};
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       SetPendingFile(name);
@@ -147,9 +195,9 @@ int CreateNamedTemporary(const std::string& folder, const TemporaryNames& names,
     }
     if (errno != EEXIST) break;  // only a taken name is worth another try
   }
-  Report(error, LastSystemError());
+  const SystemError why = LastSystemError();
   name.clear();
-  return -1;
+  return Failure{"create a temporary file for", target, why};
 }
 
 // Whether a failed link means that the file system has no hard links.
@@ -170,7 +218,7 @@ bool SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
-void RemovePendingTemporaryFile() {
+void TemporaryFile::RemovePending() {
   const char* path = pending.exchange(nullptr);
   if (path) unlink(path);
 }
@@ -185,17 +233,19 @@ struct TemporaryFile::State {
 
 TemporaryFile::TemporaryFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<TemporaryFile> TemporaryFile::CreateBeside(const std::string& target,
-                                                           const FileFacts& like,
-                                                           const TemporaryNames& names,
-                                                           SystemError* error) {
+Result<std::unique_ptr<TemporaryFile>> TemporaryFile::CreateBeside(const std::string& target,
+                                                                   const FileFacts& like,
+                                                                   const TemporaryNames& names) {
   auto state = std::make_unique<State>();
   state->target = target;
   state->names = names;
   const std::string folder = FolderOf(target);
   state->fd = OpenUnnamedFile(folder);
-  if (state->fd < 0) state->fd = CreateNamedTemporary(folder, names, state->name, error);
-  if (state->fd < 0) return nullptr;
+  if (state->fd < 0) {
+    Result<int> named = CreateNamedTemporary(target, folder, names, state->name);
+    if (!named) return named.failure();
+    state->fd = *named;
+  }
   if (like.kind == FileFacts::Kind::kFile) {
     // What the old file carried, where this process may set it: owner and
     // group (the superuser's new file would otherwise lock its owner out),
@@ -216,20 +266,19 @@ TemporaryFile::~TemporaryFile() {
   }
 }
 
-bool TemporaryFile::Write(std::string_view bytes, SystemError* error) {
-  if (WriteAllTo(state_->fd, bytes)) return true;
-  Report(error, LastSystemError());
-  return false;
+Result<void> TemporaryFile::Write(std::string_view bytes) {
+  if (WriteAllTo(state_->fd, bytes)) return {};
+  return Failure{"write", state_->target, LastSystemError()};
 }
 
-bool TemporaryFile::Flush(SystemError* error) {
-  if (fsync(state_->fd) == 0) return true;
-  Report(error, LastSystemError());
-  return false;
+Result<void> TemporaryFile::Flush() {
+  if (fsync(state_->fd) == 0) return {};
+  return Failure{"flush", state_->target, LastSystemError()};
 }
 
-bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError* error) {
+Result<void> TemporaryFile::MoveIntoPlace(Placement placement, Durability durability) {
   State& s = *state_;
+  const auto failed = [&s] { return Failure{"put in place", s.target, LastSystemError()}; };
   const std::string folder = FolderOf(s.target);
   if (s.name.empty() && placement == Placement::kReplace && NameUnnamedFile(s.fd, s.target)) {
     // Nothing has the target's name (a video's first script): the complete
@@ -238,10 +287,7 @@ bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError
   } else if (s.name.empty() && placement == Placement::kOnlyWhereNone) {
     // The complete file gets its first name, the target's; a taken one
     // stays as it is.
-    if (!NameUnnamedFile(s.fd, s.target)) {
-      Report(error, LastSystemError());
-      return false;
-    }
+    if (!NameUnnamedFile(s.fd, s.target)) return failed();
     s.placed = true;
   } else if (s.name.empty()) {
     // A name to rename from: rename replaces in one step, link never does.
@@ -259,19 +305,16 @@ bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError
         break;
       }
     }
-    if (s.name.empty()) {
-      Report(error, LastSystemError());
-      return false;
-    }
+    if (s.name.empty()) return failed();
   }
   const int fd = s.fd;
   s.fd = -1;
   // A delayed write error shows only here.
   if (close(fd) != 0) {
-    Report(error, LastSystemError());
+    const Failure failure = failed();
     if (s.placed) unlink(s.target.c_str());
     s.placed = false;
-    return false;
+    return failure;
   }
   if (!s.placed) {
     bool placed = false;
@@ -293,18 +336,14 @@ bool TemporaryFile::MoveIntoPlace(Placement placement, bool durable, SystemError
         }
       }
     }
-    if (!placed) {
-      Report(error, LastSystemError());
-      return false;  // the destructor removes the temporary name
-    }
+    if (!placed) return failed();  // the destructor removes the temporary name
     s.placed = true;
     SetPendingFile(std::string());
   }
-  if (durable && !SyncFolderOf(s.target)) {
-    Report(error, LastSystemError());
-    return false;  // the file has its name; only its durability is in doubt
-  }
-  return true;
+  // The file has its name; where the sync fails only its durability is in
+  // doubt.
+  if (durability == Durability::kOnTheDisk && !SyncFolderOf(s.target)) return failed();
+  return {};
 }
 
 }  // namespace platform

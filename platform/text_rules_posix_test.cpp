@@ -77,7 +77,7 @@ namespace {
 
 // Names are bytes: those that are UTF-8 reach the log as they are, any
 // other byte as "\xNN", so that a log reader never meets invalid UTF-8.
-TEST(Utf8Of, ValidUtf8StaysAndEveryOtherByteIsSpelledOut) {
+TEST(Utf8OfExact, ValidUtf8StaysAndEveryOtherByteIsSpelledOut) {
   struct Case {
     std::string bytes, utf8;
   } const cases[] = {
@@ -95,7 +95,7 @@ TEST(Utf8Of, ValidUtf8StaysAndEveryOtherByteIsSpelledOut) {
       {"\xEF\xBF\xBD\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},  // the largest
       {std::string("a\0b", 3), std::string("a\0b", 3)},  // control bytes are the log's
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::Utf8Of(c.bytes), c.utf8) << c.utf8;
+  for (const Case& c : cases) EXPECT_EQ(platform::Utf8OfExact(c.bytes), c.utf8) << c.utf8;
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ TextRules SystemTextRules() {
   return rules;
 }
 
-std::string Utf8Of(std::string_view text) { return win32::Utf8FromWide(win32::WideFromAnsi(text)); }
+std::string ExactOf(std::string_view bytes) {
+  return win32::Utf8FromWide(win32::WideFromAnsi(bytes));
+}
 
-std::string ExactSpellingOf(std::string_view text) { return Utf8Of(text); }
-
-std::string Utf8OfExactSpelling(std::string_view exact) { return std::string(exact); }
+std::string Utf8OfExact(std::string_view exact) { return std::string(exact); }
 
 }  // namespace platform

@@ -16,13 +16,13 @@ std::string WholeLines(std::string text, bool whole) {
   return text;
 }
 
-// What could not be written into the file at path, in the log: the start
+// What could not be written into a file, and why, in the log: the start
 // goes on with what it holds in memory.
-void LogNotWritten(System& system, const std::string& what, const std::string& path,
-                   const SystemError& error) {
-  const std::string reason = platform::DescribeSystemError(error, platform::ExactSpellingOf(path));
-  system.log.Write(platform::Utf8Of(what + " " + path) +
-                   (reason.empty() ? "" : ": " + platform::Utf8OfExactSpelling(reason)));
+void LogNotWritten(System& system, const std::string& what, const platform::Failure& failure) {
+  const std::string reason =
+      platform::DescribeSystemError(failure.reason, platform::ExactOf(failure.path));
+  system.log.Write(platform::Utf8OfExact(platform::ExactOf(what + " " + failure.path)) +
+                   (reason.empty() ? "" : ": " + platform::Utf8OfExact(reason)));
 }
 
 }  // namespace
@@ -30,13 +30,13 @@ void LogNotWritten(System& system, const std::string& what, const std::string& p
 bool ParameterFile::WriteKeepingALink(const std::string& bytes, const std::string& what) {
   // A parameter file kept as a link (to the user's own settings elsewhere)
   // stays one: the file it leads to is written, the same safe way.
-  SystemError error;
-  const std::optional<std::string> target = system_.files.FinalPath(path_, &error);
+  const platform::Result<std::string> target = system_.files.FinalPath(path_);
   WriteOptions options;
   options.durable = true;
-  if (target && WriteWholeFile(system_.files, *target, bytes, options, &error)) return true;
-  LogNotWritten(system_, what, target.value_or(path_), error);
-  return false;
+  const platform::Result<void> written =
+      target ? WriteWholeFile(system_.files, *target, bytes, options) : target.failure();
+  if (!written) LogNotWritten(system_, what, written.failure());
+  return static_cast<bool>(written);
 }
 
 const std::string& ParameterFile::Text() {
@@ -45,10 +45,9 @@ const std::string& ParameterFile::Text() {
   // user's, even when it cannot be read now (a pipe or a device in its place
   // included) or is in an encoding we do not understand.
   const bool exists = system_.files.IsExistingFile(path_);
-  bool whole = false;
-  std::optional<std::string> read =
-      exists ? ReadFilePrefix(system_.files, path_, kLookedInto, &whole) : std::nullopt;
-  if (!exists || (read && whole && read->empty())) {
+  std::optional<FilePrefix> read =
+      exists ? ReadFilePrefix(system_.files, path_, kLookedInto) : std::nullopt;
+  if (!exists || (read && read->whole && read->bytes.empty())) {
     // A failed write is no failure of the job: the defaults serve from
     // memory. A missing file is only created where no other run has made
     // one meanwhile; an empty one is replaced.
@@ -58,14 +57,14 @@ const std::string& ParameterFile::Text() {
       WriteOptions options;
       options.durable = true;
       options.only_where_none = true;
-      extendable_ = WriteWholeFile(system_.files, path_, default_text_, options);
+      extendable_ = static_cast<bool>(WriteWholeFile(system_.files, path_, default_text_, options));
     }
     text_ = default_text_;
     return *text_;
   }
   // A file with a NUL is in another encoding: its bytes are never added to.
-  extendable_ = read && whole && read->find('\0') == std::string::npos;
-  text_ = read ? WholeLines(std::move(*read), whole) : std::string();
+  extendable_ = read && read->whole && read->bytes.find('\0') == std::string::npos;
+  text_ = read ? WholeLines(std::move(read->bytes), read->whole) : std::string();
   return *text_;
 }
 
@@ -103,19 +102,17 @@ std::string WithLine(std::string text, const std::string& line) {
 
 }  // namespace
 
-bool ParameterFile::AddLine(std::string_view key, const std::string& line) {
-  if (!extendable_) return false;
+void ParameterFile::AddLine(std::string_view key, const std::string& line) {
+  if (!extendable_) return;
   // What this start goes by stays what it read; the line is added to the
   // file's bytes as they are now, which may have been edited, or given the
   // line by another start, while an indexer ran.
-  bool whole = false;
-  const std::optional<std::string> now =
-      system_.files.IsExistingFile(path_)
-          ? ReadFilePrefix(system_.files, path_, kLookedInto, &whole)
-          : std::nullopt;
+  const std::optional<FilePrefix> now = system_.files.IsExistingFile(path_)
+                                            ? ReadFilePrefix(system_.files, path_, kLookedInto)
+                                            : std::nullopt;
   text_ = WithLine(std::move(*text_), line);
-  if (!now || !whole || now->find('\0') != std::string::npos ||
-      FindLineByName(*now, key, system_.text.equals_ignoring_case))
-    return false;
-  return WriteKeepingALink(WithLine(*now, line), "cannot add the line " + line + " to");
+  if (!now || !now->whole || now->bytes.find('\0') != std::string::npos ||
+      FindLineByName(now->bytes, key, system_.text.equals_ignoring_case))
+    return;
+  WriteKeepingALink(WithLine(now->bytes, line), "cannot add the line " + line + " to");
 }

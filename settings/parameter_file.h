@@ -44,10 +44,11 @@ class ParameterFile {
  private:
   // The text (the lines the program may look at), read or made once.
   const std::string& Text();
-  // Adds line, named key, at the file's end where the file may be added to:
-  // read whole (or made by this start), lines alone, and without a line of
-  // that name. False where it was not added to the file.
-  bool AddLine(std::string_view key, const std::string& line);
+  // Adds line, named key, to what this start goes by, and at the file's end
+  // where the file may be added to: read whole (or made by this start),
+  // lines alone, and without a line of that name. A line that could not be
+  // written is said in the log.
+  void AddLine(std::string_view key, const std::string& line);
   // The existing file made to hold bytes, written at the file its name
   // leads to; false, with a line in the log saying what (of bytes) could
   // not be written, where it was not.

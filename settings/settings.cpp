@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/builtin_settings.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
 
@@ -30,15 +31,17 @@ bool IsBareFileName(std::string_view name, const TextRules& rules) {
   return true;
 }
 
-SettingsProblem Problem(SettingsProblem::Kind kind, const std::string& path,
-                        const std::string& name, const SystemError& error = {}) {
+SettingsProblem Problem(SettingsProblem::Kind kind, platform::Failure failure,
+                        const std::string& name = std::string()) {
   SettingsProblem problem;
   problem.kind = kind;
-  problem.path = path;
+  problem.failure = std::move(failure);
   problem.name = name;
-  problem.error = error;
   return problem;
 }
+
+// The file a problem concerns, where the kind says why.
+platform::Failure On(const char* what, const std::string& path) { return {what, path, {}}; }
 
 }  // namespace
 
@@ -110,14 +113,14 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   using Kind = SettingsProblem::Kind;
   if (!IsBareFileName(name, system_.text) ||
       system_.files.KindOf(indexer_path) == PathKind::kFolder) {
-    settings.problem = Problem(Kind::kIndexerRefused, path, name);
+    settings.problem = Problem(Kind::kIndexerRefused, On("take the indexer of", path), name);
   } else if (name.find('=') != std::string::npos) {
     // "=" is no second half of a double-byte character in any code page.
-    settings.problem = Problem(Kind::kIndexerNameWithEquals, path, name);
+    settings.problem = Problem(Kind::kIndexerNameWithEquals, On("take the indexer of", path), name);
   } else if (!system_.files.IsExistingFile(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerMissing, indexer_path, name);
+    settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
   } else if (IsProgramItself(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerIsProgram, indexer_path, name);
+    settings.problem = Problem(Kind::kIndexerIsProgram, On("run", indexer_path), name);
   } else {
     settings.indexer = Indexer(name, &settings.problem);
   }
@@ -140,7 +143,8 @@ void Settings::TakeFoundIndexer(VideoSettings& settings) {
   if (!tool) return;
   const std::string path = program_.dir + tool->executable;
   if (IsProgramItself(path)) {
-    settings.problem = Problem(SettingsProblem::Kind::kIndexerIsProgram, path, tool->executable);
+    settings.problem =
+        Problem(SettingsProblem::Kind::kIndexerIsProgram, On("run", path), tool->executable);
   } else {
     settings.indexer = Indexer(tool->executable, &settings.problem);
   }
@@ -182,7 +186,8 @@ IndexerSettings Settings::Indexer(const std::string& file_name,
       ExitCodeList(std::string_view(*line).substr(line->find('=') + 1));
   if (!codes) {
     if (!*problem)
-      *problem = Problem(SettingsProblem::Kind::kSuccessCodesUnreadable, parameters_.Path(), *line);
+      *problem = Problem(SettingsProblem::Kind::kSuccessCodesUnreadable,
+                         On("read the success codes in", parameters_.Path()), *line);
   } else if (!codes->empty()) {
     indexer.success_codes = std::move(codes);
   }
@@ -207,16 +212,44 @@ const VideoSettings& Settings::BuiltIn() {
   // the sample has, and one more (a longer file is no right sample), are
   // read to tell. A problem of the indexer's, found first, is the one told.
   const std::string sample_path = SampleTemplatePath(settings_base_, program_, system_.text.paths);
-  SystemError error;
   // The sample is written even for an indexer that cannot serve; that
   // problem is the one told.
-  if (ReadFilePrefix(system_.files, sample_path, sample.size() + 1) != sample &&
-      !WriteWholeFile(system_.files, sample_path, sample, {}, &error) && !settings.problem) {
-    settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, sample_path, "", error);
+  const std::optional<FilePrefix> found =
+      ReadFilePrefix(system_.files, sample_path, sample.size() + 1);
+  if (!found || found->bytes != sample) {
+    const platform::Result<void> written = WriteWholeFile(system_.files, sample_path, sample);
+    if (!written && !settings.problem)
+      settings.problem = Problem(SettingsProblem::Kind::kSampleNotWritten, written.failure());
   }
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());
   settings.avi_wrapper = kDefaultAviWrapper;
   built_in_ = std::move(settings);
   return *built_in_;
+}
+
+std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& path,
+                                             const WrapperDirective& directive) {
+  if (!system.files.IsExistingFile(path)) return std::nullopt;
+  std::optional<std::string> text = ReadFileText(system.files, path);
+  // Read to its first NUL, an empty text is one without a line.
+  if (!text || text->empty()) return std::nullopt;
+  TemplateFile result;
+  std::vector<std::size_t> left_out;
+  const CaseInsensitiveEquals& equals = system.text.equals_ignoring_case;
+  // The directive alone on its line wins over one with a value above it.
+  if (const std::optional<FoundLine> whole = FindLineByText(*text, directive.name, equals)) {
+    result.avi_wrapper = directive.default_program;
+    left_out.push_back(whole->index);
+  } else if (const std::optional<FoundLine> named = FindLineByName(*text, directive.name, equals)) {
+    result.avi_wrapper = named->Value();
+    left_out.push_back(named->index);
+  }
+  if (const std::optional<FoundLine> indexer =
+          FindLineByName(*text, kIndexerDirective, EqualsIgnoringAsciiCase)) {
+    result.indexer = std::string(indexer->Value());
+    left_out.push_back(indexer->index);
+  }
+  result.script = ScriptTemplate(std::move(*text), std::move(left_out));
+  return result;
 }

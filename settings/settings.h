@@ -9,10 +9,36 @@
 
 #include "settings/builtin_settings.h"
 #include "settings/parameter_file.h"
-#include "settings/script_template.h"
-#include "settings/template_file.h"
 #include "system/system.h"
-#include "text/program_location.h"
+#include "text/script_text.h"
+#include "text/text_ops.h"
+
+// The directive line that names the AVI wrapper in a template: the name
+// alone on its line names default_program, "<name>=<program>" names that
+// program (an empty one names none).
+struct WrapperDirective {
+  std::string_view name;
+  std::string_view default_program;
+};
+
+// What a template file gives: the script's lines without the directive
+// lines, the AVI wrapper it names ("" for none), and the indexer its
+// indexer line names (nullopt without one; "" for none).
+struct TemplateFile {
+  ScriptTemplate script;
+  std::string avi_wrapper;
+  std::optional<std::string> indexer;
+};
+
+// The template file at path: the script's lines with "%1" for the video
+// path, plus at most one wrapper directive line (found by the user's
+// locale's case rules) and one indexer line ("indexer=<name>", the name by
+// ASCII case rules); only the first of each counts, later ones are
+// ordinary lines. It is read once, up to its first NUL. nullopt when the
+// file is missing, unreadable or yields no line: the next template serves
+// then. No failure leaves this step.
+std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& path,
+                                             const WrapperDirective& directive);
 
 // The indexer a video is run through.
 struct IndexerSettings {
@@ -38,8 +64,10 @@ struct SettingsProblem {
     kSuccessCodesUnreadable,
   };
   Kind kind = Kind::kSampleNotWritten;
-  std::string path;  // the sample; the template; the indexer; the parameter file
-  SystemError error;
+  // What failed, on the file concerned: the sample, the template, the
+  // indexer, the parameter file; its reason the system's where the sample
+  // could not be written, else none (the kind says why).
+  platform::Failure failure;
   // For kIndexerRefused and kIndexerNameWithEquals: the name the line
   // gives; for kSuccessCodesUnreadable: the line as the file holds it.
   std::string name;

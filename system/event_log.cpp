@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
+#include "platform/appending_file.h"
 #include "platform/process_context.h"
-#include "system/real_system.h"
-#include "text/control_bytes.h"
+#include "text/shown_line.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -18,18 +18,8 @@ std::string WithoutFinalSeparators(std::string value, std::string_view separator
   return value;
 }
 
-bool IsFullPosixPath(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
-}
-
-// A drive letter, a colon and a separator, or two separators.
-bool IsFullWindowsPath(const std::optional<std::string>& path) {
-  if (!path || path->size() < 3) return false;
-  const std::string& p = *path;
-  auto separator = [](char c) { return c == '\\' || c == '/'; };
-  if (separator(p[0]) && separator(p[1])) return true;
-  const bool letter = (p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z');
-  return letter && p[1] == ':' && separator(p[2]);
+bool IsFullIn(const std::optional<std::string>& path, const PathSyntax& syntax) {
+  return path && IsFullPath(*path, syntax);
 }
 
 }  // namespace
@@ -42,16 +32,17 @@ std::optional<std::string> ExactEnvironmentValue(const std::string& name) {
 
 std::optional<std::string> PosixEventLogFolder(const EnvironmentLookup& environment) {
   const std::optional<std::string> state = environment("XDG_STATE_HOME");
-  if (IsFullPosixPath(state)) return WithoutFinalSeparators(*state, "/") + "/vidbinder";
+  if (IsFullIn(state, kPosixPaths)) return WithoutFinalSeparators(*state, "/") + "/vidbinder";
   // A relative HOME would put the log wherever the program was started.
   const std::optional<std::string> home = environment("HOME");
-  if (IsFullPosixPath(home)) return WithoutFinalSeparators(*home, "/") + "/.local/state/vidbinder";
+  if (IsFullIn(home, kPosixPaths))
+    return WithoutFinalSeparators(*home, "/") + "/.local/state/vidbinder";
   return std::nullopt;
 }
 
 std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& environment) {
   const std::optional<std::string> local = environment("LOCALAPPDATA");
-  if (!IsFullWindowsPath(local)) return std::nullopt;
+  if (!IsFullIn(local, kWindowsPaths)) return std::nullopt;
   return WithoutFinalSeparators(*local, "\\/") + "\\Vidbinder";
 }
 
@@ -70,18 +61,21 @@ RealEventLog::RealEventLog(const std::optional<std::string>& folder) {
   if (!folder) return;
   try {
     const platform::ExactPath path{*folder};
-    platform::SystemError error;
-    file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, &error);
-    if (!file_) {
-      if (platform::IsAnotherUsersFolder(error)) another_users_folder_ = error.reason;
+    platform::Result<std::unique_ptr<platform::AppendingFile>> opened =
+        platform::AppendingFile::OpenPrivate(path, kEventLogName);
+    if (!opened) {
+      if (platform::IsAnotherUsersFolder(opened.failure().reason))
+        another_users_folder_ = opened.failure();
       return;
     }
+    file_ = std::move(*opened);
     // Too large: moved aside and begun anew. Whether this process moved it
     // or another one at the same time did, the name now leads to the new
     // file, unless neither could move it: then it is appended to as it is.
     if (file_->Size().value_or(0) > kEventLogLimit) {
-      file_->MoveAside(kOldEventLogName, nullptr);
-      file_ = platform::AppendingFile::OpenPrivate(path, kEventLogName, nullptr);
+      (void)file_->MoveAside(kOldEventLogName);
+      opened = platform::AppendingFile::OpenPrivate(path, kEventLogName);
+      file_ = opened ? std::move(*opened) : nullptr;
     }
     // A start that could write only part of its line (a full disk) left it
     // without its break: the first line of this one would be glued to it.
@@ -101,7 +95,7 @@ void RealEventLog::Write(std::string_view utf8_line) {
     // the next would be glued to it, so the log is left alone from then on.
     std::string line = EventLogLine(platform::LocalTimeNow(), platform::ProcessId(), utf8_line);
     if (begins_mid_line_) line.insert(0, 1, '\n');
-    if (!file_->Append(line, nullptr)) {
+    if (!file_->Append(line)) {
       file_.reset();
       return;
     }

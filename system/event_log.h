@@ -5,20 +5,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/local_time.h"
+#include "platform/process_context.h"
+#include "platform/system_error.h"
 
 class EventLog {
  public:
   virtual ~EventLog() = default;
 
-  // One event, in UTF-8 and without a line break (platform::Utf8Of spells
-  // a path of the system's code page so, platform::Utf8OfExactSpelling a
-  // reason line). Returns at once and
-  // never fails: a log that cannot be written is left unwritten.
+  // One event, in UTF-8 and without a line break (platform::Utf8OfExact
+  // spells an exact line so, after platform::ExactOf for bytes of the code
+  // page). Returns at once and never fails: a log that cannot be written is
+  // left unwritten.
   virtual void Write(std::string_view utf8_line) = 0;
 };
 
@@ -50,3 +52,33 @@ std::optional<std::string> WindowsEventLogFolder(const EnvironmentLookup& enviro
 // "2026-12-15 21:22:11 [4711] started with 1 argument\n".
 std::string EventLogLine(const platform::LocalTime& time, unsigned long process_id,
                          std::string_view text);
+
+namespace platform {
+class AppendingFile;
+}
+
+class RealEventLog : public EventLog {
+ public:
+  // The log kEventLogName in folder (a platform::ExactPath's text, as
+  // PosixEventLogFolder and WindowsEventLogFolder give it), opened for the
+  // whole run and moved aside first when it is larger than kEventLogLimit.
+  // Nothing is written where folder is nullopt or the log cannot be opened.
+  explicit RealEventLog(const std::optional<std::string>& folder);
+  ~RealEventLog() override;
+  RealEventLog(const RealEventLog&) = delete;
+  RealEventLog& operator=(const RealEventLog&) = delete;
+  void Write(std::string_view utf8_line) override;
+
+  // Where there is no log because a folder of another user's stood in its
+  // way (the superuser started with that user's HOME), the failure to open
+  // it, whose reason names the folder ("/home/ann/.local belongs to
+  // another user"); else nullopt.
+  const std::optional<platform::Failure>& AnotherUsersFolder() const {
+    return another_users_folder_;
+  }
+
+ private:
+  std::unique_ptr<platform::AppendingFile> file_;
+  bool begins_mid_line_ = false;  // the file's last line has no break
+  std::optional<platform::Failure> another_users_folder_;
+};

@@ -1,6 +1,7 @@
 // One table of cases for every file system the program may be handed: the
-// running system's (RealFileSystem, on POSIX or under Wine) and the fake
+// running system's (FileSystem itself, on POSIX or under Wine) and the fake
 // that the unit tests use, so that the fake cannot drift from the real ones.
+// Every call of the seam has its row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,10 @@
 #include <memory>
 
 #include "platform/text_rules.h"
-#include "system/real_system.h"
+#include "system/file_system.h"
 #include "tests/fakes.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_world.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -34,6 +36,17 @@ class FileWorld {
   // A symbolic link of name to target (a name here), where the system lets
   // this process make one; false where it does not.
   virtual bool MakeLink(const std::string& name, const std::string& target) = 0;
+  // name as a second name of the file target (a hard link); false where
+  // the system cannot make one.
+  virtual bool MakeHardLink(const std::string& name, const std::string& target) = 0;
+  // The path of something here that is neither a file nor a folder.
+  virtual std::string MakeOther() = 0;
+  // The folder name, of this user's alone where the system tells such a
+  // folder by its mode (then true).
+  virtual bool MakePrivateFolder(const std::string& name) = 0;
+  // The path of the file name by a short name the system keeps apart from
+  // it; nullopt where it keeps none.
+  virtual std::optional<std::string> ShortPathOf(const std::string& name) = 0;
 };
 
 class RealWorld : public FileWorld {
@@ -72,10 +85,22 @@ class RealWorld : public FileWorld {
     std::filesystem::create_symlink(target, Path(name), refused);
     return !refused && std::filesystem::is_symlink(Path(name), refused);
   }
+  bool MakeHardLink(const std::string& name, const std::string& target) override {
+    std::error_code refused;
+    std::filesystem::create_hard_link(Path(target), Path(name), refused);
+    return !refused && std::filesystem::hard_link_count(Path(name), refused) == 2;
+  }
+  std::string MakeOther() override { return test_files::MakeOther(Path("")); }
+  bool MakePrivateFolder(const std::string& name) override {
+    return test_files::MakePrivateFolder(Path(name));
+  }
+  std::optional<std::string> ShortPathOf(const std::string& name) override {
+    return test_files::ShortPathOf(Path(name));
+  }
 
  private:
   test_files::Scratch scratch_{"vidbinder-contract"};
-  RealFileSystem files_{platform::SystemTextRules()};
+  FileSystem files_{platform::SystemTextRules()};
 };
 
 class FakeWorld : public FileWorld {
@@ -114,6 +139,26 @@ class FakeWorld : public FileWorld {
     files_.links[Path(name)] = Path(target);
     return true;
   }
+  bool MakeHardLink(const std::string& name, const std::string& target) override {
+    files_.files[Path(name)] = files_.files[Path(target)];
+    files_.same_file[Path(name)] = Path(target);
+    return true;
+  }
+  std::string MakeOther() override {
+    files_.others.insert(Path("pipe"));
+    return Path("pipe");
+  }
+  bool MakePrivateFolder(const std::string& name) override {
+    MakeFolder(name);
+    files_.private_folders.insert(Path(name));
+    return true;
+  }
+  std::optional<std::string> ShortPathOf(const std::string& name) override {
+    const std::string short_path = Path("FILMCL~1.MPE");
+    files_.files[short_path] = files_.files[Path(name)];
+    files_.long_names[short_path] = name;
+    return short_path;
+  }
 
  private:
   const std::string kRoot = "F:\\work\\";
@@ -130,9 +175,9 @@ class FileSystemContract : public ::testing::TestWithParam<World> {
  protected:
   FileSystemContract() : world_(GetParam().make()), files_(world_->files()) {}
 
-  bool Write(const std::string& name, const std::string& bytes, WriteOptions options = {},
-             SystemError* error = nullptr) {
-    return WriteWholeFile(files_, world_->Path(name), bytes, options, error);
+  platform::Result<void> Write(const std::string& name, const std::string& bytes,
+                               WriteOptions options = {}) {
+    return WriteWholeFile(files_, world_->Path(name), bytes, options);
   }
 
   std::unique_ptr<FileWorld> world_;
@@ -161,11 +206,13 @@ TEST_P(FileSystemContract, AWriteCreatesOrReplacesWithExactlyTheBytes) {
 
 TEST_P(FileSystemContract, AWriteThatStopsEarlyKeepsTheOldFileAndLeavesNothing) {
   world_->Put("clip.mkv.avs", "old\r\n");
-  SystemError error;
-  EXPECT_FALSE(files_.WriteFile(
+  const platform::Result<void> written = files_.WriteFile(
       world_->Path("clip.mkv.avs"),
-      [](const BytesSink& put) { return put("part of a new script") && false; }, {}, &error));
+      [](const BytesSink& put) { return put("part of a new script") && false; }, {});
+  ASSERT_FALSE(written);
+  const SystemError& error = written.failure().reason;
   EXPECT_FALSE(error.code == 0 && error.reason.empty()) << "a failure says why";
+  EXPECT_EQ(written.failure().path, world_->Path("clip.mkv.avs"));
   EXPECT_EQ(world_->Get("clip.mkv.avs"), "old\r\n");
   EXPECT_EQ(world_->NamesHere(), Names{"clip.mkv.avs"});
 }
@@ -173,8 +220,9 @@ TEST_P(FileSystemContract, AWriteThatStopsEarlyKeepsTheOldFileAndLeavesNothing) 
 TEST_P(FileSystemContract, AWriteFailsWhereNoFileCanBeAndLeavesNothing) {
   world_->MakeFolder("folder.avs");
   for (const char* name : {"missing/f.avs", "folder.avs"}) {
-    SystemError error;
-    EXPECT_FALSE(Write(name, "x", {}, &error)) << name;
+    const platform::Result<void> written = Write(name, "x");
+    ASSERT_FALSE(written) << name;
+    const SystemError& error = written.failure().reason;
     EXPECT_FALSE(error.code == 0 && error.reason.empty()) << name;
   }
   EXPECT_EQ(world_->NamesHere(), Names{"folder.avs"});
@@ -205,13 +253,16 @@ TEST_P(FileSystemContract, ReadingGivesEveryByteAndFailsOnlyForWhatCannotBeOpene
   const std::string large = EveryByte(600 * 1024 + 7);
   world_->Put("Vidbinder.txt", large);
   world_->MakeFolder("folder.txt");
-  const std::unique_ptr<FileReader> reader = files_.OpenForReading(world_->Path("Vidbinder.txt"));
+  const std::unique_ptr<FileReader> reader =
+      OpenedForReading(files_, world_->Path("Vidbinder.txt"));
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->Size(), large.size());
   EXPECT_EQ(ReadThrough(reader.get()), large);
   for (const char* name : {"missing.txt", "folder.txt"}) {
-    SystemError error;
-    EXPECT_EQ(files_.OpenForReading(world_->Path(name), &error), nullptr) << name;
+    const platform::Result<std::unique_ptr<FileReader>> none =
+        files_.OpenForReading(world_->Path(name));
+    ASSERT_FALSE(none) << name;
+    const SystemError& error = none.failure().reason;
     EXPECT_FALSE(error.code == 0 && error.reason.empty()) << name;
   }
   EXPECT_TRUE(files_.IsExistingFile(world_->Path("Vidbinder.txt")));
@@ -224,21 +275,21 @@ TEST_P(FileSystemContract, ReadingGivesEveryByteAndFailsOnlyForWhatCannotBeOpene
 TEST_P(FileSystemContract, TheFinalPathIsWhereEveryLinkLeads) {
   world_->Put("mine.ini", "mine\r\n");
   const std::string mine = world_->Path("mine.ini");
-  const std::optional<std::string> own = files_.FinalPath(mine);
+  const platform::Result<std::string> own = files_.FinalPath(mine);
   ASSERT_TRUE(own);
   EXPECT_EQ(files_.FileIdentity(*own), files_.FileIdentity(mine));
-  SystemError error;
-  EXPECT_EQ(files_.FinalPath(world_->Path("none.ini"), &error), std::nullopt);
-  EXPECT_FALSE(error.code == 0 && error.reason.empty());
+  const platform::Result<std::string> none = files_.FinalPath(world_->Path("none.ini"));
+  ASSERT_FALSE(none);
+  EXPECT_FALSE(none.failure().reason.code == 0 && none.failure().reason.reason.empty());
   if (!world_->MakeLink("link.ini", "mine.ini") || !world_->MakeLink("dangling.ini", "none.ini"))
     GTEST_SKIP() << "no symbolic link can be made here";
-  const std::optional<std::string> through = files_.FinalPath(world_->Path("link.ini"));
+  const platform::Result<std::string> through = files_.FinalPath(world_->Path("link.ini"));
   ASSERT_TRUE(through);
   EXPECT_EQ(files_.FileIdentity(*through), files_.FileIdentity(mine));
   EXPECT_TRUE(WriteWholeFile(files_, *through, "new\r\n"));
   EXPECT_EQ(world_->Get("mine.ini"), "new\r\n");
   EXPECT_EQ(world_->Get("link.ini"), "new\r\n");
-  EXPECT_EQ(files_.FinalPath(world_->Path("dangling.ini")), std::nullopt);
+  EXPECT_FALSE(files_.FinalPath(world_->Path("dangling.ini")));
 }
 
 // A file is read as it was opened, even when an editor saves a new one
@@ -246,15 +297,102 @@ TEST_P(FileSystemContract, TheFinalPathIsWhereEveryLinkLeads) {
 TEST_P(FileSystemContract, AReaderReadsTheFileItOpened) {
   const std::string large = EveryByte(600 * 1024 + 7);
   world_->Put("Vidbinder.txt", large);
-  const std::unique_ptr<FileReader> reader = files_.OpenForReading(world_->Path("Vidbinder.txt"));
+  const std::unique_ptr<FileReader> reader =
+      OpenedForReading(files_, world_->Path("Vidbinder.txt"));
   ASSERT_NE(reader, nullptr);
   world_->ReplaceBehindTheReader("Vidbinder.txt", "makeAVIS\r\n");
   std::string first;
-  EXPECT_FALSE(reader->Read([&first](std::string_view block) {
+  EXPECT_TRUE(reader->Read([&first](std::string_view block) {
     first += block;
     return false;
-  })) << "a refused block ends the reading";
+  })) << "a refused block ends the reading, and is no failure";
   EXPECT_EQ(first + ReadThrough(reader.get()).value_or(""), large);
+}
+
+// A folder lists each name in it once, with what it names; "." and ".."
+// are none of them.
+TEST_P(FileSystemContract, AListingGivesEachNameOnceWithItsKind) {
+  world_->Put("b.mkv", "video");
+  world_->Put("a.avs", "script");
+  world_->MakeFolder("sub");
+  world_->Put("sub/deeper.mkv", "not listed");
+  const platform::Result<std::vector<FolderEntry>> entries = files_.ListFolder(world_->Path(""));
+  ASSERT_TRUE(entries);
+  std::vector<std::pair<std::string, PathKind>> listed;
+  for (const FolderEntry& entry : *entries) {
+    EXPECT_TRUE(entry.name.spelled) << entry.name.bytes;
+    EXPECT_EQ(entry.name.exact, entry.name.bytes) << "a plain name has one spelling";
+    listed.emplace_back(entry.name.bytes, entry.kind);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, PathKind>>{{"a.avs", PathKind::kFile},
+                                                                   {"b.mkv", PathKind::kFile},
+                                                                   {"sub", PathKind::kFolder}}));
+  for (const char* missing : {"missing", "b.mkv"}) {
+    const platform::Result<std::vector<FolderEntry>> none =
+        files_.ListFolder(world_->Path(missing));
+    ASSERT_FALSE(none) << missing;
+    EXPECT_FALSE(none.failure().reason.code == 0 && none.failure().reason.reason.empty())
+        << missing;
+  }
+}
+
+// What a path names, a link followed.
+TEST_P(FileSystemContract, KindOfTellsAFileAFolderSomethingElseAndNothing) {
+  world_->Put("clip.mkv", "video");
+  world_->MakeFolder("folder");
+  const std::string other = world_->MakeOther();
+  EXPECT_EQ(files_.KindOf(world_->Path("clip.mkv")), PathKind::kFile);
+  EXPECT_EQ(files_.KindOf(world_->Path("folder")), PathKind::kFolder);
+  EXPECT_EQ(files_.KindOf(other), PathKind::kOther);
+  EXPECT_EQ(files_.KindOf(world_->Path("missing.mkv")), PathKind::kMissing);
+  EXPECT_EQ(files_.KindOf(world_->Path("missing/clip.mkv")), PathKind::kMissing);
+  if (world_->MakeLink("link.mkv", "clip.mkv")) {
+    EXPECT_EQ(files_.KindOf(world_->Path("link.mkv")), PathKind::kFile);
+  }
+}
+
+// Every name of one file gives one identity, another file another; a
+// missing file none.
+TEST_P(FileSystemContract, AFileHasOneIdentityForEveryNameItHas) {
+  world_->Put("clip.mkv", "video");
+  world_->Put("other.mkv", "video");
+  const std::optional<std::string> clip = files_.FileIdentity(world_->Path("clip.mkv"));
+  ASSERT_TRUE(clip);
+  EXPECT_NE(files_.FileIdentity(world_->Path("other.mkv")), clip);
+  EXPECT_EQ(files_.FileIdentity(world_->Path("missing.mkv")), std::nullopt);
+  if (world_->MakeLink("link.mkv", "clip.mkv")) {
+    EXPECT_EQ(files_.FileIdentity(world_->Path("link.mkv")), clip) << "through a symbolic link";
+  }
+  if (world_->MakeHardLink("hard.mkv", "clip.mkv")) {
+    EXPECT_EQ(files_.FileIdentity(world_->Path("hard.mkv")), clip) << "a second name";
+  }
+}
+
+// Only a folder of this user's alone is private: a shared one, a file, a
+// link to a private folder and nothing are not.
+TEST_P(FileSystemContract, OnlyAFolderOfThisUsersAloneIsPrivate) {
+  world_->MakeFolder("shared");
+  world_->Put("file", "");
+  EXPECT_FALSE(files_.IsPrivateFolder(world_->Path("shared")));
+  EXPECT_FALSE(files_.IsPrivateFolder(world_->Path("file")));
+  EXPECT_FALSE(files_.IsPrivateFolder(world_->Path("missing")));
+  if (!world_->MakePrivateFolder("own")) return;  // no such folders here
+  EXPECT_TRUE(files_.IsPrivateFolder(world_->Path("own")));
+  if (world_->MakeLink("link", "own")) {
+    EXPECT_FALSE(files_.IsPrivateFolder(world_->Path("link")));
+  }
+}
+
+// The long name of a file named by a short one; never another name.
+TEST_P(FileSystemContract, TheLongNameIsTheNameKeptInFull) {
+  world_->Put("Film Clip.mpeg", "video");
+  const std::optional<std::string> own = files_.LongNameOf(world_->Path("Film Clip.mpeg"));
+  EXPECT_TRUE(!own || *own == "Film Clip.mpeg") << *own;
+  EXPECT_EQ(files_.LongNameOf(world_->Path("missing.mpeg")), std::nullopt);
+  const std::optional<std::string> short_path = world_->ShortPathOf("Film Clip.mpeg");
+  if (!short_path) GTEST_SKIP() << "no short names here";
+  EXPECT_EQ(files_.LongNameOf(*short_path), "Film Clip.mpeg");
 }
 
 INSTANTIATE_TEST_SUITE_P(

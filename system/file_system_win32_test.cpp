@@ -7,7 +7,7 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/text_rules.h"
-#include "system/real_system.h"
+#include "system/file_system.h"
 #include "tests/win32/test_support.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 TEST(Win32FileSystem, AWriteWorksWhereverTheTargetFits) {
   win32_test::ScratchFolder scratch;
   const std::string dir_ = scratch.path();
-  RealFileSystem files(platform::SystemTextRules());
+  FileSystem files(platform::SystemTextRules());
   const std::size_t name_lengths[] = {5, 9, 40};
   for (const std::size_t name_length : name_lengths) {
     const std::size_t folder_length = MAX_PATH - 1 - name_length;
@@ -41,7 +41,7 @@ TEST(Win32FileSystem, AWriteWorksWhereverTheTargetFits) {
         if (name[0] == '~') temporary.push_back(name);
       return put("first\r\n");
     };
-    EXPECT_TRUE(files.WriteFile(target, source, {}, nullptr)) << name_length;
+    EXPECT_TRUE(files.WriteFile(target, source, {})) << name_length;
     ASSERT_EQ(temporary.size(), 1u);
     EXPECT_LE(folder.size() + temporary[0].size(), target.size()) << temporary[0];
     EXPECT_TRUE(WriteWholeFile(files, target, "second\r\n")) << name_length;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/process_context.h"
-#include "system/real_system.h"
+#include "system/event_log.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/scratch.h"

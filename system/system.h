@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text_rules.h"
 #include "system/event_log.h"
 #include "system/file_system.h"
 #include "system/tools.h"
@@ -7,8 +13,10 @@
 #include "system/user_interface.h"
 #include "text/text_rules.h"
 
+using platform::Argument;
+
 // The system services one run works with. The program hands in the real
-// ones (system/real_system.h); tests hand in fakes.
+// ones; tests hand in fakes.
 struct System {
   FileSystem& files;
   Tools& tools;
@@ -16,4 +24,16 @@ struct System {
   const TextRules& text;
   EventLog& log;
   Turns& turns;
+};
+
+// What the program learns about itself when it starts.
+struct Startup {
+  // The arguments after the program itself, empty ones left out.
+  std::vector<Argument> arguments;
+  // The full path of the program's own file; nullopt where the system
+  // cannot say.
+  std::optional<std::string> own_path;
+  // relative made full against the current folder; nullopt where it cannot
+  // be (the folder cannot be named).
+  std::function<std::optional<std::string>(const std::string& relative)> full_path_of;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/process_context.h"
+#include "text/text_ops.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ std::optional<std::string> IfThere(const std::string& path) {
 std::optional<std::string> FindOnSearchPath(const std::string& name, const PathSyntax& syntax) {
   // A relative registration would name a file in the current folder.
   std::optional<std::string> registered = platform::RegisteredTool(name);
-  if (registered && platform::IsFullPath(*registered) && platform::IsStartableFile(*registered))
+  if (registered && IsFullPath(*registered, syntax) && platform::IsStartableFile(*registered))
     return registered;
   for (const std::string& folder : platform::SearchPathFolders()) {
     if (folder.empty()) continue;
     // A relative folder, where it counts, is checked and run by the same
     // full path, not relative to whatever folder the tool is started in.
     std::optional<std::string> full = folder;
-    if (!platform::IsFullPath(folder)) {
+    if (!IsFullPath(folder, syntax)) {
       if (!syntax.relative_search_folders_count) continue;
       full = platform::FullPathOf(folder);
     }
@@ -50,7 +51,7 @@ std::optional<std::string> FindOnSearchPath(const std::string& name, const PathS
 std::optional<std::string> Tools::Find(const std::string& name, const std::string& folder) {
   if (name.empty()) return std::nullopt;
   if (name.find_first_of(syntax_.separators) != std::string::npos) {
-    if (platform::IsFullPath(name)) return IfThere(name);
+    if (IsFullPath(name, syntax_)) return IfThere(name);
     return IfThere(Joined(folder, name, syntax_));
   }
   if (std::optional<std::string> beside = IfThere(Joined(folder, name, syntax_))) return beside;

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "system/real_system.h"
-
-#include "platform/lock_set.h"
 #include "platform/process_context.h"
-#include "platform/random.h"
 #include "platform/text_rules.h"
 #include "text/text_ops.h"
 
@@ -23,25 +19,6 @@ constexpr std::uint64_t kFirstSeal = platform::LockSet::kNumberLimit / 2;
 // few more tries make it none.
 constexpr int kSealsTried = 4;
 
-class SystemLocks : public TurnLocks {
- public:
-  explicit SystemLocks(std::unique_ptr<platform::LockSet> set) : set_(std::move(set)) {}
-  bool LockGuard() override { return set_->LockGuard(nullptr); }
-  void UnlockGuard() override { set_->UnlockGuard(); }
-  std::uint64_t Number() override { return set_->Number(); }
-  bool SetNumber(std::uint64_t number) override { return set_->SetNumber(number); }
-  bool Hold(std::uint64_t number) override { return set_->Hold(number); }
-  void Release(std::uint64_t number) override { set_->Release(number); }
-  std::optional<std::uint64_t> HeldBelow(std::uint64_t number) override {
-    return set_->HeldBelow(number);
-  }
-  bool IsHeld(std::uint64_t number) override { return set_->IsHeld(number); }
-  void WaitUntilFree(std::uint64_t number) override { set_->WaitUntilFree(number); }
-
- private:
-  std::unique_ptr<platform::LockSet> set_;
-};
-
 // A seal's number: random where the system gives random bytes; else made
 // of this process's id and a count, still no other living start's.
 std::uint64_t DrawSeal() {
@@ -56,18 +33,9 @@ std::uint64_t DrawSeal() {
   return kFirstSeal + value % (platform::LockSet::kNumberLimit - kFirstSeal);
 }
 
-bool IsFullPosixPath(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
-}
-
 }  // namespace
 
-TicketTurns::TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log) : log_(log) {
-  auto shared = std::make_shared<std::unique_ptr<TurnLocks>>(std::move(locks));
-  open_locks_ = [shared] { return std::move(*shared); };
-}
-
-TurnLocks* TicketTurns::Locks() {
+platform::LockSet* TicketTurns::Locks() {
   if (open_locks_) {
     OpenLocks open = std::move(open_locks_);
     open_locks_ = nullptr;
@@ -77,7 +45,7 @@ TurnLocks* TicketTurns::Locks() {
 }
 
 void TicketTurns::Take(const std::function<void()>& on_waiting) {
-  TurnLocks* const locks = Locks();
+  platform::LockSet* const locks = Locks();
   if (!locks || ticket_) return;
   if (!locks->LockGuard()) {
     log_.Write("goes on without its turn: the turns cannot be kept");
@@ -128,14 +96,14 @@ void TicketTurns::GiveBack() {
 }
 
 bool TicketTurns::HeldElsewhere(std::uint64_t seal) {
-  TurnLocks* const locks = seal >= kFirstSeal ? Locks() : nullptr;
+  platform::LockSet* const locks = seal >= kFirstSeal ? Locks() : nullptr;
   return locks && locks->IsHeld(seal);
 }
 
-TurnsMarkedForTools::TurnsMarkedForTools(TicketTurns& turns,
+TurnsMarkedForTools::TurnsMarkedForTools(TicketTurns::OpenLocks open_locks,
                                          const std::optional<std::string>& found, Mark mark,
                                          EventLog& log)
-    : turns_(turns),
+    : turns_(std::move(open_locks), log),
       found_(found.has_value()),
       enclosing_(found ? ParseTurnMarker(*found) : std::nullopt),
       mark_(std::move(mark)),
@@ -152,10 +120,10 @@ Turns::Refusal TurnsMarkedForTools::Take(const std::string& video,
   if (marker.videos.size() > kMostEnclosingStarts) return Refusal::kNestedTooDeep;
   marker.videos.push_back(own);
   if (enclosing_ && enclosing_->seal && turns_.HeldElsewhere(*enclosing_->seal)) {
-    Tell(/*inside=*/true);
+    Tell(Way::kInsideTheEnclosingTurn);
     marker.seal = enclosing_->seal;
   } else {
-    if (found_) Tell(/*inside=*/false);
+    if (found_) Tell(Way::kOwnTurn);
     turns_.Take(on_waiting);
     held_ = true;
     marker.seal = turns_.Seal();
@@ -174,7 +142,8 @@ void TurnsMarkedForTools::GiveBack() {
 }
 
 // Each way once in the log, the first time it is taken.
-void TurnsMarkedForTools::Tell(bool inside) {
+void TurnsMarkedForTools::Tell(Way way) {
+  const bool inside = way == Way::kInsideTheEnclosingTurn;
   bool& told = inside ? told_inside_ : told_own_;
   if (told) return;
   told = true;
@@ -183,27 +152,39 @@ void TurnsMarkedForTools::Tell(bool inside) {
                           std::string(kTurnHeldVariable) + " names");
 }
 
-std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log) {
+std::unique_ptr<platform::LockSet> SystemTurnLocks(const std::optional<std::string>& place,
+                                                   EventLog& log) {
   if (!place) {
     log.Write("runs without turns: there is no place for them");
     return nullptr;
   }
-  platform::SystemError error;
-  std::unique_ptr<platform::LockSet> set = platform::LockSet::Open(*place, &error);
+  platform::Result<std::unique_ptr<platform::LockSet>> set = platform::LockSet::Open(*place);
   if (!set) {
     // The place and the system's words are both spelled exactly (UTF-8 on
     // Windows, whatever the code page).
-    log.Write(platform::Utf8OfExactSpelling("runs without turns: cannot open " + *place + ": " +
-                                            platform::DescribeSystemError(error)));
+    const platform::Failure& failure = set.failure();
+    log.Write(platform::Utf8OfExact("runs without turns: cannot " + failure.what + " " +
+                                    failure.path + ": " +
+                                    platform::DescribeSystemError(failure.reason)));
     return nullptr;
   }
-  return std::make_unique<SystemLocks>(std::move(set));
+  return std::move(*set);
+}
+
+std::unique_ptr<Turns> SystemTurns(const std::optional<std::string>& place, EventLog& log) {
+  return std::make_unique<TurnsMarkedForTools>(
+      [place, &log] { return SystemTurnLocks(place, log); },
+      platform::EnvironmentVariable(kTurnHeldVariable),
+      [](const std::optional<std::string>& value) {
+        platform::SetEnvironmentValue(kTurnHeldVariable, value);
+      },
+      log);
 }
 
 std::optional<std::string> PosixTurnsPlace(const EnvironmentLookup& environment,
                                            const FolderCheck& is_private) {
   std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
-  if (IsFullPosixPath(runtime)) {
+  if (runtime && IsFullPath(*runtime, kPosixPaths)) {
     while (runtime->size() > 1 && runtime->back() == '/') runtime->pop_back();
     if (is_private(*runtime))
       return (*runtime == "/" ? std::string() : *runtime) + "/vidbinder/turns";
@@ -236,12 +217,3 @@ std::string WindowsTurnsPlace(const EnvironmentLookup& environment) {
   for (int shift = 60; shift >= 0; shift -= 4) place += kHex[(hash >> shift) & 15];
   return place;
 }
-
-RealTurns::RealTurns(const std::optional<std::string>& place, EventLog& log)
-    : tickets_([place, &log] { return SystemTurnLocks(place, log); }, log),
-      marked_(
-          tickets_, platform::EnvironmentVariable(kTurnHeldVariable),
-          [](const std::optional<std::string>& value) {
-            platform::SetEnvironmentValue(kTurnHeldVariable, value);
-          },
-          log) {}

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/lock_set.h"
 #include "system/event_log.h"
 #include "text/turn_marker.h"
 
@@ -37,22 +38,6 @@ class Turns {
   virtual void GiveBack() = 0;
 };
 
-// The locks the turns are kept by: platform::LockSet as the running system
-// offers it, or a test's. Read there what each call does.
-class TurnLocks {
- public:
-  virtual ~TurnLocks() = default;
-  virtual bool LockGuard() = 0;
-  virtual void UnlockGuard() = 0;
-  virtual std::uint64_t Number() = 0;
-  virtual bool SetNumber(std::uint64_t number) = 0;
-  virtual bool Hold(std::uint64_t number) = 0;
-  virtual void Release(std::uint64_t number) = 0;
-  virtual std::optional<std::uint64_t> HeldBelow(std::uint64_t number) = 0;
-  virtual bool IsHeld(std::uint64_t number) = 0;
-  virtual void WaitUntilFree(std::uint64_t number) = 0;
-};
-
 // Turns by tickets: a start draws the kept number under the guard and
 // holds the lock of that number until it gives the turn back; its turn
 // has come when no lock below its own is held. Beside its ticket it holds
@@ -60,13 +45,13 @@ class TurnLocks {
 // turn has: a ticket's number comes again, a seal names this one turn. The
 // locks are opened at the first Take (or look at a seal), so that a start
 // that runs no indexer never touches them; without locks (nullptr), every
-// Take returns at once.
+// Take returns at once. The locks are the running system's
+// (SystemTurnLocks) or a test's.
 class TicketTurns {
  public:
-  using OpenLocks = std::function<std::unique_ptr<TurnLocks>()>;
+  using OpenLocks = std::function<std::unique_ptr<platform::LockSet>()>;
   TicketTurns(OpenLocks open_locks, EventLog& log)
       : open_locks_(std::move(open_locks)), log_(log) {}
-  TicketTurns(std::unique_ptr<TurnLocks> locks, EventLog& log);
   ~TicketTurns() { GiveBack(); }
   TicketTurns(const TicketTurns&) = delete;
   TicketTurns& operator=(const TicketTurns&) = delete;
@@ -81,9 +66,9 @@ class TicketTurns {
   bool HeldElsewhere(std::uint64_t seal);
 
  private:
-  TurnLocks* Locks();
+  platform::LockSet* Locks();
   OpenLocks open_locks_;
-  std::unique_ptr<TurnLocks> locks_;
+  std::unique_ptr<platform::LockSet> locks_;
   EventLog& log_;
   std::optional<std::uint64_t> ticket_;
   std::optional<std::uint64_t> seal_;
@@ -109,15 +94,17 @@ class TurnsMarkedForTools : public Turns {
  public:
   // Sets (value) or removes (nullopt) kTurnHeldVariable.
   using Mark = std::function<void(const std::optional<std::string>& value)>;
-  // found: the variable's value when the program started, where it was set.
-  TurnsMarkedForTools(TicketTurns& turns, const std::optional<std::string>& found, Mark mark,
-                      EventLog& log);
+  // The turns of tickets over the locks open_locks opens; found: the
+  // variable's value when the program started, where it was set.
+  TurnsMarkedForTools(TicketTurns::OpenLocks open_locks, const std::optional<std::string>& found,
+                      Mark mark, EventLog& log);
   Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override;
   void GiveBack() override;
 
  private:
-  void Tell(bool inside);
-  TicketTurns& turns_;
+  enum class Way { kInsideTheEnclosingTurn, kOwnTurn };
+  void Tell(Way way);
+  TicketTurns turns_;
   const bool found_ = false;
   std::optional<TurnMarker> enclosing_;  // the mark found, where it is one
   Mark mark_;
@@ -127,9 +114,16 @@ class TurnsMarkedForTools : public Turns {
   bool marked_ = false;  // the variable set, the turn its own or the enclosing start's
 };
 
-// The system's locks at place (platform::LockSet::Open); nullptr, with a
-// line in log, where there is no place or the locks cannot be opened there.
-std::unique_ptr<TurnLocks> SystemTurnLocks(const std::optional<std::string>& place, EventLog& log);
+// The system's locks at place (platform::LockSet::Open); nullptr, with the
+// line in log that says why, where there is no place or the locks cannot be
+// opened there: the start then goes on without turns.
+std::unique_ptr<platform::LockSet> SystemTurnLocks(const std::optional<std::string>& place,
+                                                   EventLog& log);
+
+// The turns as the running system keeps them at place (PosixTurnsPlace,
+// WindowsTurnsPlace), marked for the tools in this process's environment;
+// without turns where they cannot be kept there.
+std::unique_ptr<Turns> SystemTurns(const std::optional<std::string>& place, EventLog& log);
 
 // Whether a folder is this user's own, private one (platform::IsPrivateFolder).
 using FolderCheck = std::function<bool(const std::string& folder)>;

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/lock_set.h"
-#include "system/real_system.h"
 #include "tests/fakes.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"
@@ -28,8 +27,9 @@ class PosixTurns : public ::testing::Test {
 
   // The number of tickets drawn so far.
   std::uint64_t TicketsDrawn() {
-    std::unique_ptr<platform::LockSet> set = platform::LockSet::Open(place_, nullptr);
-    return set ? set->Number() : 0;
+    const platform::Result<std::unique_ptr<platform::LockSet>> set =
+        platform::LockSet::Open(place_);
+    return set ? (*set)->Number() : 0;
   }
   void AwaitTickets(std::uint64_t count) {
     for (int tries = 0; tries < 1000 && TicketsDrawn() < count; ++tries)
@@ -43,8 +43,8 @@ class PosixTurns : public ::testing::Test {
     const pid_t child = fork();
     if (child != 0) return child;
     RecordingEventLog log;
-    RealTurns turns(place_, log);
-    turns.Take("video", nullptr);
+    const std::unique_ptr<Turns> turns = SystemTurns(place_, log);
+    turns->Take("video", nullptr);
     const std::string mark = dir_ + "in-turn";
     const bool alone = fs::create_directory(mark);
     {
@@ -56,7 +56,7 @@ class PosixTurns : public ::testing::Test {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (alone) fs::remove(mark);
-    turns.GiveBack();
+    turns->GiveBack();
     _exit(alone ? 0 : 3);
   }
 
@@ -70,11 +70,11 @@ class PosixTurns : public ::testing::Test {
     sigaddset(&usr1, SIGUSR1);
     sigprocmask(SIG_BLOCK, &usr1, nullptr);
     RecordingEventLog log;
-    RealTurns turns(place_, log);
-    turns.Take("video", nullptr);
+    const std::unique_ptr<Turns> turns = SystemTurns(place_, log);
+    turns->Take("video", nullptr);
     int signal_number = 0;
     sigwait(&usr1, &signal_number);
-    turns.GiveBack();
+    turns->GiveBack();
     _exit(0);
   }
 

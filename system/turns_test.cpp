@@ -20,14 +20,14 @@ namespace {
 // it held.
 class World {
  public:
-  class Locks : public TurnLocks {
+  class Locks : public platform::LockSet {
    public:
     Locks(World& world, int start) : world_(world), start_(start) {}
-    bool LockGuard() override {
+    platform::Result<void> LockGuard() override {
       std::unique_lock<std::mutex> lock(world_.mutex_);
       world_.changed_.wait(lock, [&] { return world_.guard_ < 0; });
       world_.guard_ = start_;
-      return true;
+      return {};
     }
     void UnlockGuard() override {
       world_.Change([&] { world_.guard_ = -1; });
@@ -36,9 +36,9 @@ class World {
       const std::lock_guard<std::mutex> lock(world_.mutex_);
       return world_.number_;
     }
-    bool SetNumber(std::uint64_t number) override {
+    platform::Result<void> SetNumber(std::uint64_t number) override {
       world_.Change([&] { world_.number_ = number; });
-      return true;
+      return {};
     }
     bool Hold(std::uint64_t number) override {
       const std::lock_guard<std::mutex> lock(world_.mutex_);
@@ -81,10 +81,10 @@ class World {
   // turn it is: a waiter, until it is killed.
   void DrawTicket(int start) {
     Locks locks(*this, start);
-    locks.LockGuard();
+    (void)locks.LockGuard();  // the world's guard never fails
     const std::uint64_t number = locks.Number();
     locks.Hold(number);
-    locks.SetNumber(number + 1);
+    (void)locks.SetNumber(number + 1);
     locks.UnlockGuard();
   }
   void Kill(int start) {
@@ -141,8 +141,13 @@ class World {
   std::map<std::uint64_t, int> held_;  // lock number -> the start holding it
 };
 
+// Opens the locks of the world as start id sees them.
+TicketTurns::OpenLocks LocksOf(World& world, int id) {
+  return [&world, id] { return std::make_unique<World::Locks>(world, id); };
+}
+
 struct Start {
-  Start(World& world, int id) : turns(std::make_unique<World::Locks>(world, id), log) {}
+  Start(World& world, int id) : turns(LocksOf(world, id), log) {}
   RecordingEventLog log;
   TicketTurns turns;
 };
@@ -177,7 +182,7 @@ TEST(TicketTurns, TheLocksAreOpenedOnlyForTheFirstTurnTaken) {
   }
   EXPECT_EQ(opened, 0) << "a start that runs no indexer";
   TicketTurns turns(
-      [&]() -> std::unique_ptr<TurnLocks> {
+      [&]() -> std::unique_ptr<platform::LockSet> {
         ++opened;
         return std::make_unique<World::Locks>(world, 1);
       },
@@ -283,13 +288,20 @@ TEST(TicketTurns, AStartWaitsOnlyForThoseAheadOfIt) {
 
 // Locks that cannot be had: the start goes on at once, without a turn,
 // and says why in its log.
-class RefusingLocks : public TurnLocks {
+class RefusingLocks : public platform::LockSet {
  public:
-  explicit RefusingLocks(bool guard, bool number) : guard_(guard), number_(number) {}
-  bool LockGuard() override { return guard_; }
+  enum class Refused { kTheGuard, kTheNumber };
+  explicit RefusingLocks(Refused refused) : refused_(refused) {}
+  platform::Result<void> LockGuard() override {
+    if (refused_ == Refused::kTheGuard) return platform::Failure{"lock", "", {0, "refused"}};
+    return {};
+  }
   void UnlockGuard() override {}
   std::uint64_t Number() override { return 0; }
-  bool SetNumber(std::uint64_t) override { return number_; }
+  platform::Result<void> SetNumber(std::uint64_t) override {
+    if (refused_ == Refused::kTheNumber) return platform::Failure{"keep", "", {0, "refused"}};
+    return {};
+  }
   bool Hold(std::uint64_t) override { return true; }
   void Release(std::uint64_t) override {}
   std::optional<std::uint64_t> HeldBelow(std::uint64_t) override { return 0; }
@@ -297,27 +309,31 @@ class RefusingLocks : public TurnLocks {
   void WaitUntilFree(std::uint64_t) override { ADD_FAILURE() << "waited without a ticket"; }
 
  private:
-  bool guard_, number_;
+  Refused refused_;
 };
 
 TEST(TicketTurns, WithoutLocksTheStartGoesOnAtOnce) {
   struct Case {
     const char* why;
-    std::unique_ptr<TurnLocks> locks;
+    std::optional<RefusingLocks::Refused> refused;  // nullopt: no locks at all
     std::vector<std::string> lines;
-  };
-  Case cases[3] = {
-      {"no locks", nullptr, {}},
+  } const cases[] = {
+      {"no locks", std::nullopt, {}},
       {"the guard is refused",
-       std::make_unique<RefusingLocks>(false, true),
+       RefusingLocks::Refused::kTheGuard,
        {"goes on without its turn: the turns cannot be kept"}},
       {"the number cannot be kept",
-       std::make_unique<RefusingLocks>(true, false),
+       RefusingLocks::Refused::kTheNumber,
        {"goes on without its turn: no ticket could be drawn"}},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     RecordingEventLog log;
-    TicketTurns turns(std::move(c.locks), log);
+    TicketTurns turns(
+        [&c]() -> std::unique_ptr<platform::LockSet> {
+          if (!c.refused) return nullptr;
+          return std::make_unique<RefusingLocks>(*c.refused);
+        },
+        log);
     turns.Take([&] { ADD_FAILURE() << c.why << ": told of a wait"; });
     turns.GiveBack();
     EXPECT_EQ(log.lines, c.lines) << c.why;
@@ -400,9 +416,8 @@ TEST(TurnsPlace, OnWindowsThePlaceOfEachUsersLocalAppDataHoweverItIsSpelled) {
 // the world; the variable as the tools would find it.
 struct MarkedStart {
   MarkedStart(World& world, int id, const std::optional<std::string>& found)
-      : tickets(std::make_unique<World::Locks>(world, id), log),
-        marked(
-            tickets, found,
+      : marked(
+            LocksOf(world, id), found,
             [this](const std::optional<std::string>& value) {
               const std::lock_guard<std::mutex> lock(mutex);
               variable = value;
@@ -413,7 +428,6 @@ struct MarkedStart {
     return variable;
   }
   RecordingEventLog log;
-  TicketTurns tickets;
   std::mutex mutex;
   std::optional<std::string> variable;
   TurnsMarkedForTools marked;

@@ -36,8 +36,9 @@ class ThreadTurns : public TicketTurns {
 class Win32Turns : public ::testing::Test {
  protected:
   void SetUp() override {
-    numbers_ = platform::LockSet::Open(place_, nullptr);  // keeps the names alive
-    ASSERT_TRUE(numbers_);
+    platform::Result<std::unique_ptr<platform::LockSet>> numbers = platform::LockSet::Open(place_);
+    ASSERT_TRUE(numbers);
+    numbers_ = std::move(*numbers);  // keeps the names alive
   }
   void AwaitTickets(std::uint64_t count) {
     for (int tries = 0; tries < 1000 && numbers_->Number() < count; ++tries) Sleep(5);
@@ -86,13 +87,15 @@ TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp
       // A waiter that draws its ticket and ends at once, its lock
       // abandoned.
       waiter = std::thread([&] {
-        std::unique_ptr<platform::LockSet> set = platform::LockSet::Open(place_, nullptr);
-        if (!set || !set->LockGuard(nullptr)) return;
-        const std::uint64_t number = set->Number();
-        set->Hold(number);
-        set->SetNumber(number + 1);
-        set->UnlockGuard();
-        set.release();
+        platform::Result<std::unique_ptr<platform::LockSet>> opened =
+            platform::LockSet::Open(place_);
+        if (!opened || !(*opened)->LockGuard()) return;
+        platform::LockSet& set = **opened;
+        const std::uint64_t number = set.Number();
+        set.Hold(number);
+        (void)set.SetNumber(number + 1);
+        set.UnlockGuard();
+        opened->release();
       });
       waiter.join();
       AwaitTickets(++tickets);
@@ -111,12 +114,13 @@ TEST_F(Win32Turns, StartsTakeTheirTurnsInTheOrderTheyAskedAndTheEndedHoldNoOneUp
 // page of another language they are not read as its bytes once more.
 TEST(Win32TurnsLog, LocksThatCannotBeOpenedAreLoggedInTheSystemsWords) {
   const std::string place = "Local\\no-such-folder\\turns";
-  platform::SystemError error;
-  ASSERT_EQ(platform::LockSet::Open(place, &error), nullptr);
+  const platform::Result<std::unique_ptr<platform::LockSet>> set = platform::LockSet::Open(place);
+  ASSERT_FALSE(set);
   RecordingEventLog log;
   EXPECT_EQ(SystemTurnLocks(place, log), nullptr);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"runs without turns: cannot open " + place + ": " +
-                                                 platform::DescribeSystemError(error)}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"runs without turns: cannot open " + place + ": " +
+                                      platform::DescribeSystemError(set.failure().reason)}));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/processes.h"
-#include "platform/terminal.h"
 #include "platform/text_rules.h"
 #include "system/desktop.h"
 #include "system/real_system.h"
@@ -104,9 +103,16 @@ Answer AtTheTerminal(const Message& m) {
 }
 
 Answer InAMessageBox(const Message& m) {
-  const std::optional<bool> yes = platform::ShowMessageBox(m.caption, m.text, m.question);
-  if (!yes) return Answer::kNotShown;
-  return *yes ? Answer::kYes : Answer::kNo;
+  switch (platform::ShowMessageBox(
+      m.caption, m.text, m.question ? platform::Buttons::kYesNo : platform::Buttons::kOk)) {
+    case platform::BoxAnswer::kYes:
+      return Answer::kYes;
+    case platform::BoxAnswer::kNo:
+      return Answer::kNo;
+    case platform::BoxAnswer::kNoBoxes:
+      break;
+  }
+  return Answer::kNotShown;
 }
 
 // The question's buttons are German, like its text.

@@ -1,5 +1,7 @@
 #include "system/video_path.h"
 
+#include "text/text_ops.h"
+
 namespace {
 
 // Whether path can be written into the script's string literals and the
@@ -32,26 +34,24 @@ bool NamesAStream(std::string_view path, const PathSyntax& syntax) {
   return false;
 }
 
-std::optional<std::string> Refuse(std::string_view* refusal, std::string_view why) {
-  if (refusal) *refusal = why;
-  return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<std::string> VideoPathOf(const Argument& argument, Startup& startup,
-                                       const PathSyntax& syntax, std::string_view* refusal) {
-  if (!argument.spelled) return Refuse(refusal, "its name cannot be spelled in the code page");
+platform::Result<std::string> VideoPathOf(const Argument& argument, const Startup& startup,
+                                          const PathSyntax& syntax) {
+  const auto refused = [&argument](const char* why) {
+    return platform::Failure{"use", argument.bytes, {0, why}};
+  };
+  if (!argument.spelled) return refused("its name cannot be spelled in the code page");
   std::optional<std::string> path = argument.bytes;
-  if (!startup.IsFullPath(argument.bytes)) {
-    path = startup.FullPathOf(argument.bytes);
-    if (!path) return Refuse(refusal, "the current directory cannot be named");
+  if (!IsFullPath(argument.bytes, syntax)) {
+    path = startup.full_path_of ? startup.full_path_of(argument.bytes) : std::nullopt;
+    if (!path) return refused("the current directory cannot be named");
   }
   // A Windows command line never passes a quote or a control byte on, and
   // DEL is an ordinary byte of a Windows file name.
   if (syntax.arguments_may_hold_quotes_and_control_bytes && !CarriedAsItIs(*path))
-    return Refuse(refusal, "it holds a double quote or a control character");
+    return refused("it holds a double quote or a control character");
   if (NamesAStream(*path, syntax))
-    return Refuse(refusal, "a colon after the drive names a stream of a file, not a file");
-  return path;
+    return refused("a colon after the drive names a stream of a file, not a file");
+  return std::move(*path);
 }

@@ -16,7 +16,8 @@ TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
   } cases[] = {
       {"full", {"C:\\v\\clip.mkv"}, kWindowsPaths, "C:\\v\\clip.mkv"},
       {"relative: made full", {"clip.mkv"}, kWindowsPaths, "C:\\v\\clip.mkv"},
-      {"a drive's own folder", {"C:clip.mkv"}, kWindowsPaths, "C:clip.mkv"},
+      {"a drive's own folder", {"C:clip.mkv"}, kWindowsPaths, "C:\\v\\clip.mkv"},
+      {"the root of the current drive", {"\\a\\clip.mkv"}, kWindowsPaths, "C:\\a\\clip.mkv"},
       {"a long path", {"\\\\?\\C:\\v\\clip.mkv"}, kWindowsPaths, "\\\\?\\C:\\v\\clip.mkv"},
       {"a stream of the video", {"C:\\v\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
       {"a stream, relative", {"clip.mkv:x"}, kWindowsPaths, std::nullopt},
@@ -24,7 +25,8 @@ TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
       {"a stream of a long path", {"\\\\?\\C:\\v\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
       {"a stream on a share", {"\\\\server\\share\\clip.mkv:x"}, kWindowsPaths, std::nullopt},
       {"a colon after no drive letter", {"1:\\v\\clip.mkv"}, kWindowsPaths, std::nullopt},
-      {"not spelled in the code page", {"C:\\v\\Fo.mkv", false}, kWindowsPaths, std::nullopt},
+      {"not spelled in the code page", Argument::Unspelled("C:\\v\\Fo.mkv", "C:\\v\\Fo.mkv"),
+       kWindowsPaths, std::nullopt},
       {"a POSIX colon is a byte like others", {"/v/clip.mkv:x"}, kPosixPaths, "/v/clip.mkv:x"},
       {"a POSIX quote", {"/v/a\"b.mkv"}, kPosixPaths, std::nullopt},
       // Every control byte and DEL, the last of them too; a blank is none.
@@ -52,10 +54,12 @@ TEST(VideoPathOf, UsesAFullPathOrRefusesWhatTheToolsCouldNotCarry) {
        "b.mkv"},
   };
   for (const Case& c : cases) {
-    FixedStartup startup;
-    std::string_view refusal;
-    EXPECT_EQ(VideoPathOf(c.argument, startup, c.syntax, &refusal), c.path) << c.why;
-    EXPECT_EQ(refusal.empty(), c.path.has_value()) << c.why;
+    const FixedStartup startup;
+    const platform::Result<std::string> path = VideoPathOf(c.argument, startup, c.syntax);
+    EXPECT_EQ(path ? std::optional<std::string>(*path) : std::nullopt, c.path) << c.why;
+    if (!path) {
+      EXPECT_FALSE(path.failure().reason.reason.empty()) << c.why;
+    }
   }
 }
 

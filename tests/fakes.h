@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "system/startup.h"
 #include "system/system.h"
 #include "tests/text_fixtures.h"
 #include "text/text_ops.h"
@@ -29,19 +28,25 @@ inline std::optional<std::string> ReadThrough(FileReader* reader) {
   return bytes;
 }
 
+// The file opened for reading; nullptr where it could not be.
+inline std::unique_ptr<FileReader> OpenedForReading(FileSystem& files, const std::string& path) {
+  platform::Result<std::unique_ptr<FileReader>> reader = files.OpenForReading(path);
+  return reader ? std::move(*reader) : nullptr;
+}
+
 // Hands over a copy of a file's bytes, taken when it was opened, in small
 // blocks: lines then cross blocks as they do in large files.
 class MemoryFileReader : public FileReader {
  public:
   MemoryFileReader(std::string bytes, std::size_t block_size)
       : bytes_(std::move(bytes)), block_size_(block_size) {}
-  bool Read(const BytesSink& put, SystemError*) override {
+  platform::Result<void> Read(const BytesSink& put) override {
     while (at_ < bytes_.size()) {
       const std::string_view block = std::string_view(bytes_).substr(at_, block_size_);
       at_ += block.size();
-      if (!put(block)) return false;
+      if (!put(block)) break;
     }
-    return true;
+    return {};
   }
   std::optional<std::uint64_t> Size() override { return bytes_.size(); }
 
@@ -58,6 +63,7 @@ inline std::string FakeFolderOf(const std::string& path) {
 
 class MemoryFileSystem : public FileSystem {
  public:
+  MemoryFileSystem() : FileSystem(TextRules{}) {}
   std::map<std::string, std::string> files;
   // Folders, where any are named: a file can then only be written into one
   // of them, and never in a folder's place.
@@ -101,51 +107,53 @@ class MemoryFileSystem : public FileSystem {
     const auto other = same_file.find(path);
     return other == same_file.end() ? path : other->second;
   }
+  // Folders of this user's alone, as a path names them.
+  std::set<std::string> private_folders;
+  bool IsPrivateFolder(const std::string& path) override {
+    return links.count(path) == 0 && private_folders.count(path) > 0;
+  }
+  // The long name of a file the system also names by a short one: each
+  // path given maps to the last name it keeps in full.
+  std::map<std::string, std::string> long_names;
+  std::optional<std::string> LongNameOf(const std::string& path) override {
+    const auto found = long_names.find(path);
+    if (found == long_names.end()) return std::nullopt;
+    return found->second;
+  }
   // The files and folders directly in folder; folders are named with their
   // final separator.
-  std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
-                                                     SystemError* error = nullptr) override {
+  platform::Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) override {
     std::string prefix = folder;
     if (prefix.empty() || (prefix.back() != '\\' && prefix.back() != '/')) prefix += '\\';
-    if (!folders.count(prefix)) {
-      if (error) *error = {0, "no such folder"};
-      return std::nullopt;
-    }
+    if (!folders.count(prefix)) return platform::Failure{"list", folder, {0, "no such folder"}};
     std::vector<FolderEntry> entries;
     auto add = [&](const std::string& path, PathKind kind) {
       if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return;
       std::string name = path.substr(prefix.size());
       if (kind == PathKind::kFolder) name.pop_back();
       if (name.find_first_of("\\/") != std::string::npos) return;  // deeper
-      entries.push_back({{name, true, name}, kind});
+      entries.push_back({Argument(name), kind});
     };
     for (const auto& [path, bytes] : files) add(path, PathKind::kFile);
     for (const std::string& path : folders) add(path, PathKind::kFolder);
     return entries;
   }
-  std::optional<std::string> FinalPath(const std::string& asked,
-                                       SystemError* error = nullptr) override {
+  platform::Result<std::string> FinalPath(const std::string& asked) override {
     const std::string path = Followed(asked);
     if (KindOf(path) == PathKind::kFile || KindOf(path) == PathKind::kFolder) return path;
-    if (error) *error = {0, "no such file"};
-    return std::nullopt;
+    return platform::Failure{"follow the links of", asked, {0, "no such file"}};
   }
-  std::unique_ptr<FileReader> OpenForReading(const std::string& asked,
-                                             SystemError* error = nullptr) override {
+  platform::Result<std::unique_ptr<FileReader>> OpenForReading(const std::string& asked) override {
     ++opened[asked];
     const std::string path = Followed(asked);
-    if (!files.count(path) || unreadable.count(path)) {
-      if (error) *error = {0, "cannot be read"};
-      return nullptr;
-    }
-    return std::make_unique<MemoryFileReader>(files[path], read_block_size);
+    if (!files.count(path) || unreadable.count(path))
+      return platform::Failure{"open", asked, {0, "cannot be read"}};
+    return std::unique_ptr<FileReader>(
+        std::make_unique<MemoryFileReader>(files[path], read_block_size));
   }
-  bool WriteFile(const std::string& path, const BytesSource& source, const WriteOptions& options,
-                 SystemError* error = nullptr) override {
-    auto fail = [error](const char* why) {
-      if (error) *error = {0, why};
-      return false;
-    };
+  platform::Result<void> WriteFile(const std::string& path, const BytesSource& source,
+                                   const WriteOptions& options) override {
+    auto fail = [&path](const char* why) { return platform::Failure{"write", path, {0, why}}; };
     if (unwritable.count(path)) return fail("cannot be written");
     if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
                              folders.count(path + "/")))
@@ -165,7 +173,7 @@ class MemoryFileSystem : public FileSystem {
     links.erase(path);
     files[path] = bytes;
     written.push_back(path);
-    return true;
+    return {};
   }
 };
 
@@ -356,23 +364,29 @@ class RecordingEventLog : public EventLog {
   void Write(std::string_view utf8_line) override { lines.emplace_back(utf8_line); }
 };
 
-// What the program learns at its start, as a test sets it.
-class FixedStartup : public Startup {
- public:
-  std::vector<Argument> arguments;
-  std::string own_path = "C:\\Tools\\Vidbinder.exe";
+// What the program learns at its start, as a test sets it. A relative path
+// is made full against current_directory as Windows folds one: "a.mkv" and
+// "C:a.mkv" inside it, "\\a.mkv" at the root of its drive, "D:a.mkv" at the
+// root of D: (no other drive has a current folder here).
+struct FixedStartup : Startup {
   std::optional<std::string> current_directory = "C:\\v\\";  // nullopt: cannot be named
 
-  std::vector<Argument> Arguments() override { return arguments; }
-  std::string OwnProgramPath() override { return own_path; }
-  bool IsFullPath(const std::string& path) override {
-    return (!path.empty() && path[0] == '/') || (path.size() > 2 && path[1] == ':') ||
-           path.rfind("\\\\", 0) == 0;
+  FixedStartup() {
+    own_path = "C:\\Tools\\Vidbinder.exe";
+    full_path_of = [this](const std::string& relative) -> std::optional<std::string> {
+      if (!current_directory) return std::nullopt;
+      const std::string drive = current_directory->substr(0, 2);
+      if (relative.size() >= 2 && relative[1] == ':') {
+        if (EqualsIgnoringAsciiCase(relative.substr(0, 2), drive))
+          return *current_directory + relative.substr(2);
+        return relative.substr(0, 2) + "\\" + relative.substr(2);
+      }
+      if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/')) return drive + relative;
+      return *current_directory + relative;
+    };
   }
-  std::optional<std::string> FullPathOf(const std::string& relative) override {
-    if (!current_directory) return std::nullopt;
-    return *current_directory + relative;
-  }
+  FixedStartup(const FixedStartup&) = delete;
+  FixedStartup& operator=(const FixedStartup&) = delete;
 };
 
 // A fake system with a program at C:\Tools\Vidbinder.exe and the AVI

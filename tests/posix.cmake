@@ -9,6 +9,7 @@ else()
 endif()
 add_library(vidbinder_posix_test_support STATIC
   ${failing_calls}
+  ${src}/tests/support/file_world_posix.cpp
   ${src}/tests/support/program_world_posix.cpp
   ${src}/tests/support/user_world_posix.cpp
 )
@@ -43,10 +44,9 @@ gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60
 # to the same cases.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(TRANSFORM platform_posix_sources PREPEND ${src}/ OUTPUT_VARIABLE generic_sources)
-  add_library(vidbinder_platform_generic STATIC ${generic_sources}
-    ${src}/platform/own_program_posix.cpp
-    ${src}/platform/temporary_file_plain.cpp
-  )
+  add_library(vidbinder_platform_generic STATIC ${generic_sources})
+  # Named temporary files, as a system without O_TMPFILE makes them.
+  target_compile_definitions(vidbinder_platform_generic PRIVATE PLATFORM_NAMED_TEMPORARIES_ONLY)
   target_include_directories(vidbinder_platform_generic PUBLIC ${src})
   target_link_libraries(vidbinder_platform_generic PUBLIC vidbinder_text)
   add_executable(vidbinder_posix_generic_tests ${src}/platform/files_posix_test.cpp)

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "text/lead_bytes.h"
 #include "text/line_list.h"
 #include "text/text_ops.h"
 #include "text/text_rules.h"

@@ -8,6 +8,7 @@ set_target_properties(vidbinder_stand_in_tool PROPERTIES OUTPUT_NAME stand_in_to
 
 add_library(vidbinder_win32_test_support STATIC
   ${src}/tests/win32/test_support.cpp
+  ${src}/tests/support/file_world_win32.cpp
   ${src}/tests/support/program_world_win32.cpp
   ${src}/tests/support/user_world_win32.cpp
 )

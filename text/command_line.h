@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "text/lead_bytes.h"
 #include "text/text_ops.h"
+#include "text/text_rules.h"
 
 // The words of a Windows-style command line. Words are separated by runs of
 // code units 0x01-0x20; a double quote opens or closes a quoted section

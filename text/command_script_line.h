@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "text/command_line.h"
-#include "text/lead_bytes.h"
+#include "text/text_rules.h"
 
 // Why a command script cannot be given its path and parameters.
 enum class ScriptLineProblem {

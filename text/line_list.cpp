@@ -65,11 +65,10 @@ void LineList::SetText(std::string_view text) {
   });
 }
 
-bool NameOfLine(std::string_view line, std::string_view& name) {
+std::optional<std::string_view> NameOfLine(std::string_view line) {
   const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  name = line.substr(0, eq);
-  return true;
+  if (eq == std::string_view::npos) return std::nullopt;
+  return line.substr(0, eq);
 }
 
 std::optional<FoundLine> FindLineByText(std::string_view text, std::string_view wanted,
@@ -79,8 +78,8 @@ std::optional<FoundLine> FindLineByText(std::string_view text, std::string_view 
 
 std::optional<FoundLine> FindLineByName(std::string_view text, std::string_view name,
                                         const CaseInsensitiveEquals& equals) {
-  std::string_view line_name;
   return FindLine(text, [&](std::string_view line) {
-    return NameOfLine(line, line_name) && equals(line_name, name);
+    const std::optional<std::string_view> line_name = NameOfLine(line);
+    return line_name && equals(*line_name, name);
   });
 }

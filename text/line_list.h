@@ -43,9 +43,9 @@ class LineList {
   std::vector<std::string> lines_;
 };
 
-// The name of line (the text before its first "="), or false when it has
-// no "=".
-bool NameOfLine(std::string_view line, std::string_view& name);
+// The name of line (the text before its first "="); nullopt when it has no
+// "=", and so no name.
+std::optional<std::string_view> NameOfLine(std::string_view line);
 
 // A line found in a text: its number (from 0) and the line itself, a view
 // into the text searched.

@@ -148,3 +148,24 @@ std::size_t FolderLength(std::string_view path, std::string_view separators,
     if (separators.find(path[i]) != std::string_view::npos) length = i + 1;
   return length;
 }
+
+bool IsFullPath(std::string_view path, const PathSyntax& syntax) {
+  const auto separator = [&](std::size_t at) {
+    return at < path.size() && syntax.separators.find(path[at]) != std::string_view::npos;
+  };
+  if (syntax.folder_ends.find(':') == std::string_view::npos) return separator(0);
+  if (separator(0) && separator(1)) return true;
+  const char drive = path.empty() ? '\0' : path[0];
+  const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+  return letter && path.size() >= 3 && path[1] == ':' && separator(2);
+}
+
+ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
+                              const LeadBytes& lead) {
+  const LeadBytes no_lead_bytes;
+  const std::size_t dir_length =
+      FolderLength(executable_path, std::string_view(&syntax.directory_separator, 1),
+                   syntax.separator_may_end_a_character ? lead : no_lead_bytes);
+  return {std::string(executable_path.substr(0, dir_length)),
+          std::string(executable_path.substr(dir_length))};
+}

@@ -47,8 +47,30 @@ constexpr char AsciiLower(char c) {
 // text with every A-Z made small, as AsciiLower.
 std::string AsciiLower(std::string_view text);
 
+// Whether path is full under syntax. POSIX: it starts with a separator.
+// Where paths name drives (a colon among syntax.folder_ends: Windows): a
+// drive letter, a colon and a separator, or two separators (a share, or a
+// \\?\ or \\.\ path) first; "\v\clip.mkv" lies on the current drive and
+// "C:clip.mkv" in the current folder of C:, so neither is.
+bool IsFullPath(std::string_view path, const PathSyntax& syntax);
+
 // How many bytes of path are its folder: up to and including its last byte
 // from separators; 0 when it has none. A byte that is the second half of a
 // double-byte character (by lead) never counts.
 std::size_t FolderLength(std::string_view path, std::string_view separators,
                          const LeadBytes& lead = LeadBytes());
+
+// Where the running executable lies. The indexing tools and the settings
+// files are looked for in dir.
+struct ProgramLocation {
+  std::string dir;        // up to and including the last separator; "" if none
+  std::string file_name;  // the rest: the executable's name with its extension
+};
+
+// Splits the executable's full path at its last separator. A drive colon or
+// the other slash does not count, nor, where a separator can end a
+// double-byte character (Windows), a separator byte that is the second half
+// of one: the path is then walked from its start character by character, as
+// every other path rule walks it. A POSIX "/" is always a separator.
+ProgramLocation LocateProgram(std::string_view executable_path, const PathSyntax& syntax,
+                              const LeadBytes& lead = LeadBytes());

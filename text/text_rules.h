@@ -1,10 +1,49 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
-#include "text/control_bytes.h"
-#include "text/lead_bytes.h"
+// The lead bytes of a double-byte ANSI code page. A byte that follows an
+// unbroken run of lead bytes of odd length is the second half of a
+// character and never counts as a separator, dot or "%". On a single-byte
+// code page the set is empty and every search is a plain byte search.
+class LeadBytes {
+ public:
+  LeadBytes() { table_.fill(false); }
+
+  void AddRange(unsigned char first, unsigned char last) {
+    for (unsigned b = first; b <= last; ++b) table_[b] = true;
+    any_ = any_ || first <= last;
+  }
+  bool IsLead(char c) const { return table_[static_cast<unsigned char>(c)]; }
+  bool empty() const { return !any_; }
+
+  // Bytes taken by the character that starts at text[i]. Stepping through a
+  // text with this from its start visits exactly the character starts, which
+  // is the odd-run rule above computed in one linear pass.
+  std::size_t CharLength(std::string_view text, std::size_t i) const {
+    return (IsLead(text[i]) && i + 1 < text.size()) ? 2 : 1;
+  }
+
+ private:
+  std::array<bool, 256> table_;
+  bool any_ = false;
+};
+
+// Which bytes besides the C0 controls and DEL are control codes to a
+// terminal in a character set.
+enum class C1Controls {
+  kNone,   // none: 0x80-0x9F are characters or parts of them (Windows code
+           // pages, double-byte character sets)
+  kUtf8,   // U+0080-U+009F (C2 80 to C2 9F), and a byte 0x80-0x9F that is
+           // no part of a well-formed character
+  kBytes,  // the bytes 0x80-0x9F (ISO-8859 character sets, ASCII, TIS-620)
+  kEuc,    // the same but 0x8E and 0x8F, which begin characters in the EUC
+           // sets (Japanese, Korean, Chinese), whose other bytes of a
+           // character are all 0xA1 or more
+};
 
 // How paths are spelled, and the program's files named, on the system the
 // program runs on.
@@ -44,8 +83,28 @@ struct PathSyntax {
   bool relative_search_folders_count;
 };
 
-inline constexpr PathSyntax kWindowsPaths{'\\', "\\/", "\\:", true, false, "", "~", "\\/:", false};
-inline constexpr PathSyntax kPosixPaths{'/', "/", "/", false, true, ".sample", ".", "/", true};
+inline constexpr PathSyntax kWindowsPaths{
+    /*directory_separator=*/'\\',
+    /*separators=*/"\\/",
+    /*name_stops=*/"\\:",
+    /*separator_may_end_a_character=*/true,
+    /*arguments_may_hold_quotes_and_control_bytes=*/false,
+    /*sample_template_suffix=*/"",
+    /*temporary_prefix=*/"~",
+    /*folder_ends=*/"\\/:",
+    /*relative_search_folders_count=*/false,
+};
+inline constexpr PathSyntax kPosixPaths{
+    /*directory_separator=*/'/',
+    /*separators=*/"/",
+    /*name_stops=*/"/",
+    /*separator_may_end_a_character=*/false,
+    /*arguments_may_hold_quotes_and_control_bytes=*/true,
+    /*sample_template_suffix=*/".sample",
+    /*temporary_prefix=*/".",
+    /*folder_ends=*/"/",
+    /*relative_search_folders_count=*/true,
+};
 
 // Case-insensitive comparison as the user's locale defines it.
 using CaseInsensitiveEquals = std::function<bool(std::string_view, std::string_view)>;

@@ -1,4 +1,4 @@
-#include "text/filled_lines.h"
+#include "text/script_text.h"
 
 #include <algorithm>
 
@@ -13,16 +13,16 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
-bool PutFilledLines(std::string_view text, const std::vector<std::size_t>& left_out,
-                    std::string_view value, const LeadBytes& lead, const BytesSink& put) {
+bool ScriptTemplate::PutFilled(std::string_view value, const LeadBytes& lead,
+                               const BytesSink& put) const {
   // Filling line by line gives the bytes of filling the whole text: no
   // "%1" spans a break, and a line starts a character in any walk over the
   // text, since neither CR nor LF is a lead byte.
   std::string block;
   std::size_t index = 0;
   bool taken = true;
-  ForEachLine(text, [&](std::string_view line) {
-    if (std::find(left_out.begin(), left_out.end(), index++) != left_out.end()) return true;
+  ForEachLine(text_ ? std::string_view(*text_) : std::string_view(), [&](std::string_view line) {
+    if (std::find(left_out_.begin(), left_out_.end(), index++) != left_out_.end()) return true;
     AppendFilled(block, line, value, lead);
     block.append("\r\n");
     if (block.size() < kBlockSize) return true;

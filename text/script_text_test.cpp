@@ -1,4 +1,4 @@
-#include "text/filled_lines.h"
+#include "text/script_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,15 @@ std::string Reference(const std::string& text, const std::vector<std::size_t>& l
 std::string Filled(const std::string& text, const std::vector<std::size_t>& left_out,
                    std::string_view value, const LeadBytes& lead) {
   std::string script;
-  EXPECT_TRUE(PutFilledLines(text, left_out, value, lead, [&script](std::string_view piece) {
-    script += piece;
-    return true;
-  }));
+  EXPECT_TRUE(
+      ScriptTemplate(text, left_out).PutFilled(value, lead, [&script](std::string_view piece) {
+        script += piece;
+        return true;
+      }));
   return script;
 }
 
-TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
+TEST(ScriptTemplate, GivesTheBytesOfFillingTheWholeText) {
   struct Case {
     const char* why;
     std::string text;
@@ -62,7 +63,7 @@ TEST(PutFilledLines, GivesTheBytesOfFillingTheWholeText) {
 // Every short text made of the bytes that matter (a placeholder's halves,
 // breaks, a lead byte, NUL) and an ordinary one: filling line by line and
 // filling the whole text never differ.
-TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
+TEST(ScriptTemplate, AgreesWithTheWholeTextOnEveryShortText) {
   const std::string alphabet(
       "%1\r\n\x81"
       "a\0",
@@ -90,28 +91,30 @@ TEST(PutFilledLines, AgreesWithTheWholeTextOnEveryShortText) {
   }
 }
 
-TEST(PutFilledLines, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
+TEST(ScriptTemplate, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "DirectShowSource(\"%1\", FPS=25)\r\n";
   text += "last%1";
   const std::string expected = Reference(text, {}, "C:\\v\\clip.mkv", LeadBytes());
   std::string got;
   int pieces = 0;
-  EXPECT_TRUE(PutFilledLines(text, {}, "C:\\v\\clip.mkv", LeadBytes(), [&](std::string_view piece) {
-    got += piece;
-    ++pieces;
-    return true;
-  }));
+  EXPECT_TRUE(ScriptTemplate(text, {}).PutFilled("C:\\v\\clip.mkv", LeadBytes(),
+                                                 [&](std::string_view piece) {
+                                                   got += piece;
+                                                   ++pieces;
+                                                   return true;
+                                                 }));
   EXPECT_EQ(got, expected);
   EXPECT_GT(pieces, 1) << "written as it is filled, not whole";
 
   int asked = 0;
-  EXPECT_FALSE(PutFilledLines(text, {}, "v", LeadBytes(), [&](std::string_view) {
+  EXPECT_FALSE(ScriptTemplate(text, {}).PutFilled("v", LeadBytes(), [&](std::string_view) {
     ++asked;
     return false;
   }));
   EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(PutFilledLines("a", {}, "v", LeadBytes(), [](std::string_view) { return false; }));
+  EXPECT_FALSE(
+      ScriptTemplate("a", {}).PutFilled("v", LeadBytes(), [](std::string_view) { return false; }));
 }
 
 }  // namespace
