@@ -45,17 +45,15 @@ fi
 
 # Expected failures come back as values (platform::Result), never through an
 # out-parameter; and the platform fills no tool's parameters and knows no
-# indexer's output. Both hold once running a tool returns a Result too: until
-# then the tools' run and start (platform/processes*, system/process_launcher*
-# and the job's start of the wrapper) still take a SystemError* and fill "%1".
-# if grep -rn --include='*.cpp' --include='*.h' 'SystemError\*' text platform system settings job app tests >&2; then
-#   echo "a failure is handed back through a SystemError* out-parameter" >&2
-#   status=1
-# fi
-# if grep -rn 'FilledParameter\|ToolParameters\|indexer_output' platform/ >&2; then
-#   echo "platform/ fills tool parameters or reads an indexer's output" >&2
-#   status=1
-# fi
+# indexer's output.
+if grep -rn --include='*.cpp' --include='*.h' 'SystemError\*' text platform system settings job app tests >&2; then
+  echo "a failure is handed back through a SystemError* out-parameter" >&2
+  status=1
+fi
+if grep -rn 'FilledParameter\|ToolParameters\|indexer_output' platform/ >&2; then
+  echo "platform/ fills tool parameters or reads an indexer's output" >&2
+  status=1
+fi
 
 [ $status -eq 0 ] && echo "layers: every include comes from the same layer or below"
 exit $status
