@@ -10,7 +10,7 @@
 #include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "system/tools.h"
 
 #ifndef VIDBINDER_VERSION

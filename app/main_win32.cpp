@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "system/tools.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -28,7 +28,9 @@ JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
 }
 
 // One step's line in the log, its names exactly.
-void Log(System& system, const std::string& line) { system.log.Write(platform::Utf8Of(line)); }
+void Log(System& system, const std::string& line) {
+  system.log.Write(platform::Utf8OfExact(platform::ExactOf(line)));
+}
 
 // A tool's command line as the log shows it: its path, then its parameters.
 std::string CommandLineOf(const std::string& tool, const ToolParameters& parameters,
@@ -60,8 +62,9 @@ WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocatio
     const SystemError error{0, kNoSuchWrapper};
     // The system's words come spelled as names are (UTF-8 on Windows), the
     // wrapper's name in the code page.
-    system.log.Write(platform::Utf8Of("no AVI wrapper " + settings.avi_wrapper) + ": " +
-                     platform::Utf8OfExactSpelling(platform::DescribeSystemError(error)));
+    system.log.Write(
+        platform::Utf8OfExact(platform::ExactOf("no AVI wrapper " + settings.avi_wrapper)) + ": " +
+        platform::Utf8OfExact(platform::DescribeSystemError(error)));
     return {Kind::kNotFound, error};
   }
   const platform::Result<platform::ToolCommand> command =

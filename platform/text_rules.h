@@ -74,11 +74,4 @@ std::string ExactOf(std::string_view bytes);
 // (two lowercase hex digits).
 std::string Utf8OfExact(std::string_view exact);
 
-// The names these had before, for the callers not yet moved to the ones
-// above: ExactSpellingOf is ExactOf, Utf8OfExactSpelling is Utf8OfExact, and
-// Utf8Of is the one after the other.
-inline std::string ExactSpellingOf(std::string_view bytes) { return ExactOf(bytes); }
-inline std::string Utf8OfExactSpelling(std::string_view exact) { return Utf8OfExact(exact); }
-inline std::string Utf8Of(std::string_view bytes) { return Utf8OfExact(ExactOf(bytes)); }
-
 }  // namespace platform

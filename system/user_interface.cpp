@@ -15,7 +15,7 @@
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "system/desktop.h"
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "system/tools.h"
 #include "text/command_line.h"
 #include "text/text_ops.h"
@@ -138,7 +138,7 @@ Answer WithKdialog(const Message& m) {
 // The last way: no one could be asked, so say what was not asked; a
 // question counts as No.
 Answer OnStandardError(const Message& m) {
-  platform::WriteDiagnostic(platform::ExactSpellingOf(m.caption + ": " + WithLineFeeds(m.text)));
+  platform::WriteDiagnostic(platform::ExactOf(m.caption + ": " + WithLineFeeds(m.text)));
   return m.question ? Answer::kNo : Answer::kYes;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/processes.h"
+#include "system/desktop.h"
+#include "text/notice_text.h"
+#include "text/text_rules.h"
 
 // The program's only ways of talking to the user. Texts are byte strings
 // in the ANSI code page; a CR inside a text starts a new line.
@@ -18,7 +24,7 @@ class UserInterface {
 
   // The one signal of a failure: the system's default beep, which returns
   // at once (on a desktop, the start's notification tells of it too). reason, one line spelled as
-  // platform::ExactSpellingOf spells text (so that it names every file exactly), says what failed
+  // platform::ExactOf spells text (so that it names every file exactly), says what failed
   // for whoever looks; it is never shown in a window of its own.
   virtual void SignalFailure(const std::string& reason) = 0;
 
@@ -38,3 +44,38 @@ class UserInterface {
   // desktop, it now gives the outcome, done or the failures.
   virtual void Finish() = 0;
 };
+
+// The user interface of the running system: the ways of each system in
+// order (user_interface.cpp).
+class RealUserInterface : public UserInterface {
+ public:
+  explicit RealUserInterface(const PathSyntax& syntax);
+  ~RealUserInterface() override;
+  RealUserInterface(const RealUserInterface&) = delete;
+  RealUserInterface& operator=(const RealUserInterface&) = delete;
+  void ShowNotice(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void SignalFailure(const std::string& reason) override;
+  void ShowProgress(const std::string& video, std::optional<int> percent) override;
+  void KeepUp() override;
+  void ShowWaiting(std::size_t videos) override;
+  void Finish() override;
+
+ private:
+  // Whether the start's notice goes to the desktop: no terminal, and a
+  // display; asked once.
+  bool OnTheDesktop();
+  void StartBellSound();
+  // The start's notice as it stands, offered to the desktop.
+  void Offer();
+
+  PathSyntax syntax_;
+  std::optional<bool> on_the_desktop_;
+  std::unique_ptr<DesktopNotice> notice_;
+  NoticeState notice_state_;
+  bool offered_ = false;  // the notice was offered or shown
+  std::unique_ptr<platform::StartedTool> sound_;
+};
+
+// The beep a crash ends with: safe in a signal handler.
+void BeepAfterCrash();

@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "tests/posix/display_server.h"
 #include "tests/posix/scratch_folder.h"
 #include "tests/support/file_bytes.h"

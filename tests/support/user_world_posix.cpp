@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/text_rules.h"
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch.h"
 #include "tests/support/user_world.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "system/real_system.h"
+#include "system/user_interface.h"
 #include "tests/support/user_world.h"
 #include "tests/win32/test_support.h"
 
