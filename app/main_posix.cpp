@@ -10,8 +10,8 @@
 #include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
-#include "system/user_interface.h"
 #include "system/tools.h"
+#include "system/user_interface.h"
 
 #ifndef VIDBINDER_VERSION
 #error "VIDBINDER_VERSION must give the project's version"

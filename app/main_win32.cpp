@@ -5,8 +5,8 @@
 #include "app/program.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
-#include "system/user_interface.h"
 #include "system/tools.h"
+#include "system/user_interface.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   platform::EndQuietlyOnCrash(BeepAfterCrash);

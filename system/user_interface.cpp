@@ -15,8 +15,8 @@
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "system/desktop.h"
-#include "system/user_interface.h"
 #include "system/tools.h"
+#include "system/user_interface.h"
 #include "text/command_line.h"
 #include "text/text_ops.h"
 
