@@ -21,13 +21,20 @@ struct SystemError {
 // GetLastError()).
 SystemError LastSystemError();
 
-// The system's words for error (strerror, FormatMessageW), without a final
-// period or line break, spelled as ExactOf spells text (Windows:
-// UTF-8, whatever the user's language); the reason where there is no code;
-// "" for neither. Where the words leave a place for a name ("%1 is not a
-// valid Win32 application"), subject, the file concerned in the same
-// spelling, fills it, or else "the file".
+// The system's words for error in the user's language (POSIX: strerror_l
+// in the user's messages locale; Windows: FormatMessageW in the thread's
+// display language, else as the system chooses), without a final period or
+// line break, spelled as ExactOf spells text (Windows: UTF-8, whatever the
+// code page); the reason where there is no code; "" for neither. Where the
+// words leave a place for a name ("%1 ist keine zulässige Win32-Anwendung"),
+// subject, the file concerned in the same spelling, fills it, or else "die
+// Datei".
 std::string DescribeSystemError(const SystemError& error, std::string_view subject = {});
+
+// The system's words for the signal that ended a process, in the same
+// language ("Speicherzugriffsfehler" for 11 in German); "" where the system
+// has no signals or no words for it.
+std::string DescribeSignal(long signal);
 
 // An expected failure, as every layer returns it: what was being done
 // ("write", "start", "list"), the file or tool it concerned, and why.

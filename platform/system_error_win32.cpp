@@ -36,24 +36,36 @@ SystemError LastSystemError() { return {static_cast<long>(GetLastError()), {}}; 
 
 std::string DescribeSystemError(const SystemError& error, std::string_view subject) {
   if (error.code == 0) return error.reason;
-  wchar_t* text = nullptr;
-  // The system's words in the user's language, in UTF-16 so that no
-  // character of them is lost to the code page. Its inserts ("%1") have
-  // nothing to be filled from here: they are left as they are and filled
-  // below.
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words(text != nullptr ? text : L"", text != nullptr ? length : 0);
-  if (text != nullptr) LocalFree(text);
-  words = Filled(words, subject.empty() ? L"the file" : win32::WideFromUtf8(subject));
+  // The system's words in the user's display language, in UTF-16 so that
+  // no character of them is lost to the code page; where that language's
+  // messages are not installed, in the language the system picks (0 alone
+  // would try the regional format's language first). Its inserts ("%1")
+  // have nothing to be filled from here: they are left as they are and
+  // filled below.
+  std::wstring words;
+  for (const LANGID language : {GetThreadUILanguage(), LANGID{0}}) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.code), language, reinterpret_cast<wchar_t*>(&text), 0,
+        nullptr);
+    if (text != nullptr) {
+      words.assign(text, length);
+      LocalFree(text);
+    }
+    if (!words.empty()) break;
+  }
+  words = Filled(words, subject.empty() ? L"die Datei" : win32::WideFromUtf8(subject));
   // "The system cannot find the file specified.\r\n": the words go into a
   // sentence of the caller's.
   while (!words.empty() && (words.back() == L'.' || words.back() == L' ' || words.back() == L'\r' ||
                             words.back() == L'\n'))
     words.pop_back();
-  if (words.empty()) return "error " + std::to_string(static_cast<unsigned long>(error.code));
+  if (words.empty()) return "Fehler " + std::to_string(static_cast<unsigned long>(error.code));
   return win32::Utf8FromWide(words);
 }
+
+// Windows ends no process by a signal.
+std::string DescribeSignal(long) { return std::string(); }
 
 }  // namespace platform

@@ -23,15 +23,15 @@ TEST(Win32SystemErrors, DescribedInTheSystemsWordsWithoutTheEndOfTheSentence) {
     SystemError error;
     std::string words;
   } cases[] = {
-      {{0, "it is read-only"}, "it is read-only"},
+      {{0, "sie ist schreibgeschützt"}, "sie ist schreibgeschützt"},
       {{0, {}}, ""},
-      {{0x2000ABCD, {}}, "error 536914893"},  // a code the system has no words for
+      {{0x2000ABCD, {}}, "Fehler 536914893"},  // a code the system has no words for
   };
   for (const auto& c : cases) EXPECT_EQ(platform::DescribeSystemError(c.error), c.words);
 }
 
 // Words with a place for a name ("%1 is not a valid Win32 application")
-// never show it raw: the file concerned fills it, or "the file".
+// never show it raw: the file concerned fills it, or "die Datei".
 TEST(Win32SystemErrors, WordsWithAPlaceForANameAreFilled) {
   for (const long code : {ERROR_BAD_EXE_FORMAT, ERROR_INVALID_ORDINAL, ERROR_EXE_MARKED_INVALID}) {
     const std::string filled = platform::DescribeSystemError({code, {}}, "C:\\t\\DGIndex.exe");
@@ -39,7 +39,7 @@ TEST(Win32SystemErrors, WordsWithAPlaceForANameAreFilled) {
     EXPECT_NE(filled.find("C:\\t\\DGIndex.exe"), std::string::npos) << filled;
     const std::string unnamed = platform::DescribeSystemError({code, {}});
     EXPECT_EQ(unnamed.find('%'), std::string::npos) << unnamed;
-    EXPECT_NE(unnamed.find("the file"), std::string::npos) << unnamed;
+    EXPECT_NE(unnamed.find("die Datei"), std::string::npos) << unnamed;
   }
   // A name beyond the code page comes back as it was given, in UTF-8.
   const std::string exact =
