@@ -1,73 +1,257 @@
 #include "app/failure_reason.h"
 
+#include <cstdint>
+
+#include "platform/appending_file.h"
 #include "platform/text_rules.h"
+#include "system/video_path.h"
+#include "text/shown_line.h"
+#include "text/text_ops.h"
 
-std::string FailureBecause(const std::string& what, const platform::Failure& failure,
-                           std::string_view subject) {
-  const std::string reason = platform::DescribeSystemError(
-      failure.reason, subject.empty() ? platform::ExactOf(failure.path) : subject);
-  return reason.empty() ? what : what + ": " + reason;
+namespace {
+
+// The name of the file at path (bytes), spelled exactly.
+std::string FileNameOf(const std::string& path, const TextRules& rules) {
+  return platform::ExactOf(
+      path.substr(FolderLength(path, rules.paths.separators, rules.lead_bytes)));
 }
 
-std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
-                        C1Controls c1) {
-  std::string line(program);
-  if (!subject.empty()) line.append(": ").append(subject);
-  return ControlsEscaped(line.append(": ").append(what), c1);
+// A Windows exit code that is an error status of the system's (a crash:
+// 0xC0000005, an access violation), not a code the tool chose.
+bool IsCrashStatus(std::int32_t code) {
+  return (static_cast<std::uint32_t>(code) & 0xF0000000u) == 0xC0000000u;
 }
 
-std::string FailureReason(std::string_view program, std::string_view video,
-                          const JobOutcome& outcome, C1Controls c1) {
+// The words of a failed indexer.
+FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& video,
+                              const TextRules& rules, const Wording& w) {
+  const platform::ToolEnd& end = outcome.indexer_end;
+  const std::string& tool = outcome.failure.path;
+  const std::string file = FileNameOf(tool, rules);
+  FailureText text;
+  text.long_what = platform::ExactOf(tool) + " " + w(HowItEnded(end));
+  if (!outcome.indexer_last_words.empty()) {
+    // They say why: the whole of them in the log, their gist on the desktop.
+    text.long_what += ": " + outcome.indexer_last_words;
+    const std::string folder =
+        video.substr(0, FolderLength(video, rules.paths.separators, rules.lead_bytes));
+    text.what = file + ": " +
+                ShortLastWords(platform::Utf8OfExact(outcome.indexer_last_words),
+                               platform::Utf8OfExact(platform::ExactOf(folder)));
+    text.what_says_why = true;
+  } else if (end.how == platform::ToolEnd::How::kSignalled) {
+    text.what = file + w(" abgestürzt (Signal ") + std::to_string(end.code) + ")";
+  } else if (IsCrashStatus(end.code)) {
+    text.what = file + w(" abgestürzt (") + HexCodeOf(end) + ")";
+  } else {
+    text.what = file + w(" endete mit Code ") + std::to_string(end.code);
+    const std::string key =
+        WithoutExtension(tool.substr(FolderLength(tool, rules.paths.separators, rules.lead_bytes)),
+                         rules.paths, rules.lead_bytes);
+    text.to_do = w("Zeile ") + platform::ExactOf(key) + w("_Param prüfen");
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string WordsFor(const platform::SystemError& reason, std::string_view subject,
+                     const Wording& w) {
+  const std::string words = platform::DescribeSystemError(reason, subject);
+  // A reason of the program's own is its own words; but one that names a
+  // folder keeps the folder's name as it is.
+  if (reason.code != 0 && !words.empty()) return words;
+  if (platform::IsAnotherUsersFolder(reason)) {
+    const std::size_t folder =
+        words.size() - std::string_view(platform::kAnotherUsersFolderWords).size();
+    return words.substr(0, folder) + w(words.substr(folder));
+  }
+  return w(words);
+}
+
+FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
+                           const TextRules& rules, const Wording& w) {
   using Kind = JobOutcome::Kind;
   const std::string path = platform::ExactOf(outcome.failure.path);
-  std::string what;
+  const std::string file = FileNameOf(outcome.failure.path, rules);
+  const std::string name = platform::ExactOf(outcome.name);
+  // The system's words, where it gave any, after what failed.
+  const std::string words = WordsFor(outcome.failure.reason, path, w);
+  const auto because = [&words](const std::string& what) {
+    return words.empty() ? what : what + ": " + words;
+  };
+  FailureText text;
+  text.what_says_why = !words.empty();
   switch (outcome.kind) {
     case Kind::kDone:
     case Kind::kScriptWrapped:
-      what = "done";
+    case Kind::kWrapperMissing:
+      text.what = text.long_what = w("fertig");
       break;
     case Kind::kIndexerRefused:
-      what = "the indexer line of " + path + " names a folder or a path, not a file " +
-             "beside the program: " + platform::ExactOf(outcome.name);
+      text.long_what = w("die Zeile indexer=") + name + w(" in ") + path +
+                       w(" nennt einen Ordner oder Pfad; erlaubt ist nur der Name einer Datei "
+                         "neben Vidbinder");
+      text.what = "indexer=" + name + w(" in ") + file + w(": nur ein Dateiname erlaubt");
       break;
     case Kind::kIndexerNameWithEquals:
-      what = "the indexer line of " + path + " names a file with \"=\" in its name, " +
-             "after which no parameter line can be named: " + platform::ExactOf(outcome.name);
+      text.long_what = w("die Zeile indexer=") + name + w(" in ") + path +
+                       w(" nennt einen Namen mit \"=\", nach dem keine Parameterzeile heißen "
+                         "kann – den Indexer umbenennen");
+      text.what = "indexer=" + name + w(" in ") + file + w(": \"=\" im Namen");
+      text.to_do = w("Indexer umbenennen");
       break;
     case Kind::kSuccessCodesUnreadable:
-      what = "the success codes line of " + path +
-             " is no list of exit codes: " + platform::ExactOf(outcome.name);
+      text.long_what = w("die Zeile ") + name + w(" in ") + path +
+                       w(" ist keine Liste von Exit-Codes – die Codes mit Komma trennen (0, 2)");
+      text.what = w("Zeile ") + name.substr(0, name.find('=')) + w(" unlesbar");
+      text.to_do = w("Codes mit Komma trennen");
       break;
     case Kind::kIndexerMissing:
-      what = FailureBecause("no indexer " + path, outcome.failure);
+      text.long_what = because(w("kein Indexer ") + path) +
+                       w(" – den Indexer neben Vidbinder legen oder die Zeile indexer= der "
+                         "Vorlage ändern");
+      text.what = w("kein Indexer ") + file + w(" neben Vidbinder");
+      text.to_do = w("Indexer dorthin legen");
+      text.what_says_why = false;
       break;
     case Kind::kIndexerIsProgram:
-      what = "the indexer " + path + " is the program itself";
+      text.long_what = w("der Indexer ") + path +
+                       w(" ist Vidbinder selbst – die Zeile indexer= der Vorlage ändern");
+      text.what = w("Vidbinder kann nicht sein eigener Indexer sein");
+      text.to_do = w("indexer= ändern");
       break;
     case Kind::kIndexerHandsTheVideoBack:
-      what =
-          "not indexed again: the indexer of the start that indexes this video started the "
-          "program on it";
+      text.long_what =
+          w("nicht noch einmal indexiert: der Indexer des Starts, der dieses Video "
+            "indexiert, hat Vidbinder darauf gestartet");
+      text.what = w("Indexer startet Vidbinder erneut");
+      text.to_do = w("indexer= ändern");
       break;
     case Kind::kIndexerNestedTooDeep:
-      what = "not indexed: started by the indexer of a start that an indexer started";
+      text.long_what =
+          w("nicht indexiert: gestartet vom Indexer eines Starts, den schon ein "
+            "Indexer gestartet hat");
+      text.what = w("zu tief verschachtelt: Indexer starten Vidbinder");
+      text.to_do = w("indexer= ändern");
       break;
     case Kind::kSampleNotWritten:
-    case Kind::kScriptNotWritten:
-      what = FailureBecause("cannot write " + path, outcome.failure);
+      text.long_what = because(w("kann die Mustervorlage ") + path + w(" nicht schreiben"));
+      text.what = because(w("Mustervorlage nicht geschrieben"));
+      text.to_do = w("Programmordner prüfen");
       break;
-    case Kind::kWrapperMissing:
-      what = FailureBecause("no AVI wrapper " + path, outcome.failure);
+    case Kind::kScriptNotWritten:
+      text.long_what = because(w("kann das Skript ") + path + w(" nicht schreiben"));
+      text.what = because(w("Skript nicht geschrieben"));
+      text.to_do = w("Schreibrecht prüfen");
       break;
     case Kind::kIndexerNotStarted:
+      text.long_what = because(w("kann ") + path + w(" nicht starten"));
+      text.what = because(file + w(" startet nicht"));
+      text.to_do = w("Indexer prüfen");
+      break;
     case Kind::kWrapperNotStarted:
+      if (outcome.failure.what == "find") {
+        text.long_what = because(w("kein AVI-Wrapper ") + path);
+        text.what = file + w(" nicht gefunden");
+        text.to_do = w("neben Vidbinder legen");
+        text.what_says_why = false;
+      } else {
+        text.long_what = because(w("kann ") + path + w(" nicht starten"));
+        text.what = because(file + w(" startet nicht"));
+        text.to_do = w("AVI-Wrapper prüfen");
+      }
+      break;
     case Kind::kWrapperRefused:
-      what = FailureBecause("cannot start " + path, outcome.failure);
+      text.long_what = because(w("kann ") + path + w(" nicht starten"));
+      text.what = because(file + w(" nicht gestartet"));
+      text.to_do = w("umbenennen");
       break;
     case Kind::kIndexerFailed:
-      what = path + " " + HowItEnded(outcome.indexer_end);
-      if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;
+      return IndexerFailedText(outcome, video, rules, w);
+  }
+  return text;
+}
+
+FailureText StartFailureText(StartFailure kind, const std::string& detail, const Wording& w) {
+  FailureText text;
+  switch (kind) {
+    case StartFailure::kPathRefused:
+      text.long_what = w("Pfad unbrauchbar: ") + w(detail);
+      // The refusals in their short form.
+      if (detail == kNameNotInTheCodePage) {
+        text.what = w("Name nicht in der Codepage, kein 8.3-Name");
+        text.to_do = w("umbenennen");
+      } else if (detail == kNoCurrentFolder) {
+        text.what = w("aktueller Ordner unbekannt");
+        text.to_do = w("mit vollem Pfad senden");
+      } else if (detail == kQuoteOrControl) {
+        text.what = w("Anführungs- oder Steuerzeichen im Namen");
+        text.to_do = w("umbenennen");
+      } else if (detail == kAStream) {
+        text.what = w("Datenstrom statt Datei");
+        text.to_do = w("die Datei selbst senden");
+      } else {
+        text.what = text.long_what;
+      }
+      break;
+    case StartFailure::kMissing:
+      text.long_what = w("Datei oder Ordner nicht gefunden");
+      text.what = w("nicht gefunden");
+      text.to_do = w("Namen prüfen");
+      break;
+    case StartFailure::kNeither:
+      text.long_what = text.what = w("weder Datei noch Ordner");
+      break;
+    case StartFailure::kFolderUnlisted:
+      text.long_what = w("kann den Ordner nicht lesen: ") + detail;
+      text.what = w("Ordner nicht lesbar: ") + detail;
+      text.what_says_why = true;
+      break;
+    case StartFailure::kNoVideoInFolder:
+      text.long_what =
+          w("kein Video im Ordner (nur Dateien direkt darin zählen, keine Unterordner)");
+      text.what = w("kein Video darin");
+      text.to_do = w("Videos direkt hineinlegen");
+      break;
+    case StartFailure::kException:
+      text.long_what =
+          detail.empty() ? w("Fehler im Programm") : w("Fehler im Programm: ") + detail;
+      text.what =
+          detail.empty() ? w("Fehler im Programm") : w("Fehler im Programm (") + detail + ")";
+      break;
+    case StartFailure::kNoOwnFolder:
+      text.long_what = w("findet den eigenen Programmordner nicht");
+      text.what = w("eigener Ordner unbekannt");
+      text.to_do = w("in einen kürzeren Pfad verschieben");
       break;
   }
-  return FailureLine(program, video, what, c1);
+  return text;
+}
+
+FailureWords WordsOf(std::string_view program, std::string_view subject, const FailureText& text,
+                     const PathSyntax& paths, C1Controls c1) {
+  // The desktop takes UTF-8; its control bytes written out as in the
+  // long line.
+  const auto shown = [](std::string_view exact) {
+    return ControlsEscaped(platform::Utf8OfExact(exact), C1Controls::kUtf8);
+  };
+  FailureWords words;
+  if (subject.empty()) {
+    words.name = "Vidbinder";
+  } else {
+    // A folder given with its final separator is named by its last name.
+    std::string_view path = subject;
+    while (path.size() > 1 && paths.separators.find(path.back()) != std::string_view::npos)
+      path.remove_suffix(1);
+    words.name = shown(path.substr(FolderLength(path, paths.separators)));
+    if (words.name.empty()) words.name = shown(subject);
+  }
+  words.what = shown(text.what);
+  words.to_do = shown(text.to_do);
+  words.what_says_why = text.what_says_why;
+  std::string line(program);
+  if (!subject.empty()) line.append(": ").append(subject);
+  words.long_line = ControlsEscaped(line.append(": ").append(text.long_what), c1);
+  return words;
 }

@@ -10,8 +10,12 @@
 #include "platform/messages.h"
 #include "platform/process_context.h"
 #include "platform/text_rules.h"
+#include "settings/settings.h"
 #include "system/tools.h"
 #include "system/user_interface.h"
+#include "text/shown_line.h"
+#include "text/text_ops.h"
+#include "text/wording.h"
 
 #ifndef VIDBINDER_VERSION
 #error "VIDBINDER_VERSION must give the project's version"
@@ -19,20 +23,47 @@
 
 namespace {
 
-// Answers an option that is not a run; the exit code.
-int Answer(const Options& options) {
+// The log's path as the user reads it: the home folder as "~".
+std::string ShownLogPath(const std::string& folder) {
+  const std::string path = folder + "/" + kEventLogName;
+  const std::string home = ExactEnvironmentValue("HOME").value_or("");
+  if (home.size() > 1 && path.rfind(home + "/", 0) == 0) return "~" + path.substr(home.size());
+  return path;
+}
+
+// What --help says of this program here.
+UsageFacts FactsOfThisProgram(const TextRules& rules, const std::optional<std::string>& log) {
+  const ProgramLocation program =
+      LocateProgram(platform::OwnProgramPath().value_or(""), rules.paths, rules.lead_bytes);
+  UsageFacts facts;
+  facts.program = "vidbinder";
+  facts.folder = platform::ExactOf(program.dir);
+  facts.settings =
+      platform::ExactOf(program.file_name.empty()
+                            ? facts.program
+                            : WithoutExtension(program.file_name, rules.paths, rules.lead_bytes));
+  const std::string sample = SampleTemplatePath(program.dir + facts.settings, program, rules.paths);
+  facts.sample_file = platform::ExactOf(sample.substr(program.dir.size()));
+  if (log) facts.log = ShownLogPath(*log);
+  return facts;
+}
+
+// Answers an option that is not a run; the exit code. The own words as
+// the terminal spells them.
+int Answer(const Options& options, const TextRules& rules, const std::optional<std::string>& log) {
   switch (options.action) {
     case Options::Action::kRun:
       break;
     case Options::Action::kHelp:
-      std::fputs(UsageText("vidbinder").c_str(), stdout);
+      std::fputs(Spelled(UsageText(FactsOfThisProgram(rules, log)), rules.diagnostics).c_str(),
+                 stdout);
       break;
     case Options::Action::kVersion:
       std::puts("vidbinder " VIDBINDER_VERSION);
       break;
     case Options::Action::kUsageError:
-      std::fprintf(stderr, "vidbinder: %s\nTry 'vidbinder --help' for more information.\n",
-                   options.error.c_str());
+      std::fprintf(stderr, "vidbinder: %s\nHilfe: vidbinder --help\n",
+                   Spelled(options.error, rules.diagnostics).c_str());
       // The POSIX convention for a usage error.
       return 2;
   }
@@ -50,14 +81,13 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const TextRules rules = platform::SystemTextRules();
   Options options = ParseOptions(platform::ProgramArguments(argc, argv), rules.c1_controls);
-  if (options.action != Options::Action::kRun) return Answer(options);
+  const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
+  if (options.action != Options::Action::kRun) return Answer(options, rules, log_folder);
   platform::EndQuietlyOnCrash(BeepAfterCrash);
   const Startup startup{std::move(options.videos), platform::OwnProgramPath(),
                         platform::FullPathOf};
   FileSystem files(rules);
   Tools tools(rules.paths);
-  RealUserInterface ui(rules.paths);
-  const std::optional<std::string> log_folder = PosixEventLogFolder(ExactEnvironmentValue);
   RealEventLog log(log_folder);
   const std::optional<std::string> turns_place = PosixTurnsPlace(
       ExactEnvironmentValue,
@@ -66,10 +96,17 @@ int main(int argc, char** argv) {
     // Said once, here: turns kept beside the log are refused with it, and
     // their failure would go only to the log.
     const bool beside = turns_place && turns_place->rfind(*log_folder + "/", 0) == 0;
-    const std::string what = std::string(beside ? "no log and no turns: " : "no log: ") +
-                             platform::DescribeSystemError(refused->reason);
-    platform::WriteDiagnostic(FailureLine("vidbinder", "", what, rules.c1_controls));
+    const Wording w(rules.diagnostics);
+    platform::WriteDiagnostic(
+        ControlsEscaped(w(beside ? "vidbinder: kein Protokoll und keine Reihenfolge: "
+                                 : "vidbinder: kein Protokoll: ") +
+                            WordsFor(refused->reason, {}, w),
+                        rules.c1_controls));
   }
+  // The start's notice tells where to read more, where there is a log.
+  NoticeLimits limits;
+  if (log_folder && !log.AnotherUsersFolder()) limits.details = ShownLogPath(*log_folder);
+  RealUserInterface ui(rules.paths, limits);
   const std::unique_ptr<Turns> turns = SystemTurns(turns_place, log);
   System system{files, tools, ui, rules, log, *turns};
   return RunProgram(startup, system);

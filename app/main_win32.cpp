@@ -16,8 +16,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                         platform::FullPathOf};
   FileSystem files(rules);
   Tools tools(rules.paths);
-  RealUserInterface ui(rules.paths);
-  RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
+  const std::optional<std::string> log_folder = WindowsEventLogFolder(ExactEnvironmentValue);
+  // The start's notice tells where to read more, where there is a log: by
+  // the name a user types into Explorer.
+  NoticeLimits limits;
+  if (log_folder) limits.details = std::string("%LOCALAPPDATA%\\Vidbinder\\") + kEventLogName;
+  RealUserInterface ui(rules.paths, limits);
+  RealEventLog log(log_folder);
   const std::unique_ptr<Turns> turns = SystemTurns(WindowsTurnsPlace(ExactEnvironmentValue), log);
   System system{files, tools, ui, rules, log, *turns};
   return RunProgram(startup, system);

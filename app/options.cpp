@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "settings/builtin_settings.h"
 #include "text/shown_line.h"
 
 Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
@@ -23,22 +24,45 @@ Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
       options.action = Options::Action::kVersion;
     } else {
       options.action = Options::Action::kUsageError;
-      options.error = "unknown option '" + ControlsEscaped(argument, c1) + "'";
+      options.error = "unbekannte Option '" + ControlsEscaped(argument, c1) + "'";
     }
   }
   if (options.action != Options::Action::kRun) options.videos.clear();
   return options;
 }
 
-std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--] VIDEO...\n" + "       " + program +
-         " -h | --help | --version\n"
-         "\n"
-         "For each VIDEO in turn: writes the AviSynth script VIDEO.avs beside the video,\n"
-         "from vidbinder.txt beside the program or from the built-in template; runs\n"
-         "DGAVCIndex.exe (or DGIndex.exe) from the program's folder on the video and waits\n"
-         "for it; then starts the AVI wrapper (makeAVIS.exe unless the template names\n"
-         "another) on the script. Indexer parameters come from vidbinder.ini beside the\n"
-         "program. A beep means that something failed; the reason is on standard error.\n"
-         "\"--\" ends the options, so that a video may be named like one.\n";
+std::string UsageText(const UsageFacts& facts) {
+  const std::string& p = facts.program;
+  const std::string& base = facts.settings;
+  std::string types;
+  for (const std::string_view type : kVideoTypes)
+    types.append(types.empty() ? "" : " ").append(type);
+  std::string text = "Aufruf: " + p + " [--] VIDEO_ODER_ORDNER...\n" + "        " + p +
+                     " -h | --help | --version\n\n";
+  text +=
+      "Schreibt zu jedem Video das AviSynth-Skript VIDEO.avs daneben, lässt einen\n"
+      "Indexer das Video indexieren und startet dann den AVI-Wrapper, den die\n"
+      "Vorlage nennt. Ein Ordner steht für die Videos direkt darin, für die Typen\n" +
+      types + "\nund jeden Typ mit eigener Vorlage.\n\n";
+  text += "Die Vorlagen liegen neben dem Programm" +
+          (facts.folder.empty() ? std::string(":") : " in " + facts.folder + ":") + "\n";
+  text += "  " + base + ".TYP.txt  für Videos dieses Typs (" + base + ".mkv.txt für .mkv)\n" +
+          "  " + base + ".txt      für alle anderen; sonst gilt die eingebaute Vorlage,\n" + "  " +
+          std::string(base.size(), ' ') + "          deren Muster " + facts.sample_file +
+          " daneben liegt\n";
+  text +=
+      "Fertige Vorlagen für ffmsindex liegen im Ordner templates des Pakets.\n"
+      "Die Zeile indexer=NAME einer Vorlage nennt den Indexer: neben dem Programm,\n"
+      "sonst aus dem PATH; indexer= heißt: keiner. Ohne die Zeile gilt DGAVCIndex.exe\n"
+      "oder DGIndex.exe neben dem Programm. Die Parameter eines Indexers stehen in\n" +
+      base +
+      ".ini: NAME_Param=..., %1 für das Video. Die Zeile makeAVIS=PROGRAMM nennt\n"
+      "den AVI-Wrapper, makeAVIS= keinen; die eingebaute Vorlage nennt makeAVIS.exe,\n"
+      "ein Windows-Programm, das hier fehlt: dann entsteht keine AVI-Datei.\n\n";
+  text += "Ein Signalton heißt: etwas ist fehlgeschlagen. Der Grund steht auf der\n";
+  text += facts.log.empty()
+              ? std::string("Standardfehlerausgabe (ohne HOME gibt es kein Protokoll).\n")
+              : "Standardfehlerausgabe und im Protokoll " + facts.log + ".\n";
+  text += "\"--\" beendet die Optionen, damit ein Video wie eine Option heißen darf.\n";
+  return text;
 }

@@ -15,7 +15,7 @@
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string error;                       // for kUsageError: what was wrong, one line
+  std::string error;                       // for kUsageError: what was wrong, one line (German)
   std::vector<platform::Argument> videos;  // for kRun, in the order given
 };
 
@@ -23,5 +23,15 @@ struct Options {
 // option is echoed in the error.
 Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1);
 
-// The usage, for --help; program is the name the program was started by.
-std::string UsageText(const std::string& program);
+// What --help says that is true of this program where it runs.
+struct UsageFacts {
+  std::string program;      // the name it is started by ("vidbinder")
+  std::string folder;       // its own folder, ending in "/"; "" where it cannot tell
+  std::string settings;     // its settings files' base name ("vidbinder")
+  std::string log;          // its log's path as the user reads it; "" for none
+  std::string sample_file;  // the name of the built-in template's sample
+};
+
+// The usage, for --help, in German, each line of its own words at most 80
+// columns wide.
+std::string UsageText(const UsageFacts& facts);

@@ -37,11 +37,11 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
     for (const platform::Argument& video : options.videos) videos.push_back(video.bytes);
     EXPECT_EQ(videos, c.videos) << ::testing::PrintToString(c.arguments);
   }
-  EXPECT_EQ(parsed({"--verison"}).error, "unknown option '--verison'");
+  EXPECT_EQ(parsed({"--verison"}).error, "unbekannte Option '--verison'");
   // The error stays one line that no terminal acts on.
   EXPECT_EQ(parsed({"-x\nvidbinder: forged\x1b[2K\xc2\x9b"}).error,
-            "unknown option '-x\\nvidbinder: forged\\x1b[2K\\u009b'");
-  EXPECT_EQ(parsed({"-\x9b\xe9"}, C1Controls::kBytes).error, "unknown option '-\\x9b\xe9'");
+            "unbekannte Option '-x\\nvidbinder: forged\\x1b[2K\\u009b'");
+  EXPECT_EQ(parsed({"-\x9b\xe9"}, C1Controls::kBytes).error, "unbekannte Option '-\\x9b\xe9'");
 }
 
 }  // namespace

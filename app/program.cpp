@@ -1,6 +1,8 @@
 #include "app/program.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <set>
 #include <string_view>
@@ -10,9 +12,11 @@
 #include "app/failure_reason.h"
 #include "job/process_video.h"
 #include "platform/text_rules.h"
+#include "settings/builtin_settings.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
 #include "text/text_ops.h"
+#include "text/wording.h"
 
 namespace {
 
@@ -36,38 +40,52 @@ std::string SubjectOf(const Argument& argument, const std::string& path) {
   return platform::ExactOf(argument.bytes) == argument.exact ? exact_path : argument.exact;
 }
 
+// What an exception said, where it said anything.
 std::string WhatFailed(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return "failed: " + platform::ExactOf(e.what());
+    return platform::ExactOf(e.what());
   } catch (...) {
-    return "failed";
+    return std::string();
   }
 }
 
-// The one beep of a failure, its line in the log first: the beep may take
-// a while, and the line says why to whoever looks later. Nothing below the
-// app beeps.
-void Beep(System& system, const std::string& reason) {
-  try {
-    if (!reason.empty()) system.log.Write(platform::Utf8OfExact(reason));
-  } catch (...) {
-    // The beep matters more than its line.
-  }
-  system.ui.SignalFailure(reason);
-}
+// What a start did, for its last word and its end line.
+struct Tally {
+  std::size_t videos = 0;    // the videos taken, failed ones included
+  std::size_t failures = 0;  // the beeps
+};
 
-// Beep with the line make_line makes; whatever escaped (exhausted memory,
-// say) is one beep all the same, with its line if there is room left to
-// make one.
-template <class MakeLine>
-void BeepWith(System& system, const MakeLine& make_line) {
+// The one beep of a failure, its long line in the log first: the beep may
+// take a while, and the line says why to whoever looks later. make gives
+// the words for a spelling and the control bytes written out (see
+// WordsOf): once for the log and the desktop, and once more where standard
+// error or the debug output spells the own words otherwise. Whatever
+// escapes (exhausted memory, say) is one beep all the same, with its words
+// if there is room left to make them. Nothing below the app beeps.
+template <class MakeWords>
+void Beep(System& system, Tally& tally, const MakeWords& make) {
+  const TextRules& rules = system.text;
+  FailureWords words;
   try {
-    Beep(system, make_line());
+    // The log is UTF-8: the own words keep their bytes there, which a
+    // character set's C1 controls would break.
+    const bool c1_bytes =
+        rules.c1_controls == C1Controls::kBytes || rules.c1_controls == C1Controls::kEuc;
+    words = make(Wording(), c1_bytes ? C1Controls::kUtf8 : rules.c1_controls);
+    try {
+      system.log.Write(platform::Utf8OfExact(words.long_line));
+    } catch (...) {
+      // The beep matters more than its line.
+    }
+    if (rules.diagnostics != Spelling::kFull)
+      words.long_line = make(Wording(rules.diagnostics), rules.c1_controls).long_line;
   } catch (...) {
-    system.ui.SignalFailure(std::string());
+    words = FailureWords();
   }
+  ++tally.failures;
+  system.ui.SignalFailure(words);
 }
 
 // The type of a video named as given: where the system works on another
@@ -110,10 +128,11 @@ Argument LongNamed(Argument argument, const std::string& path, FileSystem& files
 // its type, read once for the whole start.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, const Startup& startup)
+  Run(System& system, const ProgramLocation& program, const Startup& startup, Tally& tally)
       : system_(system),
         program_(program),
         startup_(startup),
+        tally_(tally),
         name_(ProgramName(program, system.text)),
         settings_(system, program) {}
 
@@ -133,13 +152,13 @@ class Run {
     try {
       const platform::Result<std::string> path =
           VideoPathOf(argument, startup_, system_.text.paths);
-      if (!path) return Fail(subject, "cannot use the path: " + path.failure().reason.reason);
+      if (!path) return Fail(subject, StartFailure::kPathRefused, path.failure().reason.reason);
       subject = SubjectOf(argument, *path);
       switch (system_.files.KindOf(*path)) {
         case PathKind::kMissing:
-          return Fail(subject, "no such file or folder");
+          return Fail(subject, StartFailure::kMissing);
         case PathKind::kOther:
-          return Fail(subject, "neither a file nor a folder");
+          return Fail(subject, StartFailure::kNeither);
         case PathKind::kFolder:
           return TakeFolder(*path, subject);
         case PathKind::kFile:
@@ -147,22 +166,26 @@ class Run {
                          TypeOf(LongNamed(argument, *path, system_.files), system_.text));
       }
     } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      BeepWith(system_, [&] {
-        return FailureLine(name_, subject, WhatFailed(failure), system_.text.c1_controls);
-      });
+      Fail(subject, StartFailure::kException, WhatFailed(std::current_exception()));
     }
   }
-  void Fail(const std::string& subject, const std::string& what) {
-    Beep(system_, FailureLine(name_, subject, what, system_.text.c1_controls));
+  void Fail(const std::string& subject, StartFailure kind, const std::string& detail = {}) {
+    Beep(system_, tally_, [&](const Wording& w, C1Controls c1) {
+      return WordsOf(name_, subject, StartFailureText(kind, detail, w), system_.text.paths, c1);
+    });
   }
 
   // The video files directly in folder (named subject in the lines), in the
   // byte order of their names, each as if it had been given alone.
   void TakeFolder(const std::string& folder, const std::string& subject) {
     platform::Result<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder);
-    if (!entries)
-      return Fail(subject, FailureBecause("cannot list the folder", entries.failure(), subject));
+    if (!entries) {
+      return Beep(system_, tally_, [&](const Wording& w, C1Controls c1) {
+        const std::string words = WordsFor(entries.failure().reason, subject, w);
+        return WordsOf(name_, subject, StartFailureText(StartFailure::kFolderUnlisted, words, w),
+                       system_.text.paths, c1);
+      });
+    }
     std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
       return a.name.bytes < b.name.bytes;
     });
@@ -176,7 +199,7 @@ class Run {
       entry->name.exact = platform::ExactOf(prefix) + entry->name.exact;
       videos.push_back(std::move(entry->name));
     }
-    if (videos.empty()) return Fail(subject, "no video in the folder");
+    if (videos.empty()) return Fail(subject, StartFailure::kNoVideoInFolder);
     for (std::size_t i = 0; i < videos.size(); ++i) {
       entries_after_ = videos.size() - i - 1;
       Take(videos[i]);
@@ -208,78 +231,124 @@ class Run {
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
     if (!processed_.insert(identity).second) {
-      system_.log.Write("already processed in this start: " + platform::Utf8OfExact(subject));
+      system_.log.Write("in diesem Start schon bearbeitet: " + platform::Utf8OfExact(subject));
       return;
     }
+    ++tally_.videos;
     // This video and those still to come, as far as the start knows them
     // (a folder not yet listed counts as one).
     const std::size_t videos_left = 1 + entries_after_ + arguments_after_;
     const JobOutcome outcome =
         ProcessVideo(settings_.ForType(type), program_, path, videos_left, system_);
+    if (outcome.kind == JobOutcome::Kind::kWrapperMissing) return NoWrapper(outcome);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
     if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {
       if (sample_failure_told_) return;
       sample_failure_told_ = true;
     }
-    Beep(system_, FailureReason(name_, subject, outcome, system_.text.c1_controls));
+    Beep(system_, tally_, [&](const Wording& w, C1Controls c1) {
+      return WordsOf(name_, subject, JobFailureText(outcome, path, system_.text, w),
+                     system_.text.paths, c1);
+    });
+  }
+
+  // A video done without its AVI wrapper, which is not there: no failure,
+  // but said in the log. The built-in template's makeAVIS.exe is a Windows
+  // program: where none runs it is said once per start, not for each video.
+  void NoWrapper(const JobOutcome& outcome) {
+    const std::string& wrapper = outcome.failure.path;
+    if (!system_.text.paths.runs_windows_programs &&
+        EqualsIgnoringAsciiCase(wrapper, kDefaultAviWrapper)) {
+      if (windows_wrapper_told_) return;
+      windows_wrapper_told_ = true;
+      system_.log.Write(std::string("ohne AVI-Wrapper fertig: die Vorlage nennt ") +
+                        kDefaultAviWrapper +
+                        ", ein Windows-Programm; hier entstehen Skript und Index ohne AVI-Datei");
+      return;
+    }
+    system_.log.Write("ohne AVI-Wrapper fertig: " +
+                      platform::Utf8OfExact(platform::ExactOf(wrapper)) + " nicht gefunden, " +
+                      platform::Utf8OfExact(platform::DescribeSystemError(outcome.failure.reason)));
   }
 
   System& system_;
   const ProgramLocation& program_;
   const Startup& startup_;
+  Tally& tally_;
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
+  bool windows_wrapper_told_ = false;
   std::size_t arguments_after_ = 0;  // the arguments not yet taken
   std::size_t entries_after_ = 0;    // the videos of the folder in hand not yet taken
   std::set<std::string> processed_;  // the identities of the videos processed
 };
 
 std::string StartLine(std::size_t arguments) {
-  return "started with " + std::to_string(arguments) +
-         (arguments == 1 ? " argument" : " arguments");
+  return "Start mit " + Counted(arguments, "Argument", "Argumenten");
+}
+
+// "Ende nach 0,8 s: 3 Videos, kein Fehler", or "… : kein Video".
+std::string EndLine(const Tally& tally, std::chrono::steady_clock::duration took) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  std::string line = "Ende nach " + DurationWords(static_cast<std::uint64_t>(ms)) + ": ";
+  line += tally.videos == 0 ? std::string("kein Video") : Counted(tally.videos, "Video", "Videos");
+  if (tally.videos > 0 || tally.failures > 0)
+    line += ", " + (tally.failures == 0 ? std::string("kein Fehler")
+                                        : std::to_string(tally.failures) + " Fehler");
+  return line;
 }
 
 // The whole start.
-int RunStart(const Startup& startup, System& system) {
+void RunStart(const Startup& startup, System& system, Tally& tally) {
   const TextRules& rules = system.text;
   try {
     const std::vector<Argument>& arguments = startup.arguments;
     system.log.Write(StartLine(arguments.size()));
     if (arguments.empty()) {
       system.ui.ShowNotice(kNoticeCaption, kNoticeText);
-      return 0;
+      return;
     }
     const ProgramLocation program =
         LocateProgram(startup.own_path.value_or(""), rules.paths, rules.lead_bytes);
     // Without its own folder the program would take the tools and settings
     // files from wherever it was started: better do nothing.
     if (program.dir.empty()) {
-      Beep(system, FailureLine("vidbinder", "", "cannot tell the folder of the program's own file",
-                               rules.c1_controls));
-      return 0;
+      Beep(system, tally, [&](const Wording& w, C1Controls c1) {
+        return WordsOf("vidbinder", "", StartFailureText(StartFailure::kNoOwnFolder, "", w),
+                       rules.paths, c1);
+      });
+      return;
     }
     // Every argument in turn, each video with its own question, indexer
     // run and wrapper start.
-    Run run(system, program, startup);
+    Run run(system, program, startup, tally);
     run.TakeAll(arguments);
   } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    BeepWith(system,
-             [&] { return FailureLine("vidbinder", "", WhatFailed(failure), rules.c1_controls); });
+    const std::string what = WhatFailed(std::current_exception());
+    Beep(system, tally, [&](const Wording& w, C1Controls c1) {
+      return WordsOf("vidbinder", "", StartFailureText(StartFailure::kException, what, w),
+                     rules.paths, c1);
+    });
   }
-  return 0;
 }
 
 }  // namespace
 
 int RunProgram(const Startup& startup, System& system) {
-  const int status = RunStart(startup, system);
-  // The outcome on the desktop, whatever came before.
+  const auto began = std::chrono::steady_clock::now();
+  Tally tally;
+  RunStart(startup, system, tally);
+  // The outcome on the desktop, whatever came before; then the line that
+  // ends the start's story in the log.
   try {
-    system.ui.Finish();
+    system.ui.Finish(tally.videos);
   } catch (...) {
   }
-  return status;
+  try {
+    system.log.Write(EndLine(tally, std::chrono::steady_clock::now() - began));
+  } catch (...) {
+  }
+  return 0;
 }

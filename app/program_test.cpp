@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <regex>
 
 #include "tests/fakes.h"
 
@@ -13,6 +14,13 @@ class ExhaustedFileSystem : public MemoryFileSystem {
  public:
   bool IsExistingFile(const std::string&) override { throw std::bad_alloc(); }
 };
+
+// The log's lines with the duration of each end line written "<d>".
+std::vector<std::string> Story(std::vector<std::string> lines) {
+  static const std::regex kEnd("^Ende nach [0-9][^:]* s: ");
+  for (std::string& line : lines) line = std::regex_replace(line, kEnd, "Ende nach <d>: ");
+  return lines;
+}
 
 // The videos named, as files of the fake.
 void AddVideos(FakeSystem& fake, const std::vector<Argument>& videos) {
@@ -50,8 +58,8 @@ TEST(RunProgram, EveryArgumentIsAVideoInTurn) {
   EXPECT_EQ(fake.tools.ran[1].parameters, "-OM=2 -IF=[C:\\v\\c.mpg] -OF=[C:\\v\\c.mpg] -exit");
   EXPECT_EQ(fake.tools.started.size(), 2u);
   EXPECT_EQ(fake.ui.failures,
-            (std::vector<std::string>{"Vidbinder: C:\\v\\b.mpg: cannot write C:\\v\\b.mpg.avs: "
-                                      "cannot be written"}));
+            (std::vector<std::string>{"Vidbinder: C:\\v\\b.mpg: kann das Skript C:\\v\\b.mpg.avs "
+                                      "nicht schreiben: cannot be written"}));
 }
 
 // A sample that cannot be written fails every video of the built-in
@@ -68,7 +76,8 @@ TEST(RunProgram, ASampleThatCannotBeWrittenIsToldOncePerStart) {
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
   EXPECT_EQ(fake.ui.failures,
             std::vector<std::string>{
-                "Vidbinder: C:\\v\\a.mpg: cannot write C:\\Tools\\Vidbinder: cannot be written"});
+                "Vidbinder: C:\\v\\a.mpg: kann die Mustervorlage C:\\Tools\\Vidbinder nicht "
+                "schreiben: cannot be written"});
   EXPECT_EQ(fake.files.written, std::vector<std::string>{"C:\\Tools\\Vidbinder.ini"});
   EXPECT_TRUE(fake.tools.ran.empty());
   EXPECT_TRUE(fake.tools.started.empty());
@@ -87,9 +96,11 @@ TEST(RunProgram, AStartWaitingForItsTurnSaysHowManyVideosItHasLeft) {
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\a.mpg"}, {"C:\\w"}, {"C:\\v\\d.mpg"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
-  EXPECT_EQ(fake.ui.progress, (std::vector<std::string>{"waiting 3", "C:\\v\\a.mpg", "waiting 3",
-                                                        "C:\\w\\b.mpg", "waiting 2", "C:\\w\\c.mpg",
-                                                        "waiting 1", "C:\\v\\d.mpg", "finished"}));
+  EXPECT_EQ(
+      fake.ui.progress,
+      (std::vector<std::string>{"waiting C:\\v\\a.mpg 3", "C:\\v\\a.mpg", "waiting C:\\w\\b.mpg 3",
+                                "C:\\w\\b.mpg", "waiting C:\\w\\c.mpg 2", "C:\\w\\c.mpg",
+                                "waiting C:\\v\\d.mpg 1", "C:\\v\\d.mpg", "finished 4"}));
 }
 
 // One refused argument among several: the others are processed all the
@@ -157,12 +168,12 @@ TEST(RunProgram, AVideoIsProcessedOncePerStart) {
   // both names).
   std::vector<std::string> repeats;
   for (const std::string& line : fake.log.lines)
-    if (line.rfind("already processed", 0) == 0) repeats.push_back(line);
+    if (line.rfind("in diesem Start", 0) == 0) repeats.push_back(line);
   EXPECT_EQ(repeats,
-            (std::vector<std::string>{"already processed in this start: C:\\v\\CLIP.MKV",
-                                      "already processed in this start: C:\\v\\clip.mkv",
-                                      "already processed in this start: C:\\v\\CLIP.MKV",
-                                      "already processed in this start: C:\\v\\clip.mkv"}));
+            (std::vector<std::string>{"in diesem Start schon bearbeitet: C:\\v\\CLIP.MKV",
+                                      "in diesem Start schon bearbeitet: C:\\v\\clip.mkv",
+                                      "in diesem Start schon bearbeitet: C:\\v\\CLIP.MKV",
+                                      "in diesem Start schon bearbeitet: C:\\v\\clip.mkv"}));
 }
 
 // An argument that is not there, or is neither a file nor a folder, is
@@ -175,9 +186,9 @@ TEST(RunProgram, AnArgumentThatIsNoFileOrFolderIsRefusedFirst) {
   FixedStartup startup;
   startup.arguments = {{"C:\\v\\nosuch.mkv"}, {"C:\\v\\pipe.mkv"}};
   EXPECT_EQ(RunProgram(startup, fake.system), 0);
-  EXPECT_EQ(fake.ui.failures,
-            (std::vector<std::string>{"Vidbinder: C:\\v\\nosuch.mkv: no such file or folder",
-                                      "Vidbinder: C:\\v\\pipe.mkv: neither a file nor a folder"}));
+  EXPECT_EQ(fake.ui.failures, (std::vector<std::string>{
+                                  "Vidbinder: C:\\v\\nosuch.mkv: Datei oder Ordner nicht gefunden",
+                                  "Vidbinder: C:\\v\\pipe.mkv: weder Datei noch Ordner"}));
   EXPECT_TRUE(fake.files.written.empty());
   EXPECT_TRUE(fake.tools.ran.empty());
   EXPECT_TRUE(fake.tools.started.empty());
@@ -213,7 +224,8 @@ TEST(RunProgram, AFolderStandsForTheVideosInIt) {
   startup.arguments = {{"C:\\v\\"}};
   EXPECT_EQ(RunProgram(startup, empty.system), 0);
   EXPECT_EQ(empty.ui.failures,
-            std::vector<std::string>{"Vidbinder: C:\\v\\: no video in the folder"});
+            std::vector<std::string>{"Vidbinder: C:\\v\\: kein Video im Ordner (nur Dateien direkt "
+                                     "darin zählen, keine Unterordner)"});
   EXPECT_TRUE(empty.files.written.empty());
 }
 
@@ -222,7 +234,8 @@ TEST(RunProgram, EachStartAndEachBeepsReasonLeaveTheirLineInTheLog) {
   FakeSystem quiet;
   FixedStartup startup;
   RunProgram(startup, quiet.system);
-  EXPECT_EQ(quiet.log.lines, std::vector<std::string>{"started with 0 arguments"});
+  EXPECT_EQ(Story(quiet.log.lines),
+            (std::vector<std::string>{"Start mit 0 Argumenten", "Ende nach <d>: kein Video"}));
 
   FakeSystem failing;
   failing.files.unwritable.insert("C:\\v\\b.mpg.avs");
@@ -231,17 +244,20 @@ TEST(RunProgram, EachStartAndEachBeepsReasonLeaveTheirLineInTheLog) {
   RunProgram(startup, failing.system);
   ASSERT_EQ(failing.ui.failures.size(), 1u);
   const std::vector<std::string> steps = {
-      "script written: C:\\v\\a.mpg.avs",
-      "AVI wrapper started: makeAVIS.exe -i \"C:\\v\\a.mpg.avs\" -v \"C:\\v\\a.mpg.avi\""};
-  EXPECT_EQ(failing.log.lines, (std::vector<std::string>{"started with 2 arguments", steps[0],
-                                                         steps[1], failing.ui.failures[0]}));
+      "Skript geschrieben: C:\\v\\a.mpg.avs",
+      "AVI-Wrapper gestartet: makeAVIS.exe -i \"C:\\v\\a.mpg.avs\" -v \"C:\\v\\a.mpg.avi\""};
+  EXPECT_EQ(
+      Story(failing.log.lines),
+      (std::vector<std::string>{"Start mit 2 Argumenten", steps[0], steps[1],
+                                failing.ui.failures[0], "Ende nach <d>: 2 Videos, 1 Fehler"}));
 
   startup.arguments = {{"C:\\v\\a.mpg"}};
   FakeSystem one;
   AddVideos(one, startup.arguments);
   RunProgram(startup, one.system);
-  EXPECT_EQ(one.log.lines,
-            (std::vector<std::string>{"started with 1 argument", steps[0], steps[1]}));
+  EXPECT_EQ(Story(one.log.lines),
+            (std::vector<std::string>{"Start mit 1 Argument", steps[0], steps[1],
+                                      "Ende nach <d>: 1 Video, kein Fehler"}));
 }
 
 // The one line that says why a video beeped, for every kind of failure.
@@ -255,36 +271,38 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
       {"script not written",
        [](FakeSystem& f) { f.files.unwritable.insert("C:\\v\\a.mkv.avs"); },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: cannot write C:\\v\\a.mkv.avs: cannot be written"},
+       "Vidbinder: C:\\v\\a.mkv: kann das Skript C:\\v\\a.mkv.avs nicht schreiben: cannot be "
+       "written"},
       {"sample not written",
        [](FakeSystem& f) { f.files.unwritable.insert("C:\\Tools\\Vidbinder"); },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: cannot write C:\\Tools\\Vidbinder: cannot be written"},
+       "Vidbinder: C:\\v\\a.mkv: kann die Mustervorlage C:\\Tools\\Vidbinder nicht schreiben: "
+       "cannot be written"},
       // A name the code page cannot spell is named as given (here in
       // UTF-8), never by the look-alike that the code page offers for it.
       {"path refused", [](FakeSystem&) {},
        Argument::Unspelled("C:\\v\\F?.mkv", "C:\\v\\F\xC5\x91.mkv"),
-       "Vidbinder: C:\\v\\F\xC5\x91.mkv: cannot use the path: its name cannot be spelled in the "
-       "code page"},
+       "Vidbinder: C:\\v\\F\xC5\x91.mkv: Pfad unbrauchbar: der Name hat Zeichen, die die Codepage "
+       "nicht kennt, und das Laufwerk führt keinen kurzen 8.3-Namen dafür"},
       {"a video reached through its short name",
        [](FakeSystem& f) { f.files.unwritable.insert("C:\\v\\FCLIP~1.MKV.avs"); },
        Argument::Spelled("C:\\v\\FCLIP~1.MKV", "C:\\v\\F\xC5\x91 clip.mkv"),
-       "Vidbinder: C:\\v\\F\xC5\x91 clip.mkv: cannot write C:\\v\\FCLIP~1.MKV.avs: cannot be "
-       "written"},
+       "Vidbinder: C:\\v\\F\xC5\x91 clip.mkv: kann das Skript C:\\v\\FCLIP~1.MKV.avs nicht "
+       "schreiben: cannot be written"},
       {"indexer not started",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
          f.tools.unstartable["C:\\Tools\\DGIndex.exe"] = {0, "bad format"};
        },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: cannot start C:\\Tools\\DGIndex.exe: bad format"},
+       "Vidbinder: C:\\v\\a.mkv: kann C:\\Tools\\DGIndex.exe nicht starten: bad format"},
       {"indexer crashed",
        [](FakeSystem& f) {
          f.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
          f.tools.exit_code = static_cast<std::int32_t>(0xC0000005u);
        },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1073741819 "
+       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe endete mit Exit-Code -1073741819 "
        "(0xC0000005)"},
       {"indexer failed with a last word",
        [](FakeSystem& f) {
@@ -294,7 +312,7 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
              {platform::Stream::kErrors, "Indexing error: no video track\n"}};
        },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe ended with exit code -1 (0xFFFFFFFF): "
+       "Vidbinder: C:\\v\\a.mkv: C:\\Tools\\DGIndex.exe endete mit Exit-Code -1 (0xFFFFFFFF): "
        "Indexing error: no video track"},
       {"a success codes line that is no list",
        [](FakeSystem& f) {
@@ -302,21 +320,21 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
          f.files.files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_SuccessCodes=0x0;O\r\n";
        },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: the success codes line of C:\\Tools\\Vidbinder.ini is no list "
-       "of exit codes: DGIndex_SuccessCodes=0x0;O"},
+       "Vidbinder: C:\\v\\a.mkv: die Zeile DGIndex_SuccessCodes=0x0;O in C:\\Tools\\Vidbinder.ini "
+       "ist keine Liste von Exit-Codes – die Codes mit Komma trennen (0, 2)"},
       {"an indexer named with \"=\"",
        [](FakeSystem& f) { f.files.files["C:\\Tools\\Vidbinder.txt"] = "indexer=idx=v2\r\nA\r\n"; },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: the indexer line of C:\\Tools\\Vidbinder.txt names a file with "
-       "\"=\" in its name, after which no parameter line can be named: idx=v2"},
+       "Vidbinder: C:\\v\\a.mkv: die Zeile indexer=idx=v2 in C:\\Tools\\Vidbinder.txt nennt einen "
+       "Namen mit \"=\", nach dem keine Parameterzeile heißen kann – den Indexer umbenennen"},
       {"wrapper not started for a script",
        [](FakeSystem& f) {
          f.files.files.erase("C:\\Tools\\makeAVIS.exe");
          f.ui.answer_yes = true;
        },
        {"C:\\v\\a.avs"},
-       "Vidbinder: C:\\v\\a.avs: cannot start makeAVIS.exe: no such program beside the program "
-       "or on the search path"},
+       "Vidbinder: C:\\v\\a.avs: kein AVI-Wrapper makeAVIS.exe: weder neben Vidbinder noch im "
+       "PATH"},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
@@ -339,7 +357,7 @@ TEST(RunProgram, TheUserInterfaceHearsOfTheStartsEndOnce) {
     AddVideos(fake, startup.arguments);
     if (failing) fake.files.unwritable.insert("C:\\v\\a.mpg.avs");
     RunProgram(startup, fake.system);
-    EXPECT_EQ(fake.ui.progress, std::vector<std::string>{"finished"}) << failing;
+    EXPECT_EQ(fake.ui.progress, std::vector<std::string>{"finished 2"}) << failing;
     EXPECT_EQ(fake.ui.beeps, failing ? 1 : 0);
   }
 }
@@ -450,9 +468,9 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);
-  EXPECT_EQ(ui.failures,
-            (std::vector<std::string>{"Vidbinder: C:\\v\\clip.mkv: failed: std::bad_alloc",
-                                      "Vidbinder: C:\\v\\other.mkv: failed: std::bad_alloc"}))
+  EXPECT_EQ(ui.failures, (std::vector<std::string>{
+                             "Vidbinder: C:\\v\\clip.mkv: Fehler im Programm: std::bad_alloc",
+                             "Vidbinder: C:\\v\\other.mkv: Fehler im Programm: std::bad_alloc"}))
       << "one beep for each video whose settings could not be read";
 }
 

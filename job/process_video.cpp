@@ -18,7 +18,7 @@ constexpr char kScriptInputCaption[] = "Vidbinder: AVS Datei";
 constexpr char kScriptInputQuestion[] = "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?";
 constexpr char kWrapScriptPattern[] = "-i \"%1\" -v \"%1.avi\"";
 constexpr char kWrapVideoPattern[] = "-i \"%1.avs\" -v \"%1.avi\"";
-constexpr char kNoSuchWrapper[] = "no such program beside the program or on the search path";
+constexpr char kNoSuchWrapper[] = "weder neben Vidbinder noch im PATH";
 
 JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
   JobOutcome outcome;
@@ -27,9 +27,10 @@ JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
   return outcome;
 }
 
-// One step's line in the log, its names exactly.
-void Log(System& system, const std::string& line) {
-  system.log.Write(platform::Utf8OfExact(platform::ExactOf(line)));
+// bytes (a path, a command line) as the log names them: exactly. The own
+// words of a line are UTF-8 already, and never go through this.
+std::string Named(const std::string& bytes) {
+  return platform::Utf8OfExact(platform::ExactOf(bytes));
 }
 
 // A tool's command line as the log shows it: its path, then its parameters.
@@ -51,30 +52,22 @@ struct WrapperStart {
 };
 
 // Starts the AVI wrapper on the video's pattern, minimised, in the program
-// folder, and logs whether it started or is not there.
+// folder, and logs it where it started.
 WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocation& program,
                              const std::string& pattern, const std::string& video_path,
                              System& system) {
   using Kind = WrapperStart::Kind;
   const ToolParameters parameters{pattern, video_path};
   const std::optional<std::string> path = system.tools.Find(settings.avi_wrapper, program.dir);
-  if (!path) {
-    const SystemError error{0, kNoSuchWrapper};
-    // The system's words come spelled as names are (UTF-8 on Windows), the
-    // wrapper's name in the code page.
-    system.log.Write(
-        platform::Utf8OfExact(platform::ExactOf("no AVI wrapper " + settings.avi_wrapper)) + ": " +
-        platform::Utf8OfExact(platform::DescribeSystemError(error)));
-    return {Kind::kNotFound, error};
-  }
+  if (!path) return {Kind::kNotFound, SystemError{0, kNoSuchWrapper}};
   const platform::Result<platform::ToolCommand> command =
       FilledCommand(*path, parameters, system.tools.StarterOf(*path, Tools::Verb::kStart),
                     system.text.lead_bytes);
   if (!command) return {Kind::kRefused, command.failure().reason};
   const platform::Result<void> started = system.tools.Start(*path, *command, program.dir);
   if (!started) return {Kind::kNotStarted, started.failure().reason};
-  Log(system, "AVI wrapper started: " +
-                  CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes));
+  system.log.Write("AVI-Wrapper gestartet: " +
+                   Named(CommandLineOf(settings.avi_wrapper, parameters, system.text.lead_bytes)));
   return {};
 }
 
@@ -98,9 +91,9 @@ class TurnHeld {
     // By its identity, so that a video handed on under another of its
     // names is known.
     refusal_ = turns_.Take(system.files.FileIdentity(video_path).value_or(video_path),
-                           [&system, videos_left] {
-                             system.log.Write("waits for its turn: another start runs an indexer");
-                             system.ui.ShowWaiting(videos_left);
+                           [&system, &video_path, videos_left] {
+                             system.log.Write("wartet: ein anderer Start indexiert gerade");
+                             system.ui.ShowWaiting(video_path, videos_left);
                            });
   }
   ~TurnHeld() { turns_.GiveBack(); }
@@ -160,7 +153,8 @@ IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_p
     const TurnHeld turn(system, video_path, videos_left);
     run.refusal = turn.refusal();
     if (run.refusal != Turns::Refusal::kNone) return run;
-    Log(system, "indexer run: " + CommandLineOf(indexer.path, parameters, system.text.lead_bytes));
+    system.log.Write("Indexer gestartet: " +
+                     Named(CommandLineOf(indexer.path, parameters, system.text.lead_bytes)));
     system.ui.ShowProgress(video_path, std::nullopt);
     run.end = system.tools.RunAndWait(indexer.path, *command, hearing);
   }
@@ -168,9 +162,10 @@ IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_p
   if (*run.end) {
     const ToolEnd& end = **run.end;
     if (end.unheard)
-      Log(system, "the indexer was not heard: cannot " + end.unheard->what + " " + indexer.path +
-                      ": " + platform::DescribeSystemError(end.unheard->reason));
-    Log(system, indexer.path + " " + HowItEnded(end));
+      system.log.Write("die Ausgabe des Indexers bleibt ungelesen: kann für " +
+                       Named(indexer.path) + " keine Pipe anlegen: " +
+                       platform::Utf8OfExact(platform::DescribeSystemError(end.unheard->reason)));
+    system.log.Write(Named(indexer.path) + " " + platform::Utf8OfExact(HowItEnded(end)));
   }
   run.last_words = hearing.said().LastWords();
   return run;
@@ -208,10 +203,18 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
 }  // namespace
 
 std::string HowItEnded(const ToolEnd& end) {
-  if (end.how == ToolEnd::How::kSignalled) return "ended by signal " + std::to_string(end.code);
+  if (end.how == ToolEnd::How::kSignalled) {
+    const std::string words = platform::DescribeSignal(end.code);
+    return "wurde durch Signal " + std::to_string(end.code) + " beendet" +
+           (words.empty() ? "" : " (" + words + ")");
+  }
+  return "endete mit Exit-Code " + std::to_string(end.code) + " (" + HexCodeOf(end) + ")";
+}
+
+std::string HexCodeOf(const ToolEnd& end) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
-  return "ended with exit code " + std::to_string(end.code) + " (" + hex + ")";
+  return hex;
 }
 
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
@@ -231,6 +234,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
       case WrapperStart::Kind::kRefused:
         return Outcome(Kind::kWrapperRefused, {"start", settings.avi_wrapper, start.error});
       case WrapperStart::Kind::kNotFound:
+        return Outcome(Kind::kWrapperNotStarted, {"find", settings.avi_wrapper, start.error});
       case WrapperStart::Kind::kNotStarted:
         break;
     }
@@ -245,7 +249,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   if (const platform::Result<void> written = system.files.WriteFile(script_path, filled_script, {});
       !written)
     return Outcome(Kind::kScriptNotWritten, written.failure());
-  Log(system, "script written: " + script_path);
+  system.log.Write("Skript geschrieben: " + Named(script_path));
 
   if (settings.indexer) {
     const IndexerRun run = RunIndexer(*settings.indexer, video_path, videos_left, system);

@@ -27,8 +27,10 @@ struct JobOutcome {
     kIndexerNotStarted,         // the script stays written; no wrapper started
     kIndexerFailed,             // ended by a signal, or with a code that is no success
     kWrapperMissing,            // the script written and indexed, no wrapper found: no failure
-    kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
-    kWrapperRefused,     // found, but it could not be given the parameters as they are
+    // Found but could not start, or not there for a script to be wrapped
+    // (its failure's what then "find").
+    kWrapperNotStarted,
+    kWrapperRefused,  // found, but it could not be given the parameters as they are
   };
   Kind kind = Kind::kDone;
   // What failed, on the file or tool concerned; its reason the system's
@@ -45,16 +47,19 @@ struct JobOutcome {
   }
 };
 
-// How a tool ended, for a reason or the log: "ended with exit code
-// -1073741819 (0xC0000005)", "ended by signal 11".
+// How a tool ended, for a reason or the log: "endete mit Exit-Code
+// -1073741819 (0xC0000005)", "wurde durch Signal 11 beendet
+// (Speicherzugriffsfehler)", the signal's words the system's.
 std::string HowItEnded(const platform::ToolEnd& end);
+// Its exit code in hex: "0xC0000005".
+std::string HexCodeOf(const platform::ToolEnd& end);
 
 // Turns one video into an AviSynth script beside it, runs the indexing tool
 // of its type and waits for it, then starts the AVI wrapper; for a video
 // that is itself a script, asks first whether only the wrapper is to be
 // started on it. Returns what happened; never beeps itself. Each step done
 // leaves its line in system.log: the script written, the indexer's command
-// line and how it ended, the wrapper started or not there. While the
+// line and how it ended, the wrapper started. While the
 // indexer runs, the user interface hears of its progress where it follows
 // it. videos_left counts this video and those after it in the start, for
 // a start that must wait for its turn to say how many it has to index.

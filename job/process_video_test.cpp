@@ -152,11 +152,12 @@ TEST_F(ProcessVideoTest, IndexerResultDecidesAboutTheAviWrapper) {
 // Each step done leaves its line; a step that failed is told by the
 // failure's own line, which the job does not write.
 TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
-  const std::string script = "script written: C:\\v\\clip.mkv.avs";
+  const std::string script = "Skript geschrieben: C:\\v\\clip.mkv.avs";
   const std::string run =
-      "indexer run: C:\\Tools\\DGIndex.exe -OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] -exit";
+      "Indexer gestartet: C:\\Tools\\DGIndex.exe -OM=2 -IF=[C:\\v\\clip.mkv] -OF=[C:\\v\\clip.mkv] "
+      "-exit";
   const std::string wrapper =
-      "AVI wrapper started: makeAVIS.exe -i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"";
+      "AVI-Wrapper gestartet: makeAVIS.exe -i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"";
   struct Case {
     const char* why;
     std::optional<platform::ToolEnd> end;  // nullopt: it cannot be started
@@ -167,17 +168,19 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
        ExitedWith(0),
        true,
        true,
-       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
+       {script, run, "C:\\Tools\\DGIndex.exe endete mit Exit-Code 0 (0x00000000)", wrapper}},
       {"a crash code",
        ExitedWith(static_cast<std::int32_t>(0xC0000005u)),
        true,
        true,
-       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code -1073741819 (0xC0000005)"}},
+       {script, run, "C:\\Tools\\DGIndex.exe endete mit Exit-Code -1073741819 (0xC0000005)"}},
       {"a signal",
        SignalledBy(11),
        true,
        true,
-       {script, run, "C:\\Tools\\DGIndex.exe ended by signal 11"}},
+       {script, run,
+        "C:\\Tools\\DGIndex.exe wurde durch Signal 11 beendet (" + platform::DescribeSignal(11) +
+            ")"}},
       {"indexer not started", std::nullopt, true, true, {script, run}},
       {"indexer not heard",
        [] {
@@ -189,20 +192,21 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
        true,
        true,
        {script, run,
-        "the indexer was not heard: cannot make a pipe for C:\\Tools\\DGIndex.exe: no descriptor "
-        "left",
-        "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)", wrapper}},
+        "die Ausgabe des Indexers bleibt ungelesen: kann für C:\\Tools\\DGIndex.exe keine Pipe "
+        "anlegen: no descriptor left",
+        "C:\\Tools\\DGIndex.exe endete mit Exit-Code 0 (0x00000000)", wrapper}},
+      // One not there is told by the program, which knows whether it was
+      // told before in the start.
       {"no wrapper",
        ExitedWith(0),
        false,
        true,
-       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)",
-        "no AVI wrapper makeAVIS.exe: no such program beside the program or on the search path"}},
+       {script, run, "C:\\Tools\\DGIndex.exe endete mit Exit-Code 0 (0x00000000)"}},
       {"a wrapper that cannot start",
        ExitedWith(0),
        true,
        false,
-       {script, run, "C:\\Tools\\DGIndex.exe ended with exit code 0 (0x00000000)"}},
+       {script, run, "C:\\Tools\\DGIndex.exe endete mit Exit-Code 0 (0x00000000)"}},
   };
   for (const Case& c : cases) {
     FakeSystem fake;
@@ -453,9 +457,10 @@ TEST_F(ProcessVideoTest, AStartThatMustWaitForItsTurnSaysSoInTheLog) {
             (std::vector<std::string>{"take " + std::string(kVideo), "waits", "give back"}));
   // Told before the indexer runs, and in the notice with the videos left.
   ASSERT_GE(fake_.log.lines.size(), 3u);
-  EXPECT_EQ(fake_.log.lines[1], "waits for its turn: another start runs an indexer");
-  EXPECT_EQ(fake_.log.lines[2].rfind("indexer run: ", 0), 0u) << fake_.log.lines[2];
-  EXPECT_EQ(fake_.ui.progress, (std::vector<std::string>{"waiting 1", kVideo}));
+  EXPECT_EQ(fake_.log.lines[1], "wartet: ein anderer Start indexiert gerade");
+  EXPECT_EQ(fake_.log.lines[2].rfind("Indexer gestartet: ", 0), 0u) << fake_.log.lines[2];
+  EXPECT_EQ(fake_.ui.progress,
+            (std::vector<std::string>{"waiting " + std::string(kVideo) + " 1", kVideo}));
   ASSERT_EQ(tools().ran.size(), 1u);
   EXPECT_TRUE(tools().ran[0].in_turn);
 }

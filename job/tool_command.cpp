@@ -5,10 +5,10 @@
 namespace {
 
 constexpr char kExpandedReason[] =
-    "a command interpreter would expand the % or ! in its path or parameters";
+    "der Befehlsinterpreter würde % oder ! in Pfad oder Parametern ersetzen";
 constexpr char kUnquotableReason[] =
-    "a command interpreter cannot be given the quote or control character in its path or "
-    "parameters";
+    "dem Befehlsinterpreter lässt sich das Anführungs- oder Steuerzeichen in Pfad oder "
+    "Parametern nicht übergeben";
 
 }  // namespace
 

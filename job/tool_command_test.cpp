@@ -7,10 +7,10 @@ namespace {
 using Words = std::vector<std::string>;
 
 constexpr char kExpanded[] =
-    "a command interpreter would expand the % or ! in its path or parameters";
+    "der Befehlsinterpreter würde % oder ! in Pfad oder Parametern ersetzen";
 constexpr char kUnquotable[] =
-    "a command interpreter cannot be given the quote or control character in its path or "
-    "parameters";
+    "dem Befehlsinterpreter lässt sich das Anführungs- oder Steuerzeichen in Pfad oder "
+    "Parametern nicht übergeben";
 
 // A POSIX tool gets the words of the pattern, each filled after the split,
 // so that no name is split again or read by a shell; a Windows tool gets

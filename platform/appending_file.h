@@ -15,11 +15,11 @@
 namespace platform {
 
 // The refusal (POSIX) of a folder of another user's for this user's own
-// files, or of a folder to be made inside one: "<folder> belongs to another
-// user". Nothing is made in such a folder, so that the superuser started
+// files, or of a folder to be made inside one: "<folder> gehört einem
+// anderen Benutzer". Nothing is made in such a folder, so that the superuser started
 // with another user's HOME leaves nothing there that the user could
 // neither use nor remove. The lock set refuses such a folder the same way.
-inline constexpr char kAnotherUsersFolderWords[] = " belongs to another user";
+inline constexpr char kAnotherUsersFolderWords[] = " gehört einem anderen Benutzer";
 inline SystemError AnotherUsersFolder(const std::string& folder) {
   return {0, folder + kAnotherUsersFolderWords};
 }

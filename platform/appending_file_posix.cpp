@@ -52,7 +52,7 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPat
   if (!usable) {
     close(state->fd);
     close(state->folder);
-    return Failure{"open", path, {0, "it is no ordinary file of this user's"}};
+    return Failure{"open", path, {0, "keine gewöhnliche Datei dieses Benutzers"}};
   }
   return std::unique_ptr<AppendingFile>(new AppendingFile(std::move(state)));
 }
@@ -84,7 +84,7 @@ Result<void> AppendingFile::Append(std::string_view bytes) {
   // A second write could land after another process's bytes: the rest is
   // given up (a full disk, a file size limit).
   if (static_cast<std::size_t>(put) != bytes.size())
-    return Failure{"append to", state_->name, {0, "only part of it could be written"}};
+    return Failure{"append to", state_->name, {0, "nur ein Teil ließ sich schreiben"}};
   return {};
 }
 
@@ -100,7 +100,8 @@ Result<void> AppendingFile::MoveAside(const std::string& new_name) {
       mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
   Result<void> moved;
   if (!same) {
-    moved = Failure{"move aside", state_->name, {0, "its name is on another file, or on none"}};
+    moved =
+        Failure{"move aside", state_->name, {0, "ihr Name gehört einer anderen Datei oder keiner"}};
   } else if (renameat(state_->folder, state_->name.c_str(), state_->folder, new_name.c_str()) !=
              0) {
     moved = Failure{"move aside", state_->name, LastSystemError()};

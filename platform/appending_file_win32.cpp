@@ -104,10 +104,10 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPat
     case win32::NameKind::kFolder:
       break;
     case win32::NameKind::kLink:
-      return failed({0, "it is a link"});
+      return failed({0, "ein Link"});
     case win32::NameKind::kFile:
     case win32::NameKind::kOtherReparsePoint:
-      return failed({0, "it is no folder"});
+      return failed({0, "kein Ordner"});
   }
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end,
   // wherever other processes have taken it meanwhile (FILE_READ_DATA is for
@@ -122,8 +122,7 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPat
   if (const std::optional<win32::NameFacts> existing = win32::NameFactsOf(path)) {
     const win32::NameKind kind = win32::KindOfName(existing->attributes, existing->reparse_tag);
     if (kind == win32::NameKind::kLink || kind == win32::NameKind::kOtherReparsePoint)
-      return failed(
-          {0, kind == win32::NameKind::kLink ? "it is a link" : "it is no ordinary file"});
+      return failed({0, kind == win32::NameKind::kLink ? "ein Link" : "keine gewöhnliche Datei"});
   }
   state->handle = CreateFileW(
       path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -137,7 +136,7 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::OpenPrivate(const ExactPat
       win32::KindOfName(opened->attributes, opened->reparse_tag) != win32::NameKind::kFile) {
     CloseHandle(state->handle);
     state->handle = INVALID_HANDLE_VALUE;
-    return failed({0, "it is no ordinary file"});
+    return failed({0, "keine gewöhnliche Datei"});
   }
   return std::unique_ptr<AppendingFile>(new AppendingFile(std::move(state)));
 }
@@ -169,7 +168,7 @@ Result<void> AppendingFile::Append(std::string_view bytes) {
   DWORD put = 0;
   if (!WriteFile(state_->handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr))
     return failed(LastSystemError());
-  if (put != bytes.size()) return failed({0, "only part of it could be written"});
+  if (put != bytes.size()) return failed({0, "nur ein Teil ließ sich schreiben"});
   return {};
 }
 

@@ -12,7 +12,7 @@ namespace {
 // bytes of code_page as UTF-16; what does not decode is replaced.
 std::wstring WideFrom(UINT code_page, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
-  if (bytes.size() > INT_MAX) throw std::length_error("text too long to convert");
+  if (bytes.size() > INT_MAX) throw std::length_error("Text zu lang zum Umwandeln");
   const int size = static_cast<int>(bytes.size());
   const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
@@ -28,7 +28,7 @@ std::wstring WideFromUtf8(std::string_view bytes) { return WideFrom(CP_UTF8, byt
 
 std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return std::string();
-  if (text.size() > INT_MAX) throw std::length_error("text too long to convert");
+  if (text.size() > INT_MAX) throw std::length_error("Text zu lang zum Umwandeln");
   const int size = static_cast<int>(text.size());
   const int length =
       WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);

@@ -31,7 +31,7 @@ Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return Failure{"open", path, LastSystemError()};
   // The check after opening covers a file swapped in between.
-  const Failure no_file{"open", path, {0, "it is no ordinary file"}};
+  const Failure no_file{"open", path, {0, "keine gewöhnliche Datei"}};
   if (!S_ISREG(info.st_mode)) return no_file;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Failure{"open", path, LastSystemError()};

@@ -409,7 +409,7 @@ TEST_F(PosixFiles, NoFolderIsMadeInsideAnotherUsersFolder) {
     ASSERT_FALSE(file) << c.folder;
     const platform::SystemError& why = file.failure().reason;
     EXPECT_TRUE(platform::IsAnotherUsersFolder(why)) << c.folder << ": " << why.reason;
-    EXPECT_EQ(why.reason, c.refused + " belongs to another user") << c.folder;
+    EXPECT_EQ(why.reason, c.refused + " gehört einem anderen Benutzer") << c.folder;
   }
   EXPECT_TRUE(fs::is_empty(dir_ + "home/theirs"));
   EXPECT_TRUE(OpenLog(dir_ + "home/own/state")) << "the superuser's own folders";

@@ -56,7 +56,7 @@ bool IsExistingFile(const std::string& path) {
 }
 
 Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
-  const Failure not_a_file{"open", path, {0, "it is a device or a pipe, not a file"}};
+  const Failure not_a_file{"open", path, {0, "ein Gerät oder eine Pipe, keine Datei"}};
   if (win32::NamesDeviceOrPipe(path)) return not_a_file;
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -177,7 +177,7 @@ Result<std::string> FinalPath(const std::string& path) {
     final_path.erase(0, 4);
   }
   std::optional<std::string> spelled = win32::AnsiPathOf(final_path);
-  if (!spelled) return fail({0, "its name cannot be spelled in the code page"});
+  if (!spelled) return fail({0, "der Name lässt sich in der Codepage nicht schreiben"});
   return std::move(*spelled);
 }
 

@@ -90,7 +90,7 @@ Result<std::unique_ptr<LockSet>> LockSet::Open(const std::string& place) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !IsOwnAndPrivate(fd, info, kPrivateFile)) {
     close(fd);
-    return failed({0, "it is no ordinary file of this user's"});
+    return failed({0, "keine gewöhnliche Datei dieses Benutzers"});
   }
   return std::unique_ptr<LockSet>(new SystemLockSet(fd, place));
 }
@@ -132,7 +132,7 @@ Result<void> SystemLockSet::SetNumber(std::uint64_t number) {
   } while (put < 0 && errno == EINTR);
   if (put == static_cast<ssize_t>(sizeof bytes)) return {};
   return Failure{"keep the number in", place_,
-                 put < 0 ? LastSystemError() : SystemError{0, "only part of it could be written"}};
+                 put < 0 ? LastSystemError() : SystemError{0, "nur ein Teil ließ sich schreiben"}};
 }
 
 bool SystemLockSet::Hold(std::uint64_t number) {

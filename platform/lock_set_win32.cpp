@@ -143,7 +143,7 @@ Result<std::unique_ptr<LockSet>> LockSet::Open(const std::string& place) {
     return fail(LastSystemError());
   // bInheritHandle FALSE: no handle is inheritable.
   state->security = {sizeof state->security, state->descriptor, FALSE};
-  const SystemError taken{0, "another user has made its names first"};
+  const SystemError taken{0, "ein anderer Benutzer hat die Namen zuerst angelegt"};
   state->guard = CreateMutexW(&state->security, FALSE, (state->prefix + L"-guard").c_str());
   if (!state->guard) return fail(LastSystemError());
   if (!IsOwnedBy(state->guard, state->user)) return fail(taken);

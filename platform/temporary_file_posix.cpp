@@ -178,7 +178,7 @@ std::string NextName(const std::string& folder, const TemporaryNames& names) {
   return name ? folder + *name : std::string();
 }
 
-const SystemError kNoNameLeft{0, "no name was left for a temporary file"};
+const SystemError kNoNameLeft{0, "kein freier Name für eine Zwischendatei"};
 
 // A new file of one of names in folder, registered as the pending file, or
 // why none could be made.

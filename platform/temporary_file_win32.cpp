@@ -64,7 +64,7 @@ Result<std::unique_ptr<TemporaryFile>> TemporaryFile::CreateBeside(const std::st
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::optional<std::string> name = names();
-    if (!name) return failed({0, "no name was left for a temporary file"});
+    if (!name) return failed({0, "kein freier Name für eine Zwischendatei"});
     auto state = std::make_unique<State>();
     state->path = target.substr(0, folder_length) + *name;
     state->target = target;

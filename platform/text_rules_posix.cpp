@@ -158,6 +158,9 @@ TextRules SystemTextRules() {
   rules.lead_bytes = LocaleLeadBytes();
   rules.equals_ignoring_case = LocaleCaseInsensitiveEquals();
   rules.c1_controls = LocaleC1Controls();
+  // Standard error shows the locale's character set: the own words go
+  // there in UTF-8 only where that is it.
+  rules.diagnostics = rules.c1_controls == C1Controls::kUtf8 ? Spelling::kFull : Spelling::kPlain;
   return rules;
 }
 

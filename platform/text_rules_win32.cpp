@@ -33,6 +33,20 @@ bool LocaleEqualsIgnoringCase(std::string_view a, std::string_view b) {
                         b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
+// Whether the ANSI code page spells every character of text (UTF-8) as
+// itself: a debug-output viewer reads the debug output in it.
+bool CodePageSpells(std::string_view text) {
+  // UTF-8 as the code page spells everything, and takes no default
+  // character to say that it did.
+  if (GetACP() == CP_UTF8) return true;
+  const std::wstring wide = win32::WideFromUtf8(text);
+  BOOL used_default = FALSE;
+  const int length =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                          nullptr, 0, nullptr, &used_default);
+  return length > 0 && !used_default;
+}
+
 }  // namespace
 
 TextRules SystemTextRules() {
@@ -40,6 +54,7 @@ TextRules SystemTextRules() {
   rules.paths = kWindowsPaths;
   rules.lead_bytes = AnsiLeadBytes();
   rules.equals_ignoring_case = LocaleEqualsIgnoringCase;
+  rules.diagnostics = CodePageSpells(kOwnLetters) ? Spelling::kFull : Spelling::kPlain;
   return rules;
 }
 

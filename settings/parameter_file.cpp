@@ -16,18 +16,25 @@ std::string WholeLines(std::string text, bool whole) {
   return text;
 }
 
-// What could not be written into a file, and why, in the log: the start
-// goes on with what it holds in memory.
-void LogNotWritten(System& system, const std::string& what, const platform::Failure& failure) {
+// What could not be written into a file, and why, in the log: "kann <what>
+// nicht in <path> <verb>: <the system's words>"; what is own words in ASCII
+// with bytes of the file (a line), named exactly as a whole. The start goes
+// on with what it holds in memory.
+void LogNotWritten(System& system, const std::string& what, const char* verb,
+                   const platform::Failure& failure) {
+  const auto named = [](const std::string& bytes) {
+    return platform::Utf8OfExact(platform::ExactOf(bytes));
+  };
   const std::string reason =
       platform::DescribeSystemError(failure.reason, platform::ExactOf(failure.path));
-  system.log.Write(platform::Utf8OfExact(platform::ExactOf(what + " " + failure.path)) +
+  system.log.Write("kann " + named(what) + " nicht in " + named(failure.path) + " " + verb +
                    (reason.empty() ? "" : ": " + platform::Utf8OfExact(reason)));
 }
 
 }  // namespace
 
-bool ParameterFile::WriteKeepingALink(const std::string& bytes, const std::string& what) {
+bool ParameterFile::WriteKeepingALink(const std::string& bytes, const std::string& what,
+                                      const char* verb) {
   // A parameter file kept as a link (to the user's own settings elsewhere)
   // stays one: the file it leads to is written, the same safe way.
   const platform::Result<std::string> target = system_.files.FinalPath(path_);
@@ -35,7 +42,7 @@ bool ParameterFile::WriteKeepingALink(const std::string& bytes, const std::strin
   options.durable = true;
   const platform::Result<void> written =
       target ? WriteWholeFile(system_.files, *target, bytes, options) : target.failure();
-  if (!written) LogNotWritten(system_, what, written.failure());
+  if (!written) LogNotWritten(system_, what, verb, written.failure());
   return static_cast<bool>(written);
 }
 
@@ -52,7 +59,7 @@ const std::string& ParameterFile::Text() {
     // memory. A missing file is only created where no other run has made
     // one meanwhile; an empty one is replaced.
     if (exists) {
-      extendable_ = WriteKeepingALink(default_text_, "cannot write the default lines into");
+      extendable_ = WriteKeepingALink(default_text_, "die Standardzeilen", "schreiben");
     } else {
       WriteOptions options;
       options.durable = true;
@@ -114,5 +121,5 @@ void ParameterFile::AddLine(std::string_view key, const std::string& line) {
   if (!now || !now->whole || now->bytes.find('\0') != std::string::npos ||
       FindLineByName(now->bytes, key, system_.text.equals_ignoring_case))
     return;
-  WriteKeepingALink(WithLine(now->bytes, line), "cannot add the line " + line + " to");
+  WriteKeepingALink(WithLine(now->bytes, line), "die Zeile " + line, "eintragen");
 }

@@ -51,8 +51,9 @@ class ParameterFile {
   void AddLine(std::string_view key, const std::string& line);
   // The existing file made to hold bytes, written at the file its name
   // leads to; false, with a line in the log saying what (of bytes) could
-  // not be written, where it was not.
-  bool WriteKeepingALink(const std::string& bytes, const std::string& what);
+  // not be written there by verb ("kann die Zeile ... nicht in <file>
+  // eintragen"), where it was not.
+  bool WriteKeepingALink(const std::string& bytes, const std::string& what, const char* verb);
 
   System& system_;
   const std::string path_;

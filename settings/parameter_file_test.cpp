@@ -114,8 +114,8 @@ TEST(ParameterFile, AFileKeptAsALinkStaysOneAndWhatItLeadsToIsWritten) {
        false,
        true,
        "; mine\r\n",
-       {"cannot add the line ffmsindex_Param=\"%1\" to D:\\dots\\vidbinder.ini: cannot be "
-        "written"}},
+       {"kann die Zeile ffmsindex_Param=\"%1\" nicht in D:\\dots\\vidbinder.ini eintragen: "
+        "cannot be written"}},
   };
   for (const Case& c : cases) {
     FakeSystem fake;

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/processes.h"
-#include "platform/text_rules.h"
 #include "system/desktop.h"
 #include "system/tools.h"
 #include "text/command_line.h"
@@ -39,7 +38,7 @@ std::uint32_t IdIn(const std::string& output, const std::string& after) {
 }
 
 // Failures stay until dismissed; anything else as the server likes.
-bool Stays(const NoticeText& text, bool final) { return final && text.summary != kAppName; }
+bool Stays(const NoticeText& text, bool final) { return final && text.stays; }
 
 std::vector<std::string> GdbusCall(const std::string& method) {
   return {"call",          "--session",   "--dest",   kServer,
@@ -48,13 +47,13 @@ std::vector<std::string> GdbusCall(const std::string& method) {
 
 std::vector<std::string> GdbusNotify(const NoticeText& text, bool final, std::uint32_t id,
                                      bool reads_markup) {
-  const std::string body = platform::Utf8OfExact(platform::ExactOf(text.body));
+  const std::string& body = text.body;
   std::vector<std::string> words = GdbusCall("Notify");
   const std::vector<std::string> arguments = {
       GVariantString(kAppName),
       "uint32 " + std::to_string(id),
       "''",
-      GVariantString(platform::Utf8OfExact(platform::ExactOf(text.summary))),
+      GVariantString(text.summary),
       GVariantString(reads_markup ? MarkupEscaped(body) : body),
       "@as []",
       text.value ? "{'value': <int32 " + std::to_string(*text.value) + ">}" : "@a{sv} {}",
@@ -71,18 +70,16 @@ std::vector<std::string> NotifySend(const NoticeText& text, bool final, std::uin
   if (text.value) words.push_back("--hint=int:value:" + std::to_string(*text.value));
   if (Stays(text, final)) words.push_back("--expire-time=0");
   words.push_back("--");
-  words.push_back(platform::Utf8OfExact(platform::ExactOf(text.summary)));
+  words.push_back(text.summary);
   // It reads C escapes in the body (not in the summary), as zenity does.
-  words.push_back(
-      BackslashesEscaped(MarkupEscaped(platform::Utf8OfExact(platform::ExactOf(text.body)))));
+  words.push_back(BackslashesEscaped(MarkupEscaped(text.body)));
   return words;
 }
 
 std::vector<std::string> ZenityNotification(const NoticeText& text) {
   // zenity takes the first line as the summary, the rest as a body that
   // the server may read as markup, and reads C escapes in all of it.
-  const std::string shown = platform::Utf8OfExact(platform::ExactOf(text.summary)) + "\n" +
-                            MarkupEscaped(platform::Utf8OfExact(platform::ExactOf(text.body)));
+  const std::string shown = text.summary + "\n" + MarkupEscaped(text.body);
   return {"--notification", "--text=" + BackslashesEscaped(shown)};
 }
 

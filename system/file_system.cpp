@@ -55,9 +55,9 @@ platform::Result<void> FileSystem::WriteFile(const std::string& path, const Byte
   // replaced either, whoever runs the program: the superuser, whom the
   // system would let write it, respects the mark too.
   if (facts.kind == FileFacts::Kind::kFile && (facts.marked_read_only || facts.write_denied))
-    return refused("it is read-only");
+    return refused("sie ist schreibgeschützt");
   if (options.only_where_none && facts.kind != FileFacts::Kind::kMissing)
-    return refused("the name is taken");
+    return refused("der Name ist schon vergeben");
   // From here on the temporary file is removed on every way out that does
   // not give it the name, exceptions included.
   platform::Result<std::unique_ptr<platform::TemporaryFile>> created =
@@ -68,7 +68,7 @@ platform::Result<void> FileSystem::WriteFile(const std::string& path, const Byte
   platform::Result<void> written;
   if (!source(
           [&](std::string_view piece) { return static_cast<bool>(written = file.Write(piece)); }))
-    return written ? refused("its text could not be read to the end") : written;
+    return written ? refused("ihr Text ließ sich nicht zu Ende lesen") : written;
   // A durable file's bytes reach the disk before it takes the name; the
   // move then makes the name durable too.
   if (options.durable) {

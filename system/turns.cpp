@@ -48,7 +48,7 @@ void TicketTurns::Take(const std::function<void()>& on_waiting) {
   platform::LockSet* const locks = Locks();
   if (!locks || ticket_) return;
   if (!locks->LockGuard()) {
-    log_.Write("goes on without its turn: the turns cannot be kept");
+    log_.Write("wartet nicht, bis es an der Reihe ist: die Reihenfolge lässt sich nicht führen");
     return;
   }
   // Every lock held is below the kept number: where none is, no start
@@ -73,7 +73,7 @@ void TicketTurns::Take(const std::function<void()>& on_waiting) {
     ticket_.reset();
   }
   if (!ticket_) {
-    log_.Write("goes on without its turn: no ticket could be drawn");
+    log_.Write("wartet nicht, bis es an der Reihe ist: keine Wartenummer frei");
     return;
   }
   // Each wait ends when the start waited for is done or dead; one ahead
@@ -147,15 +147,15 @@ void TurnsMarkedForTools::Tell(Way way) {
   bool& told = inside ? told_inside_ : told_own_;
   if (told) return;
   told = true;
-  log_.Write(inside ? "runs inside the turn of the start whose indexer started it"
-                    : "takes a turn of its own: no start holds the turn that " +
-                          std::string(kTurnHeldVariable) + " names");
+  log_.Write(inside ? "ist an der Reihe des Starts, dessen Indexer ihn gestartet hat"
+                    : "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die " +
+                          std::string(kTurnHeldVariable) + " nennt");
 }
 
 std::unique_ptr<platform::LockSet> SystemTurnLocks(const std::optional<std::string>& place,
                                                    EventLog& log) {
   if (!place) {
-    log.Write("runs without turns: there is no place for them");
+    log.Write("ohne Reihenfolge: kein Ort dafür");
     return nullptr;
   }
   platform::Result<std::unique_ptr<platform::LockSet>> set = platform::LockSet::Open(*place);
@@ -163,9 +163,8 @@ std::unique_ptr<platform::LockSet> SystemTurnLocks(const std::optional<std::stri
     // The place and the system's words are both spelled exactly (UTF-8 on
     // Windows, whatever the code page).
     const platform::Failure& failure = set.failure();
-    log.Write(platform::Utf8OfExact("runs without turns: cannot " + failure.what + " " +
-                                    failure.path + ": " +
-                                    platform::DescribeSystemError(failure.reason)));
+    log.Write("ohne Reihenfolge: kann " + platform::Utf8OfExact(failure.path) + " nicht öffnen: " +
+              platform::Utf8OfExact(platform::DescribeSystemError(failure.reason)));
     return nullptr;
   }
   return std::move(*set);

@@ -321,10 +321,10 @@ TEST(TicketTurns, WithoutLocksTheStartGoesOnAtOnce) {
       {"no locks", std::nullopt, {}},
       {"the guard is refused",
        RefusingLocks::Refused::kTheGuard,
-       {"goes on without its turn: the turns cannot be kept"}},
+       {"wartet nicht, bis es an der Reihe ist: die Reihenfolge lässt sich nicht führen"}},
       {"the number cannot be kept",
        RefusingLocks::Refused::kTheNumber,
-       {"goes on without its turn: no ticket could be drawn"}},
+       {"wartet nicht, bis es an der Reihe ist: keine Wartenummer frei"}},
   };
   for (const Case& c : cases) {
     RecordingEventLog log;
@@ -460,9 +460,9 @@ TEST(TurnsMarkedForTools, ATurnOfItsOwnIsMarkedWhileItIsHeld) {
 // still held, else in a turn of its own, after those ahead of it; never on
 // a video the starts around it index, nor two starts deep.
 TEST(TurnsMarkedForTools, AStartMadeByAnIndexerRunsInsideTheTurnOnlyWhileItIsHeld) {
-  const std::string inside = "runs inside the turn of the start whose indexer started it";
+  const std::string inside = "ist an der Reihe des Starts, dessen Indexer ihn gestartet hat";
   const std::string own =
-      "takes a turn of its own: no start holds the turn that VIDBINDER_TURN_HELD names";
+      "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die VIDBINDER_TURN_HELD nennt";
   enum class Found { kOuterMark, kByHand, kDeeperMark };
   struct Case {
     const char* why;
@@ -604,8 +604,9 @@ TEST(TurnsMarkedForTools, EachVideoLooksAgainWhetherTheTurnItWasMadeInIsHeld) {
   EXPECT_EQ(
       start.log.lines,
       (std::vector<std::string>{
-          "runs inside the turn of the start whose indexer started it",
-          "takes a turn of its own: no start holds the turn that VIDBINDER_TURN_HELD names"}));
+          "ist an der Reihe des Starts, dessen Indexer ihn gestartet hat",
+          "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die VIDBINDER_TURN_HELD "
+          "nennt"}));
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST(Win32TurnsLog, LocksThatCannotBeOpenedAreLoggedInTheSystemsWords) {
   RecordingEventLog log;
   EXPECT_EQ(SystemTurnLocks(place, log), nullptr);
   EXPECT_EQ(log.lines,
-            (std::vector<std::string>{"runs without turns: cannot open " + place + ": " +
+            (std::vector<std::string>{"ohne Reihenfolge: kann " + place + " nicht öffnen: " +
                                       platform::DescribeSystemError(set.failure().reason)}));
 }
 

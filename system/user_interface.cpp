@@ -4,10 +4,12 @@
 // has the terminal, a desktop's dialog tools, and at last standard error
 // and a No. A failure's beep is the terminal's bell, Windows' beep, or on a
 // desktop without a terminal the bell sound, started and not waited for,
-// and the start's one notification, which names every failure.
+// and the start's one notification, which names every failure; at the end
+// of a start from the desktop, its last word.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -155,14 +157,17 @@ Answer Ask(const Message& message) {
   return Answer::kNo;
 }
 
-// The name of the file at path, for a notification that has little room.
-std::string FileNameOf(const std::string& path, const PathSyntax& syntax) {
-  return path.substr(FolderLength(path, syntax.separators));
+// The name of the file at path, for a notification that has little room,
+// in UTF-8 as the notification takes it.
+std::string ShownName(const std::string& path, const PathSyntax& syntax) {
+  return platform::Utf8OfExact(
+      platform::ExactOf(path.substr(FolderLength(path, syntax.separators))));
 }
 
 }  // namespace
 
-RealUserInterface::RealUserInterface(const PathSyntax& syntax) : syntax_(syntax) {}
+RealUserInterface::RealUserInterface(const PathSyntax& syntax, NoticeLimits limits)
+    : syntax_(syntax), limits_(std::move(limits)) {}
 
 RealUserInterface::~RealUserInterface() = default;
 
@@ -203,19 +208,19 @@ void RealUserInterface::StartBellSound() {
     sound_ = start(*paplay, kBellSoundFile);
 }
 
-void RealUserInterface::SignalFailure(const std::string& reason) {
+void RealUserInterface::SignalFailure(const FailureWords& words) {
   // The last resort after exhausted memory has no line to leave.
-  if (!reason.empty()) platform::WriteDiagnostic(reason);
+  if (!words.long_line.empty()) platform::WriteDiagnostic(words.long_line);
+  notice_state_.failures.push_back(words);
   if (platform::RingTerminalBell() || platform::SystemBeep()) return;
   if (!OnTheDesktop()) return;
   StartBellSound();
-  notice_state_.failures.push_back(reason.empty() ? std::string("failed") : reason);
   Offer();
 }
 
 void RealUserInterface::ShowProgress(const std::string& video, std::optional<int> percent) {
   if (!OnTheDesktop()) return;
-  const std::string name = FileNameOf(video, syntax_);
+  const std::string name = ShownName(video, syntax_);
   if (name == notice_state_.indexing && percent == notice_state_.percent) return;
   notice_state_.indexing = name;
   notice_state_.percent = percent;
@@ -227,23 +232,24 @@ void RealUserInterface::KeepUp() {
   if (notice_) notice_->KeepUp();
 }
 
-void RealUserInterface::ShowWaiting(std::size_t videos) {
+void RealUserInterface::ShowWaiting(const std::string& video, std::size_t videos) {
   if (!OnTheDesktop()) return;
   notice_state_.waiting_videos = videos;
-  offered_ = true;
-  notice_->ShowNow(NoticeTextOf(notice_state_), false);
+  notice_state_.waiting_video = ShownName(video, syntax_);
+  notice_->ShowNow(NoticeTextOf(notice_state_, limits_), false);
 }
 
-void RealUserInterface::Offer() {
-  offered_ = true;
-  notice_->Offer(NoticeTextOf(notice_state_));
-}
+void RealUserInterface::Offer() { notice_->Offer(NoticeTextOf(notice_state_, limits_)); }
 
-void RealUserInterface::Finish() {
-  if (on_the_desktop_.value_or(false) && offered_) {
-    notice_state_.finished = true;
-    notice_->ShowNow(NoticeTextOf(notice_state_), true);
-  }
+void RealUserInterface::Finish(std::size_t videos) {
+  notice_state_.finished = true;
+  notice_state_.videos = videos;
+  // A word at the end of every start from the desktop that had a video or
+  // a failure, whether or not anything was shown before: a start whose
+  // videos need no indexer would otherwise end in silence. (A start
+  // without any video has had its notice.)
+  if ((videos > 0 || !notice_state_.failures.empty()) && OnTheDesktop())
+    notice_->ShowNow(NoticeTextOf(notice_state_, limits_), true);
   // The bell may ring out, but no player of it outlives the program.
   if (sound_) (void)sound_->Finish(kSoundPatience);
   sound_.reset();

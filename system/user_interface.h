@@ -23,10 +23,11 @@ class UserInterface {
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
   // The one signal of a failure: the system's default beep, which returns
-  // at once (on a desktop, the start's notification tells of it too). reason, one line spelled as
-  // platform::ExactOf spells text (so that it names every file exactly), says what failed
-  // for whoever looks; it is never shown in a window of its own.
-  virtual void SignalFailure(const std::string& reason) = 0;
+  // at once (on a desktop, the start's notification tells of it too).
+  // words.long_line goes where a person who looks finds it (standard error,
+  // the debug output), spelled for it; the short form is for the desktop.
+  // Neither is ever shown in a window of its own.
+  virtual void SignalFailure(const FailureWords& words) = 0;
 
   // The video being indexed, and its indexer's last percentage where it
   // printed one: shown on a desktop without a terminal (a terminal shows
@@ -37,29 +38,33 @@ class UserInterface {
   // tool under way), a few times a second while an indexer runs. Returns
   // at once.
   virtual void KeepUp() = 0;
-  // The start waits for another start's indexer, with videos still to do;
-  // shown before this returns, as nothing keeps up while the start waits.
-  virtual void ShowWaiting(std::size_t videos) = 0;
-  // The start has done all it will: where anything was shown on the
-  // desktop, it now gives the outcome, done or the failures.
-  virtual void Finish() = 0;
+  // The start waits for another start's indexer with videos still to do,
+  // video the next of them; shown before this returns, as nothing keeps up
+  // while the start waits.
+  virtual void ShowWaiting(const std::string& video, std::size_t videos) = 0;
+  // The start has done all it will, with that many videos taken (failed
+  // ones included): on the desktop it now gives its last word, the videos
+  // done or the failures.
+  virtual void Finish(std::size_t videos) = 0;
 };
 
 // The user interface of the running system: the ways of each system in
 // order (user_interface.cpp).
 class RealUserInterface : public UserInterface {
  public:
-  explicit RealUserInterface(const PathSyntax& syntax);
+  // limits: how the start's notice is laid out, its details line among
+  // them (the log's path, where a log is kept).
+  explicit RealUserInterface(const PathSyntax& syntax, NoticeLimits limits = {});
   ~RealUserInterface() override;
   RealUserInterface(const RealUserInterface&) = delete;
   RealUserInterface& operator=(const RealUserInterface&) = delete;
   void ShowNotice(const std::string& caption, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
-  void SignalFailure(const std::string& reason) override;
+  void SignalFailure(const FailureWords& words) override;
   void ShowProgress(const std::string& video, std::optional<int> percent) override;
   void KeepUp() override;
-  void ShowWaiting(std::size_t videos) override;
-  void Finish() override;
+  void ShowWaiting(const std::string& video, std::size_t videos) override;
+  void Finish(std::size_t videos) override;
 
  private:
   // Whether the start's notice goes to the desktop: no terminal, and a
@@ -70,10 +75,13 @@ class RealUserInterface : public UserInterface {
   void Offer();
 
   PathSyntax syntax_;
+  NoticeLimits limits_;
   std::optional<bool> on_the_desktop_;
   std::unique_ptr<DesktopNotice> notice_;
+  // What the start has to tell, on every system: each failure's words as
+  // it comes and, once Finish was called, finished and the videos taken.
+  // The start's last word is NoticeTextOf(notice_state_, limits_).
   NoticeState notice_state_;
-  bool offered_ = false;  // the notice was offered or shown
   std::unique_ptr<platform::StartedTool> sound_;
 };
 

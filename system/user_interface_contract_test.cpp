@@ -22,12 +22,12 @@ class FakeUserWorld : public UserWorld {
     UserSaw saw;
     if (action == UserAction::kNotice) ui.ShowNotice(caption, text);
     if (action == UserAction::kQuestion) saw.answer = ui.AskYesNo(caption, text);
-    if (action == UserAction::kFailure) ui.SignalFailure(text);
+    if (action == UserAction::kFailure) ui.SignalFailure(WordsOfReason(text));
     if (action == UserAction::kProgress) {
       ui.ShowProgress(text, 42);
       ui.KeepUp();
-      ui.ShowWaiting(2);
-      ui.Finish();
+      ui.ShowWaiting(text, 2);
+      ui.Finish(1);
     }
     auto lines = [](std::string shown) {
       std::replace(shown.begin(), shown.end(), '\r', '\n');
@@ -78,7 +78,8 @@ TEST_P(UserInterfaceContract, AQuestionIsYesOnlyForYes) {
 // A failure is one beep and nothing to read in a window; its reason is left
 // where a person who looks finds it.
 TEST_P(UserInterfaceContract, AFailureIsOneBeepWithItsReasonAndNoBox) {
-  const std::string reason = "Vidbinder: C:\\v\\a b.mkv: cannot write C:\\v\\a b.mkv.avs: denied";
+  const std::string reason =
+      "Vidbinder: C:\\v\\a b.mkv: kann das Skript C:\\v\\a b.mkv.avs nicht schreiben: denied";
   const UserSaw saw = world_->Run(UserAction::kFailure, "", reason, false);
   EXPECT_EQ(saw.boxes, std::vector<Box>{});
   if (saw.beeps >= 0) {

@@ -142,6 +142,20 @@ std::vector<std::string> SortedLines(const std::string& text) {
 
 const std::string kUnasked = std::string(kCaption) + ": " + kLines + "\n";
 
+// A failure's words: its short line "<name>: <what>", its long line.
+FailureWords Words(const std::string& name, const std::string& what, const std::string& long_line) {
+  FailureWords words;
+  words.name = name;
+  words.what = what;
+  words.long_line = long_line;
+  return words;
+}
+
+const FailureWords kScriptNotWritten =
+    Words("clip.mkv", "Skript nicht geschrieben: Permission denied",
+          "vidbinder: /v/clip.mkv: kann das Skript /v/clip.mkv.avs nicht schreiben: Permission "
+          "denied");
+
 TEST_F(DesktopTest, OnlyARealNoIsANoAndADialogNotShownGivesWayToTheNext) {
   constexpr char kAbsent[] = "";
   constexpr char kCrash[] = "ulimit -c 0; kill -s SEGV $$";
@@ -207,8 +221,7 @@ TEST_F(DesktopTest, WithoutADisplayThatTakesConnectionsNoDesktopToolIsTried) {
     const Outcome outcome = InDesktopChild(
         [] {
           RealUserInterface ui(kPosixPaths);
-          ui.SignalFailure(
-              "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission denied");
+          ui.SignalFailure(kScriptNotWritten);
           ui.ShowNotice("Vidbinder Information", "Videodatei als Parameter erforderlich.");
           return ui.AskYesNo(kCaption, kText) ? 1 : 0;
         },
@@ -217,9 +230,8 @@ TEST_F(DesktopTest, WithoutADisplayThatTakesConnectionsNoDesktopToolIsTried) {
     EXPECT_EQ(outcome.result, 0) << stale;
     EXPECT_EQ(outcome.log, "") << stale;
     EXPECT_EQ(outcome.stderr_text,
-              "vidbinder: /v/clip.mkv: cannot write /v/clip.mkv.avs: Permission denied\n"
-              "Vidbinder Information: Videodatei als Parameter erforderlich.\n" +
-                  kUnasked)
+              kScriptNotWritten.long_line +
+                  "\nVidbinder Information: Videodatei als Parameter erforderlich.\n" + kUnasked)
         << stale;
   }
 }
@@ -246,8 +258,17 @@ TEST_F(DesktopTest, ANoticeNotShownGoesToTheNextWayAndLastToStandardError) {
 // end only, zenity. Each tool here answers as a server would.
 TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   const bool theme = fs::is_regular_file(kBellSoundFile);
-  const std::string reason =
-      "vidbinder: /v/a b.mkv: cannot start /t/DGIndex.exe: Exec format error";
+  FailureWords words = Words("a b.mkv", "DGIndex.exe startet nicht: Exec format error",
+                             "vidbinder: /v/a b.mkv: kann /t/DGIndex.exe nicht starten: Exec "
+                             "format error");
+  words.to_do = "Indexer prüfen";
+  words.what_says_why = true;
+  const std::string& reason = words.long_line;
+  // The notice shows the short line; the summary counts the failures, and
+  // at the end the videos too.
+  const std::string shown =
+      "a b.mkv: DGIndex.exe startet nicht: Exec format error – Indexer prüfen";
+  const std::string running = "Vidbinder: 1 Fehler", ended = "Vidbinder: 1 Video, 1 Fehler";
   const std::string gdbus_answer =
       "case \"$8\" in *GetCapabilities) echo \"(['body', 'body-markup'],)\";; "
       "*) echo '(uint32 7,)';; esac";
@@ -272,31 +293,29 @@ TEST_F(DesktopTest, AFailureStartsTheBellAndTheStartsOneNotificationNamesIt) {
   } cases[] = {
       {"canberra and gdbus",
        {{"canberra-gtk-play", "exit 0"}, {"paplay", "exit 0"}, {"gdbus", gdbus_answer}},
-       canberra + capabilities + notify("0", "Vidbinder: 1 failure", reason, "-1") +
-           notify("7", "Vidbinder: 1 failure", reason, "0")},
+       canberra + capabilities + notify("0", running, shown, "-1") +
+           notify("7", ended, shown, "0")},
       {"paplay when there is no canberra",
        {{"paplay", "exit 0"}, {"notify-send", "echo 9"}},
-       (theme ? paplay : "") +
-           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
-           reason +
+       (theme ? paplay : "") + "notify-send [--app-name=Vidbinder] [--print-id] [--] [" + running +
+           "] [" + shown +
            "]\n"
            "notify-send [--app-name=Vidbinder] [--print-id] [--replace-id=9] "
-           "[--expire-time=0] [--] [Vidbinder: 1 failure] [" +
-           reason + "]\n"},
+           "[--expire-time=0] [--] [" +
+           ended + "] [" + shown + "]\n"},
       {"no server: zenity at the end",
        {{"gdbus", "exit 1"}, {"notify-send", "exit 1"}, {"zenity", "exit 0"}},
-       capabilities +
-           "notify-send [--app-name=Vidbinder] [--print-id] [--] [Vidbinder: 1 failure] [" +
-           reason + "]\nzenity [--notification] [--text=Vidbinder: 1 failure\n" + reason + "]\n"},
+       capabilities + "notify-send [--app-name=Vidbinder] [--print-id] [--] [" + running + "] [" +
+           shown + "]\nzenity [--notification] [--text=" + ended + "\n" + shown + "]\n"},
       {"nothing at all", {}, ""},
   };
   for (const Case& c : cases) {
     RemoveTools();
     for (const auto& [name, ending] : c.tools) AddTool(name, ending);
-    const Outcome outcome = InDesktopChild([&reason] {
+    const Outcome outcome = InDesktopChild([&words] {
       RealUserInterface ui(kPosixPaths);
-      ui.SignalFailure(reason);
-      ui.Finish();
+      ui.SignalFailure(words);
+      ui.Finish(1);
       return 0;
     });
     EXPECT_EQ(outcome.result, 0) << c.why;
@@ -328,27 +347,28 @@ std::vector<std::string> NotifyCalls(const std::string& log_text) {
 
 // Waiting, then indexing: each a change of the one notification, at most
 // a few a second: what comes within moments of the last show waits, the
-// newest replacing what waited, and the end says "done".
+// newest replacing what waited, and the end says "fertig".
 TEST_F(DesktopTest, WaitingAndProgressReplaceTheOneNotificationAFewTimesASecondAtMost) {
   AddTool("gdbus",
           "case \"$8\" in *GetCapabilities) echo \"(['body'],)\";; *) echo '(uint32 3,)';; esac");
   const Outcome outcome = InDesktopChild([] {
     RealUserInterface ui(kPosixPaths);
-    ui.ShowWaiting(2);                            // before the start waits: at once
+    ui.ShowWaiting("/v/a b.mkv", 2);              // before the start waits: at once
     ui.ShowProgress("/v/a b.mkv", std::nullopt);  // within moments of the last: waits
     ui.ShowProgress("/v/a b.mkv", 10);            // replaces what waits
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ui.ShowProgress("/v/a b.mkv", 20);  // its time has come
     ui.ShowProgress("/v/a b.mkv", 20);  // no change
-    ui.Finish();
+    ui.Finish(2);
     return 0;
   });
   EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(NotifyCalls(outcome.log), (std::vector<std::string>{
-                                          "uint32 0 'waits for its turn, 2 videos' @a{sv} {}",
-                                          "uint32 3 'indexing a b.mkv: 20%' {'value': <int32 20>}",
-                                          "uint32 3 'done' @a{sv} {}",
-                                      }));
+  EXPECT_EQ(NotifyCalls(outcome.log),
+            (std::vector<std::string>{
+                "uint32 0 '2 Videos warten: ein anderer Vidbinder indexiert gerade' @a{sv} {}",
+                "uint32 3 'a b.mkv wird indexiert: 20\u00A0%' {'value': <int32 20>}",
+                "uint32 3 '2 Videos fertig' @a{sv} {}",
+            }));
 }
 
 // A notification tool that takes its time runs beside: no call of the
@@ -382,15 +402,16 @@ TEST_F(DesktopTest, ASlowNotificationToolHoldsNoCallUpAndTheNewestComesAfterIt) 
       timed([&ui] { ui.KeepUp(); });
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ui.Finish();
+    ui.Finish(1);
     return slowest_ms < 200 ? 0 : 1;
   });
   EXPECT_EQ(outcome.result, 0) << "a call waited for the tool";
-  EXPECT_EQ(NotifyCalls(outcome.log), (std::vector<std::string>{
-                                          "uint32 0 'indexing a.mkv' @a{sv} {}",
-                                          "uint32 3 'indexing a.mkv: 100%' {'value': <int32 100>}",
-                                          "uint32 3 'done' @a{sv} {}",
-                                      }));
+  EXPECT_EQ(NotifyCalls(outcome.log),
+            (std::vector<std::string>{
+                "uint32 0 'a.mkv wird indexiert …' @a{sv} {}",
+                "uint32 3 'a.mkv wird indexiert: 100\u00A0%' {'value': <int32 100>}",
+                "uint32 3 '1 Video fertig' @a{sv} {}",
+            }));
 }
 
 // Three failures in one start: one bell at a time, one notification
@@ -404,8 +425,8 @@ TEST_F(DesktopTest, NeitherAHungPlayerNorAHungNotificationToolHoldsTheStartUp) {
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = InDesktopChild([] {
     RealUserInterface ui(kPosixPaths);
-    for (const char* reason : {"a: failed", "b: failed", "c: failed"}) ui.SignalFailure(reason);
-    ui.Finish();
+    for (const char* name : {"a", "b", "c"}) ui.SignalFailure(Words(name, "fehlgeschlagen", name));
+    ui.Finish(3);
     return 0;
   });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
@@ -444,8 +465,10 @@ TEST(PosixUserInterface, AReasonLineNeverHoldsTheStartUpOnAStandardErrorNobodyRe
     if (dup2(ends[1], STDERR_FILENO) < 0) _exit(120);
     RealUserInterface ui(kPosixPaths);
     for (const char* video : {"a", "b", "c", "d", "e"})
-      ui.SignalFailure(std::string("vidbinder: /v/") + video + ".mkv: no such file or folder");
-    ui.Finish();
+      ui.SignalFailure(
+          Words(video, "nicht gefunden",
+                std::string("vidbinder: /v/") + video + ".mkv: Datei oder Ordner nicht gefunden"));
+    ui.Finish(5);
     _exit(0);
   }
   int status = -1;

@@ -41,17 +41,16 @@ platform::Result<std::string> VideoPathOf(const Argument& argument, const Startu
   const auto refused = [&argument](const char* why) {
     return platform::Failure{"use", argument.bytes, {0, why}};
   };
-  if (!argument.spelled) return refused("its name cannot be spelled in the code page");
+  if (!argument.spelled) return refused(kNameNotInTheCodePage);
   std::optional<std::string> path = argument.bytes;
   if (!IsFullPath(argument.bytes, syntax)) {
     path = startup.full_path_of ? startup.full_path_of(argument.bytes) : std::nullopt;
-    if (!path) return refused("the current directory cannot be named");
+    if (!path) return refused(kNoCurrentFolder);
   }
   // A Windows command line never passes a quote or a control byte on, and
   // DEL is an ordinary byte of a Windows file name.
   if (syntax.arguments_may_hold_quotes_and_control_bytes && !CarriedAsItIs(*path))
-    return refused("it holds a double quote or a control character");
-  if (NamesAStream(*path, syntax))
-    return refused("a colon after the drive names a stream of a file, not a file");
+    return refused(kQuoteOrControl);
+  if (NamesAStream(*path, syntax)) return refused(kAStream);
   return std::move(*path);
 }

@@ -12,5 +12,15 @@
 // folder; and a path the script's string literals or a tool's command
 // line could not carry faithfully would make the tools work on some other
 // file. A failure to "use" the argument's bytes, whose reason says why.
+// The reasons of the refusals (their code 0), which say what about the
+// path keeps it from being used.
+inline constexpr char kNameNotInTheCodePage[] =
+    "der Name hat Zeichen, die die Codepage nicht kennt, und das Laufwerk führt keinen kurzen "
+    "8.3-Namen dafür";
+inline constexpr char kNoCurrentFolder[] = "der aktuelle Ordner hat keinen Namen (gelöscht?)";
+inline constexpr char kQuoteOrControl[] = "er enthält ein Anführungszeichen oder ein Steuerzeichen";
+inline constexpr char kAStream[] =
+    "ein Doppelpunkt nach dem Laufwerk bezeichnet einen Datenstrom, keine Datei";
+
 platform::Result<std::string> VideoPathOf(const Argument& argument, const Startup& startup,
                                           const PathSyntax& syntax);

@@ -158,18 +158,18 @@ class MemoryFileSystem : public FileSystem {
     if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
                              folders.count(path + "/")))
       return fail("no such folder");
-    if (read_only.count(path) && files.count(path)) return fail("it is read-only");
+    if (read_only.count(path) && files.count(path)) return fail("sie ist schreibgeschützt");
     if (options.only_where_none) {
       const auto other = created_meanwhile.find(path);
       if (other != created_meanwhile.end()) files[path] = other->second;
-      if (files.count(path) || links.count(path)) return fail("the name is taken");
+      if (files.count(path) || links.count(path)) return fail("der Name ist schon vergeben");
     }
     std::string bytes;
     if (!source([&bytes](std::string_view piece) {
           bytes += piece;
           return true;
         }))
-      return fail("its text could not be read to the end");
+      return fail("ihr Text ließ sich nicht zu Ende lesen");
     links.erase(path);
     files[path] = bytes;
     written.push_back(path);
@@ -329,10 +329,12 @@ class ScriptedUserInterface : public UserInterface {
   };
   bool answer_yes = false;
   std::vector<Box> notices, questions;
-  std::vector<std::string> failures;  // the reason of each beep
+  std::vector<std::string> failures;     // the long line of each beep
+  std::vector<std::string> short_lines;  // its short line, as the desktop would show it
+  std::vector<FailureWords> words;       // its words as given
   int beeps = 0;
   // What the progress calls said, in order: "<video>", "<video> 42%",
-  // "waiting 3", "finished".
+  // "waiting <video> 3", "finished 2" (with the videos taken).
   std::vector<std::string> progress;
   int keep_ups = 0;  // calls of KeepUp
 
@@ -343,18 +345,22 @@ class ScriptedUserInterface : public UserInterface {
     questions.push_back({caption, text});
     return answer_yes;
   }
-  void SignalFailure(const std::string& reason) override {
-    failures.push_back(reason);
+  void SignalFailure(const FailureWords& given) override {
+    failures.push_back(given.long_line);
+    short_lines.push_back(ShortLine(given, kShortLineBudget, Width::kCharacters));
+    words.push_back(given);
     ++beeps;
   }
   void ShowProgress(const std::string& video, std::optional<int> percent) override {
     progress.push_back(percent ? video + " " + std::to_string(*percent) + "%" : video);
   }
   void KeepUp() override { ++keep_ups; }
-  void ShowWaiting(std::size_t videos) override {
-    progress.push_back("waiting " + std::to_string(videos));
+  void ShowWaiting(const std::string& video, std::size_t videos) override {
+    progress.push_back("waiting " + video + " " + std::to_string(videos));
   }
-  void Finish() override { progress.push_back("finished"); }
+  void Finish(std::size_t videos) override {
+    progress.push_back("finished " + std::to_string(videos));
+  }
 };
 
 // Keeps every line the program writes to its log.

@@ -51,11 +51,12 @@ std::string CutInTheMiddle(std::string_view text, std::size_t budget, Width widt
   std::size_t head = 0;  // characters kept at the start
   while (head < characters.size() && characters[head].width <= head_room)
     head_room -= characters[head++].width;
-  tail_room += head_room;  // what the start could not use
+  tail_room += head_room;                // what the start could not use
   std::size_t tail = characters.size();  // the first character kept at the end
   while (tail > head && characters[tail - 1].width <= tail_room)
     tail_room -= characters[--tail].width;
-  const std::size_t head_end = head == 0 ? 0 : characters[head - 1].at + characters[head - 1].length;
+  const std::size_t head_end =
+      head == 0 ? 0 : characters[head - 1].at + characters[head - 1].length;
   const std::size_t tail_start = tail == characters.size() ? text.size() : characters[tail].at;
   std::string cut(text.substr(0, head_end));
   cut += kEllipsis;

@@ -1,14 +1,18 @@
 #include "text/notice_text.h"
 
+#include "text/wording.h"
+
 namespace {
 
-std::string Videos(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " video" : " videos");
-}
+constexpr char kAppName[] = "Vidbinder";
+// A percentage as German writes it: "42 %", the sign kept beside its figure.
+constexpr char kBeforePercent[] = "\u00A0%";
+
+std::string Videos(std::size_t count) { return Counted(count, "Video", "Videos"); }
 
 }  // namespace
 
-NoticeText NoticeTextOf(const NoticeState& state) {
+NoticeText NoticeTextOf(const NoticeState& state, const NoticeLimits& limits) {
   NoticeText text;
   std::string& body = text.body;
   const auto line = [&body](const std::string& one) {
@@ -16,22 +20,35 @@ NoticeText NoticeTextOf(const NoticeState& state) {
     body += one;
   };
   if (!state.finished) {
-    if (state.waiting_videos > 0) line("waits for its turn, " + Videos(state.waiting_videos));
+    if (state.waiting_videos == 1 && !state.waiting_video.empty()) {
+      line(state.waiting_video + " wartet: ein anderer Vidbinder indexiert gerade");
+    } else if (state.waiting_videos > 0) {
+      line(Videos(state.waiting_videos) + " warten: ein anderer Vidbinder indexiert gerade");
+    }
     if (!state.indexing.empty()) {
-      line("indexing " + state.indexing);
       if (state.percent) {
-        body += ": " + std::to_string(*state.percent) + "%";
+        line(state.indexing + " wird indexiert: " + std::to_string(*state.percent) +
+             kBeforePercent);
         text.value = state.percent;
+      } else {
+        line(state.indexing + " wird indexiert …");
       }
     }
   }
   const std::size_t failed = state.failures.size();
-  text.summary = failed == 0 ? std::string("Vidbinder")
-                             : "Vidbinder: " + std::to_string(failed) +
-                                   (failed == 1 ? " failure" : " failures");
-  if (state.finished && failed == 0) line("done");
-  for (std::size_t at = 0; at < failed && at < kFailuresNamed; ++at) line(state.failures[at]);
-  if (failed > kFailuresNamed) line("and " + std::to_string(failed - kFailuresNamed) + " more");
+  text.summary = kAppName;
+  if (failed > 0) {
+    text.summary += ": ";
+    if (state.finished && state.videos > 0) text.summary += Videos(state.videos) + ", ";
+    text.summary += std::to_string(failed) + " Fehler";
+  }
+  if (state.finished && failed == 0) line(Videos(state.videos) + " fertig");
+  for (std::size_t at = 0; at < failed && at < limits.named; ++at)
+    line(ShortLine(state.failures[at], limits.line_budget, limits.width));
+  // "und 1 weiterer", "und 4 weitere": Fehler, by number.
+  if (failed > limits.named) line("und " + Counted(failed - limits.named, "weiterer", "weitere"));
+  if (failed > 0 && !limits.details.empty()) line("Details: " + limits.details);
+  text.stays = state.finished && failed > 0;
   return text;
 }
 

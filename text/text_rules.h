@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "text/wording.h"
+
 // The lead bytes of a double-byte ANSI code page. A byte that follows an
 // unbroken run of lead bytes of odd length is the second half of a
 // character and never counts as a separator, dot or "%". On a single-byte
@@ -81,6 +83,9 @@ struct PathSyntax {
   // it (and a relative registration of a program): either would find a
   // program beside the video the program was started on.
   bool relative_search_folders_count;
+  // Whether the system runs Windows programs (".exe") itself: the
+  // built-in template's AVI wrapper, makeAVIS.exe, is one.
+  bool runs_windows_programs;
 };
 
 inline constexpr PathSyntax kWindowsPaths{
@@ -93,6 +98,7 @@ inline constexpr PathSyntax kWindowsPaths{
     /*temporary_prefix=*/"~",
     /*folder_ends=*/"\\/:",
     /*relative_search_folders_count=*/false,
+    /*runs_windows_programs=*/true,
 };
 inline constexpr PathSyntax kPosixPaths{
     /*directory_separator=*/'/',
@@ -104,6 +110,7 @@ inline constexpr PathSyntax kPosixPaths{
     /*temporary_prefix=*/".",
     /*folder_ends=*/"/",
     /*relative_search_folders_count=*/true,
+    /*runs_windows_programs=*/false,
 };
 
 // Case-insensitive comparison as the user's locale defines it.
@@ -118,4 +125,8 @@ struct TextRules {
   // The character set's control codes beyond C0 and DEL, escaped in every
   // line shown to a person.
   C1Controls c1_controls = C1Controls::kNone;
+  // How the lines left for whoever looks (POSIX standard error, the
+  // Windows debug output) spell the program's own words: in full where
+  // they show every letter of kOwnLetters, else plainly.
+  Spelling diagnostics = Spelling::kFull;
 };

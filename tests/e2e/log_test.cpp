@@ -58,10 +58,11 @@ TEST(EndToEndLog, EachStartAndEveryBeepsReasonAreInTheLog) {
   ASSERT_TRUE(log);
   const std::vector<std::string> texts = TextsOf(*log);
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.front(), "started with 2 arguments");
+  EXPECT_EQ(texts.front(), "Start mit 2 Argumenten");
   // The reason exactly as the user's beep was explained, the system's own
   // words included.
-  const std::string prefix = ProgramName() + ": " + video + ": cannot write " + video + ".avs: ";
+  const std::string prefix =
+      ProgramName() + ": " + video + ": kann das Skript " + video + ".avs nicht schreiben: ";
   const auto reason = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
     return text.rfind(prefix, 0) == 0;
   });
@@ -77,7 +78,9 @@ TEST(EndToEndLog, EachStartAndEveryBeepsReasonAreInTheLog) {
   const std::optional<std::string> after = h.ReadFile(h.LogPath());
   ASSERT_TRUE(after);
   EXPECT_EQ(after->substr(0, log->size()), *log);
-  EXPECT_EQ(TextsOf(after->substr(log->size())), Words{"started with 0 arguments"});
+  Words next = TextsOf(after->substr(log->size()));
+  for (std::string& text : next) text = WithoutDuration(text);
+  EXPECT_EQ(next, (Words{"Start mit 0 Argumenten", "Ende nach <d>: kein Video"}));
 }
 
 TEST(EndToEndLog, EachVideosStepsAreInTheLogWithHowTheIndexerEnded) {
@@ -95,15 +98,17 @@ TEST(EndToEndLog, EachVideosStepsAreInTheLogWithHowTheIndexerEnded) {
   EXPECT_TRUE(EndedWithBeeps(h.Run({failed, video}), 1));
   EXPECT_TRUE(HoldsInOrder(
       h.ReadFile(h.LogPath()),
-      {"started with 2 arguments", "script written: " + failed + ".avs",
-       "indexer run: " + mpeg2_indexer + " -OM=2 -IF=[" + failed + "] -OF=[" + failed + "] -exit",
-       mpeg2_indexer + " ended with exit code 2 (0x00000002)",
+      {"Start mit 2 Argumenten", "Skript geschrieben: " + failed + ".avs",
+       "Indexer gestartet: " + mpeg2_indexer + " -OM=2 -IF=[" + failed + "] -OF=[" + failed +
+           "] -exit",
+       mpeg2_indexer + " endete mit Exit-Code 2 (0x00000002)",
        ProgramName() + ": " + failed + ": " + mpeg2_indexer +
-           " ended with exit code 2 (0x00000002)",
-       "script written: " + video + ".avs",
-       "indexer run: " + tools.indexer + " -i \"" + video + "\" -o \"" + video + ".dga\" -a -e",
-       tools.indexer + " ended with exit code 0 (0x00000000)",
-       "AVI wrapper started: makeAVIS.exe -i \"" + video + ".avs\" -v \"" + video + ".avi\""}));
+           " endete mit Exit-Code 2 (0x00000002)",
+       "Skript geschrieben: " + video + ".avs",
+       "Indexer gestartet: " + tools.indexer + " -i \"" + video + "\" -o \"" + video +
+           ".dga\" -a -e",
+       tools.indexer + " endete mit Exit-Code 0 (0x00000000)",
+       "AVI-Wrapper gestartet: makeAVIS.exe -i \"" + video + ".avs\" -v \"" + video + ".avi\""}));
 }
 
 TEST(EndToEndLog, AWrapperThatIsNotThereIsLoggedWithoutABeep) {
@@ -113,8 +118,13 @@ TEST(EndToEndLog, AWrapperThatIsNotThereIsLoggedWithoutABeep) {
   const std::string video = h.AddVideo("clip.mkv");
   EXPECT_TRUE(EndedWithBeeps(h.Run({video}), 0));
   const std::vector<std::string> texts = TextsOf(h.ReadFile(h.LogPath()).value_or(""));
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back().rfind("no AVI wrapper makeAVIS.exe", 0), 0u) << texts.back();
+  ASSERT_GE(texts.size(), 2u);
+  // Said plainly, as what was done, not as an error (the words differ by
+  // system: where a Windows program cannot run, that is what it says).
+  const std::string& said = texts[texts.size() - 2];
+  EXPECT_EQ(said.rfind("ohne AVI-Wrapper fertig: ", 0), 0u) << said;
+  EXPECT_NE(said.find("makeAVIS.exe"), std::string::npos) << said;
+  EXPECT_EQ(WithoutDuration(texts.back()), "Ende nach <d>: 1 Video, kein Fehler");
 }
 
 TEST(EndToEndLog, ALogOfSeveralMiBIsMovedAsideAndBegunAnew) {
@@ -131,14 +141,14 @@ TEST(EndToEndLog, ALogOfSeveralMiBIsMovedAsideAndBegunAnew) {
   ExpectQuietAvcJob(h, tools, h.Run({video}), video, "clip.mkv.avs", "moved aside");
   EXPECT_EQ(h.ReadFile(h.LogPath() + ".1"), large);
   const std::optional<std::string> log = h.ReadFile(h.LogPath());
-  EXPECT_TRUE(HoldsInOrder(log, {"started with 1 argument"}));
+  EXPECT_TRUE(HoldsInOrder(log, {"Start mit 1 Argument"}));
   EXPECT_LT(log.value_or(large).size(), 64u << 10);
 
   // The new log is small: the next start appends to it.
   ExpectQuietAvcJob(h, tools, h.Run({video}), video, "clip.mkv.avs", "appended");
   EXPECT_EQ(h.ReadFile(h.LogPath() + ".1"), large);
-  EXPECT_TRUE(HoldsInOrder(h.ReadFile(h.LogPath()),
-                           {"started with 1 argument", "started with 1 argument"}));
+  EXPECT_TRUE(
+      HoldsInOrder(h.ReadFile(h.LogPath()), {"Start mit 1 Argument", "Start mit 1 Argument"}));
 }
 
 TEST(EndToEndLog, ALogThatCannotBeWrittenChangesNothingElse) {
@@ -236,10 +246,12 @@ TEST(EndToEndLog, StartsAtOnceNeverMixTheirLines) {
   std::map<std::string, Words> by_process;
   for (const LogLine& line : LinesOf(*log)) by_process[line.process_id].push_back(line.text);
   EXPECT_EQ(by_process.size(), static_cast<std::size_t>(kRuns));
-  const std::string prefix = ProgramName() + ": " + video + ": cannot write " + video + ".avs: ";
+  const std::string prefix =
+      ProgramName() + ": " + video + ": kann das Skript " + video + ".avs nicht schreiben: ";
   for (const auto& [process, texts] : by_process) {
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front(), "started with 1 argument") << process;
+    EXPECT_EQ(texts.front(), "Start mit 1 Argument") << process;
+    EXPECT_EQ(WithoutDuration(texts.back()), "Ende nach <d>: 1 Video, 1 Fehler") << process;
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }),
               1)

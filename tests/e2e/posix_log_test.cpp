@@ -66,7 +66,7 @@ TEST(PosixLog, TheLogIsWhereXdgStateHomeSaysElseInTheHomeFolder) {
     }
     const std::string dir = placed(c.log_dir);
     const Words texts = TextsOf(h.ReadFile(dir + "vidbinder.log"));
-    EXPECT_EQ(texts.empty() ? "" : texts.front(), "started with 1 argument") << c.why;
+    EXPECT_EQ(texts.empty() ? "" : texts.front(), "Start mit 1 Argument") << c.why;
     EXPECT_EQ(ModeOf(dir), 0700u) << c.why;
     EXPECT_EQ(ModeOf(dir + "vidbinder.log"), 0600u) << c.why;
   }
@@ -85,12 +85,12 @@ TEST(PosixLog, NamesThatAreNotUtf8AreSpelledOutAndALineBreakEndsNoLine) {
   const std::string spelled = h.VideoDir() + "F\\xfc.mkv";
   const Words texts = TextsOf(h.ReadFile(h.LogPath()));
   const Words prefixes = {
-      "vidbinder: " + utf8 + ": cannot write " + utf8 + ".avs: ",
-      "vidbinder: " + spelled + ": cannot write " + spelled + ".avs: ",
-      "vidbinder: " + h.VideoDir() + "a\\nb.mkv: cannot use the path: ",
+      "vidbinder: " + utf8 + ": kann das Skript " + utf8 + ".avs nicht schreiben: ",
+      "vidbinder: " + spelled + ": kann das Skript " + spelled + ".avs nicht schreiben: ",
+      "vidbinder: " + h.VideoDir() + "a\\nb.mkv: Pfad unbrauchbar: ",
   };
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0], "started with 3 arguments");
+  EXPECT_EQ(texts[0], "Start mit 3 Argumenten");
   for (const std::string& prefix : prefixes) {
     const auto line = std::find_if(texts.begin(), texts.end(), [&](const std::string& text) {
       return text.rfind(prefix, 0) == 0;
@@ -134,7 +134,69 @@ TEST(PosixLog, ALineCutShortByAFullDiskIsNeitherContinuedNorGluedTo) {
   const std::string after = h.ReadFile(h.LogPath()).value_or("").substr(before.size());
   ASSERT_EQ(after.substr(0, cut.size() + 1), cut + "\n") << after;
   const Words texts = TextsOf(after.substr(cut.size() + 1));
-  EXPECT_EQ(texts.empty() ? "" : texts.front(), "started with 1 argument") << after;
+  EXPECT_EQ(texts.empty() ? "" : texts.front(), "Start mit 1 Argument") << after;
+}
+
+// Each start's story ends with a line that says how many videos it took,
+// how many failed and how long it took; one that took none says so.
+TEST(PosixLog, EveryStartEndsWithALineThatSaysHowItWent) {
+  struct Case {
+    const char* why;
+    Words videos;      // in the video folder; "-" before a name: its script cannot be written
+    Words arguments;   // more, as they are
+    std::string last;  // the start's last line
+  } const cases[] = {
+      {"one video", {"clip.mkv"}, {}, "Ende nach <d>: 1 Video, kein Fehler"},
+      {"three, one failed", {"a.mkv", "-b.mkv", "c.mkv"}, {}, "Ende nach <d>: 3 Videos, 1 Fehler"},
+      {"no video", {}, {}, "Ende nach <d>: kein Video"},
+      {"nothing there", {}, {"/no/such/clip.mkv"}, "Ende nach <d>: kein Video, 1 Fehler"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    Words arguments;
+    for (const std::string& name : c.videos) {
+      const bool fails = name[0] == '-';
+      arguments.push_back(h.AddVideo(fails ? name.substr(1) : name));
+      if (fails) h.MakeDir(arguments.back() + ".avs");
+    }
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    h.Run(arguments);
+    Words texts = TextsOf(h.ReadFile(h.LogPath()));
+    for (std::string& text : texts) text = WithoutDuration(text);
+    ASSERT_FALSE(texts.empty()) << c.why;
+    EXPECT_EQ(texts.back(), c.last) << c.why;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.rfind("Ende ", 0) == 0; }),
+              1)
+        << c.why;
+  }
+}
+
+// The built-in template names makeAVIS.exe, a Windows program: a start on
+// three videos says once that there is no AVI file here, plainly, and
+// nothing in its story reads like an error. Another wrapper that is not
+// there is said for each video.
+TEST(PosixLog, TheBuiltInTemplatesWindowsWrapperIsToldOncePerStart) {
+  Harness h;
+  h.AddTool(h.ProgramDir() + "DGAVCIndex.exe");
+  const Words videos = {h.AddVideo("a.mkv"), h.AddVideo("b.mkv"), h.AddVideo("c.mkv")};
+  EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0));
+  const Words texts = TextsOf(h.ReadFile(h.LogPath()));
+  const std::string told =
+      "ohne AVI-Wrapper fertig: die Vorlage nennt makeAVIS.exe, ein Windows-Programm; hier "
+      "entstehen Skript und Index ohne AVI-Datei";
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), told), 1) << ::testing::PrintToString(texts);
+  for (const std::string& text : texts)
+    EXPECT_EQ(text.rfind("vidbinder: ", 0), std::string::npos) << text;
+
+  h.WriteFile(h.SettingsBase() + ".txt", "FFVideoSource(\"%1\")\r\nindexer=\r\nmakeAVIS=avfs\r\n");
+  EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0));
+  const Words after = TextsOf(h.ReadFile(h.LogPath()));
+  EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(texts.size()), after.end(),
+                       "ohne AVI-Wrapper fertig: avfs nicht gefunden, weder neben Vidbinder noch "
+                       "im PATH"),
+            3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -217,12 +218,20 @@ inline ::testing::AssertionResult SameTree(const Tree& actual, const Tree& expec
 }
 
 // The run's lines on standard error that are reasons of this program
-// ("<name>: ..."), leaving out what tools it started wrote there.
+// ("<name>: ..."), leaving out what tools it started wrote there; in UTF-8
+// where the system gives them so too (Windows' wide debug output).
 inline std::vector<std::string> ProgramLines(const ProgramRun& run) {
   std::vector<std::string> lines;
-  for (const std::string& line : run.reasons)
+  for (const std::string& line : run.reasons_utf8.empty() ? run.reasons : run.reasons_utf8)
     if (line.rfind(ProgramName() + ": ", 0) == 0) lines.push_back(line);
   return lines;
+}
+
+// A log line with the duration that ends each start written "<d>": "Ende
+// nach <d>: 2 Videos, 1 Fehler"; any other line as it is.
+inline std::string WithoutDuration(const std::string& text) {
+  static const std::regex kEnd("^Ende nach [0-9][^:]* (s|min): ");
+  return std::regex_replace(text, kEnd, "Ende nach <d>: ");
 }
 
 // line is prefix followed by a reason of the system's own: some text that

@@ -9,12 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "text/failure_words.h"
+
+// A failure's words whose long line is reason.
+inline FailureWords WordsOfReason(const std::string& reason) {
+  FailureWords words;
+  words.name = "clip.mkv";
+  words.what = "Skript nicht geschrieben";
+  words.long_line = reason;
+  return words;
+}
+
 // What the interface is asked to do.
 enum class UserAction {
   kNotice,    // ShowNotice(caption, text)
   kQuestion,  // AskYesNo(caption, text)
-  kFailure,   // SignalFailure(text)
-  kProgress,  // ShowProgress(text, 42), KeepUp(), ShowWaiting(2), Finish()
+  kFailure,   // SignalFailure(WordsOfReason(text))
+  kProgress,  // ShowProgress(text, 42), KeepUp(), ShowWaiting(text, 2), Finish(1)
 };
 
 // What the user saw and heard, and what the interface answered.

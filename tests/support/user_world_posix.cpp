@@ -39,12 +39,12 @@ class PosixUserWorld : public UserWorld {
       bool answer = false;
       if (action == UserAction::kNotice) ui.ShowNotice(caption, text);
       if (action == UserAction::kQuestion) answer = ui.AskYesNo(caption, text);
-      if (action == UserAction::kFailure) ui.SignalFailure(text);
+      if (action == UserAction::kFailure) ui.SignalFailure(WordsOfReason(text));
       if (action == UserAction::kProgress) {
         ui.ShowProgress(text, 42);
         ui.KeepUp();
-        ui.ShowWaiting(2);
-        ui.Finish();
+        ui.ShowWaiting(text, 2);
+        ui.Finish(1);
       }
       _exit(answer ? 1 : 0);
     }

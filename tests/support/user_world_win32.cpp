@@ -16,7 +16,7 @@ namespace {
 
 // The child: signals the failure whose reason is its argument.
 int SignalFailure(const std::string& reason) {
-  RealUserInterface(kWindowsPaths).SignalFailure(reason);
+  RealUserInterface(kWindowsPaths).SignalFailure(WordsOfReason(reason));
   return 0;
 }
 const bool kFailureRole = win32_test::AddChildRole("user-interface-failure", SignalFailure);
@@ -43,8 +43,8 @@ class Win32UserWorld : public UserWorld {
       RealUserInterface ui(kWindowsPaths);
       ui.ShowProgress(text, 42);
       ui.KeepUp();
-      ui.ShowWaiting(2);
-      ui.Finish();
+      ui.ShowWaiting(text, 2);
+      ui.Finish(1);
       return saw;  // had a box opened, the call would not have returned
     }
     std::thread user([&] {
