@@ -90,8 +90,7 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       break;
     case Kind::kIndexerRefused:
       text.long_what = w("die Zeile indexer=") + name + w(" in ") + path +
-                       w(" nennt einen Ordner oder Pfad; erlaubt ist nur der Name einer Datei "
-                         "neben Vidbinder");
+                       w(" nennt einen Pfad oder Ordner; erlaubt ist nur ein Dateiname");
       text.what = "indexer=" + name + w(" in ") + file + w(": nur ein Dateiname erlaubt");
       break;
     case Kind::kIndexerNameWithEquals:
@@ -103,21 +102,21 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       break;
     case Kind::kSuccessCodesUnreadable:
       text.long_what = w("die Zeile ") + name + w(" in ") + path +
-                       w(" ist keine Liste von Exit-Codes – die Codes mit Komma trennen (0, 2)");
+                       w(" lässt sich nicht lesen – Codes mit Komma trennen (0, 2)");
       text.what = w("Zeile ") + name.substr(0, name.find('=')) + w(" unlesbar");
       text.to_do = w("Codes mit Komma trennen");
       break;
     case Kind::kIndexerMissing:
       text.long_what = because(w("kein Indexer ") + path) +
-                       w(" – den Indexer neben Vidbinder legen oder die Zeile indexer= der "
+                       w(" – das Programm neben Vidbinder legen oder die Zeile indexer= der "
                          "Vorlage ändern");
       text.what = w("kein Indexer ") + file + w(" neben Vidbinder");
       text.to_do = w("Indexer dorthin legen");
       text.what_says_why = false;
       break;
     case Kind::kIndexerIsProgram:
-      text.long_what = w("der Indexer ") + path +
-                       w(" ist Vidbinder selbst – die Zeile indexer= der Vorlage ändern");
+      text.long_what = w("Vidbinder kann nicht sein eigener Indexer sein: ") + path +
+                       w(" ist Vidbinder selbst – die Zeile indexer= ändern");
       text.what = w("Vidbinder kann nicht sein eigener Indexer sein");
       text.to_do = w("indexer= ändern");
       break;
@@ -148,11 +147,12 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
     case Kind::kIndexerNotStarted:
       text.long_what = because(w("kann ") + path + w(" nicht starten"));
       text.what = because(file + w(" startet nicht"));
-      text.to_do = w("Indexer prüfen");
+      text.to_do = w(platform::IsNotExecutable(outcome.failure.reason) ? "ausführbar machen"
+                                                                       : "Indexer prüfen");
       break;
     case Kind::kWrapperNotStarted:
       if (outcome.failure.what == "find") {
-        text.long_what = because(w("kein AVI-Wrapper ") + path);
+        text.long_what = because(w("kann ") + path + w(" nicht starten"));
         text.what = file + w(" nicht gefunden");
         text.to_do = w("neben Vidbinder legen");
         text.what_says_why = false;
@@ -165,7 +165,7 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
     case Kind::kWrapperRefused:
       text.long_what = because(w("kann ") + path + w(" nicht starten"));
       text.what = because(file + w(" nicht gestartet"));
-      text.to_do = w("umbenennen");
+      text.to_do = w("Video umbenennen");
       break;
     case Kind::kIndexerFailed:
       return IndexerFailedText(outcome, video, rules, w);

@@ -262,14 +262,15 @@ class Run {
         EqualsIgnoringAsciiCase(wrapper, kDefaultAviWrapper)) {
       if (windows_wrapper_told_) return;
       windows_wrapper_told_ = true;
-      system_.log.Write(std::string("ohne AVI-Wrapper fertig: die Vorlage nennt ") +
+      system_.log.Write(std::string("ohne AVI-Wrapper fertig: die eingebaute Vorlage nennt ") +
                         kDefaultAviWrapper +
-                        ", ein Windows-Programm; hier entstehen Skript und Index ohne AVI-Datei");
+                        ", ein Windows-Programm; unter Linux entstehen Skript und Index ohne "
+                        "AVI-Datei");
       return;
     }
-    system_.log.Write("ohne AVI-Wrapper fertig: " +
-                      platform::Utf8OfExact(platform::ExactOf(wrapper)) + " nicht gefunden, " +
-                      platform::Utf8OfExact(platform::DescribeSystemError(outcome.failure.reason)));
+    system_.log.Write(
+        "ohne AVI-Wrapper fertig: " + platform::Utf8OfExact(platform::ExactOf(wrapper)) +
+        " gibt es " + platform::Utf8OfExact(platform::DescribeSystemError(outcome.failure.reason)));
   }
 
   System& system_;

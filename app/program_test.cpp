@@ -321,7 +321,7 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
        },
        {"C:\\v\\a.mkv"},
        "Vidbinder: C:\\v\\a.mkv: die Zeile DGIndex_SuccessCodes=0x0;O in C:\\Tools\\Vidbinder.ini "
-       "ist keine Liste von Exit-Codes – die Codes mit Komma trennen (0, 2)"},
+       "lässt sich nicht lesen – Codes mit Komma trennen (0, 2)"},
       {"an indexer named with \"=\"",
        [](FakeSystem& f) { f.files.files["C:\\Tools\\Vidbinder.txt"] = "indexer=idx=v2\r\nA\r\n"; },
        {"C:\\v\\a.mkv"},
@@ -333,8 +333,8 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
          f.ui.answer_yes = true;
        },
        {"C:\\v\\a.avs"},
-       "Vidbinder: C:\\v\\a.avs: kein AVI-Wrapper makeAVIS.exe: weder neben Vidbinder noch im "
-       "PATH"},
+       "Vidbinder: C:\\v\\a.avs: kann makeAVIS.exe nicht starten: weder neben Vidbinder noch "
+       "registriert oder im PATH"},
   };
   for (const Case& c : cases) {
     FakeSystem fake;

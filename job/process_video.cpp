@@ -18,7 +18,10 @@ constexpr char kScriptInputCaption[] = "Vidbinder: AVS Datei";
 constexpr char kScriptInputQuestion[] = "AVS Datei erkannt.\rSoll nur makeAVIS gestartet werden?";
 constexpr char kWrapScriptPattern[] = "-i \"%1\" -v \"%1.avi\"";
 constexpr char kWrapVideoPattern[] = "-i \"%1.avs\" -v \"%1.avi\"";
+// Where the wrapper was looked for: Windows also takes a program
+// registered under its name.
 constexpr char kNoSuchWrapper[] = "weder neben Vidbinder noch im PATH";
+constexpr char kNoSuchRegisteredWrapper[] = "weder neben Vidbinder noch registriert oder im PATH";
 
 JobOutcome Outcome(JobOutcome::Kind kind, platform::Failure failure = {}) {
   JobOutcome outcome;
@@ -59,7 +62,10 @@ WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocatio
   using Kind = WrapperStart::Kind;
   const ToolParameters parameters{pattern, video_path};
   const std::optional<std::string> path = system.tools.Find(settings.avi_wrapper, program.dir);
-  if (!path) return {Kind::kNotFound, SystemError{0, kNoSuchWrapper}};
+  if (!path)
+    return {Kind::kNotFound,
+            SystemError{0, system.text.paths.runs_windows_programs ? kNoSuchRegisteredWrapper
+                                                                   : kNoSuchWrapper}};
   const platform::Result<platform::ToolCommand> command =
       FilledCommand(*path, parameters, system.tools.StarterOf(*path, Tools::Verb::kStart),
                     system.text.lead_bytes);

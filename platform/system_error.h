@@ -36,6 +36,11 @@ std::string DescribeSystemError(const SystemError& error, std::string_view subje
 // has no signals or no words for it.
 std::string DescribeSignal(long signal);
 
+// Whether error says that the file is there but cannot be run as a
+// program as it is (POSIX: no execute permission, or no format the system
+// runs), which the user mends by making it executable.
+bool IsNotExecutable(const SystemError& error);
+
 // An expected failure, as every layer returns it: what was being done
 // ("write", "start", "list"), the file or tool it concerned, and why.
 struct Failure {

@@ -37,11 +37,16 @@ std::string DescribeSystemError(const SystemError& error, std::string_view) {
 
 std::string DescribeSignal(long signal) {
   const locale_t words = MessagesLocale();
-  const locale_t before = words != static_cast<locale_t>(0) ? uselocale(words) : static_cast<locale_t>(0);
+  const locale_t before =
+      words != static_cast<locale_t>(0) ? uselocale(words) : static_cast<locale_t>(0);
   const char* name = strsignal(static_cast<int>(signal));
   std::string described = name != nullptr ? name : "";
   if (before != static_cast<locale_t>(0)) uselocale(before);
   return described;
+}
+
+bool IsNotExecutable(const SystemError& error) {
+  return error.code == EACCES || error.code == ENOEXEC;
 }
 
 }  // namespace platform

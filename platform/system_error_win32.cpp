@@ -68,4 +68,8 @@ std::string DescribeSystemError(const SystemError& error, std::string_view subje
 // Windows ends no process by a signal.
 std::string DescribeSignal(long) { return std::string(); }
 
+// A Windows program is run by its extension, not by a permission the user
+// sets.
+bool IsNotExecutable(const SystemError&) { return false; }
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -27,6 +28,17 @@
 
 namespace e2e {
 namespace {
+
+// A notification's body line by line, as the record writes it: each line
+// break as a backslash and an "n".
+Words BodyLines(const std::string& body) {
+  Words lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = body.find("\\n", from)) != std::string::npos; from = end + 2)
+    lines.push_back(body.substr(from, end - from));
+  lines.push_back(body.substr(from));
+  return lines;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -182,11 +194,16 @@ TEST(PosixDesktop, FailuresOfAStartGiveOneNotificationNamingEachAndTheQuestionIs
   EXPECT_TRUE(OneNotification(calls));
   ASSERT_FALSE(calls.empty());
   const Notified& last = calls.back();
-  EXPECT_EQ(last.summary, "Vidbinder: 3 failures");
-  for (std::size_t failing = 0; failing < 3; ++failing)
-    EXPECT_TRUE(Contains(
-        last.body, "vidbinder: " + videos[failing] + ": cannot write " + videos[failing] + ".avs"))
+  EXPECT_EQ(last.summary, "Vidbinder: 5 Videos, 3 Fehler");
+  // Each failure by its short line, the file's name first; then where to
+  // read more.
+  const Words lines = BodyLines(last.body);
+  ASSERT_EQ(lines.size(), 4u) << last.body;
+  const char* const failed[] = {"a.mkv", "b.mkv", "c.mkv"};
+  for (std::size_t at = 0; at < 3; ++at)
+    EXPECT_EQ(lines[at].rfind(std::string(failed[at]) + ": Skript nicht geschrieben: ", 0), 0u)
         << last.body;
+  EXPECT_EQ(lines[3], "Details: " + h.LogPath()) << last.body;
   EXPECT_FALSE(Contains(last.body, "d.mkv")) << last.body;
   EXPECT_EQ(last.timeout, "0") << "the failures stay";
   EXPECT_FALSE(h.RunsOf(StandInFolder(h) + "canberra-gtk-play").empty());
@@ -218,41 +235,55 @@ TEST(PosixDesktop, TheIndexersProgressIsShownInPlaceAndTheOutcomeAtTheEnd) {
   for (const Notified& call : calls) {
     if (call.value == "-") continue;
     ++with_percent;
-    EXPECT_EQ(call.body, "indexing clip.mkv: " + call.value + "%");
+    EXPECT_EQ(call.body, "clip.mkv wird indexiert: " + call.value + "\u00A0%");
   }
   EXPECT_GE(with_percent, 2);
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front().body, "indexing clip.mkv");
-  EXPECT_EQ(calls.back().body, "done");
+  EXPECT_EQ(calls.front().body, "clip.mkv wird indexiert …");
+  EXPECT_EQ(calls.back().body, "1 Video fertig");
   EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u);
 }
 
 // A start that waits for another start's indexer says so in its one
-// notification, with the videos it has left; the same notification then
-// shows its progress and its outcome.
+// notification, naming the video it has left or counting them; the same
+// notification then shows its progress and its outcome.
 TEST(PosixDesktop, AStartThatWaitsForItsTurnSaysSoWithItsVideos) {
-  Harness h;
-  PrivateDesktop desktop(h.VideoDir() + "../");
-  if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
-  const UsualTools tools(h);
-  ToolEnding slow;
-  slow.hold_ms = 1000;
-  ToolOutput counting;
-  counting.progress = {50, 100};
-  h.AddTool(tools.indexer, slow, counting);
-  Start first{{h.AddVideo("first.mkv")}};
-  Start second{{h.AddVideo("a.mkv"), h.AddVideo("b.mkv")}};
-  second.after_run_of = tools.indexer;
-  second.conditions = OnTheDesktop(h, desktop);
-  for (const ProgramRun& run : h.RunStarts({first, second})) EXPECT_TRUE(EndedWithBeeps(run, 0));
+  struct Case {
+    Words names;  // the waiting start's videos
+    const char* waiting;
+    const char* done;
+  } const cases[] = {
+      {{"a.mkv", "b.mkv"},
+       "2 Videos warten: ein anderer Vidbinder indexiert gerade",
+       "2 Videos fertig"},
+      {{"a.mkv"}, "a.mkv wartet: ein anderer Vidbinder indexiert gerade", "1 Video fertig"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    ToolEnding slow;
+    slow.hold_ms = 1000;
+    ToolOutput counting;
+    counting.progress = {50, 100};
+    h.AddTool(tools.indexer, slow, counting);
+    Start first{{h.AddVideo("first.mkv")}};
+    Start second;
+    for (const std::string& name : c.names) second.arguments.push_back(h.AddVideo(name));
+    second.after_run_of = tools.indexer;
+    second.conditions = OnTheDesktop(h, desktop);
+    for (const ProgramRun& run : h.RunStarts({first, second}))
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.waiting;
 
-  const std::vector<Notified> calls = desktop.Notifications();
-  EXPECT_TRUE(OneNotification(calls));
-  ASSERT_GE(calls.size(), 3u);
-  EXPECT_EQ(calls[0].body, "waits for its turn, 2 videos");
-  EXPECT_EQ(calls[1].body, "indexing a.mkv");
-  EXPECT_EQ(calls.back().body, "done");
-  EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 3u);
+    const std::vector<Notified> calls = desktop.Notifications();
+    EXPECT_TRUE(OneNotification(calls)) << c.waiting;
+    ASSERT_GE(calls.size(), 3u) << c.waiting;
+    EXPECT_EQ(calls[0].body, c.waiting);
+    EXPECT_EQ(calls[1].body, "a.mkv wird indexiert …");
+    EXPECT_EQ(calls.back().body, c.done);
+    EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1 + c.names.size()) << c.waiting;
+  }
 }
 
 // Markup and C escapes in a name reach the user as the name's own
@@ -290,7 +321,7 @@ TEST(PosixDesktop, ANameShowsAsItIsInTheNotification) {
     // The record doubles each backslash.
     EXPECT_TRUE(Contains(
         calls.back().body,
-        h.VideoDir() + "&lt;b&gt;x &amp; y\\\\n\\\\101 &lt;a href=z&gt;.mkv\\\\: cannot write"))
+        "&lt;b&gt;x &amp; y\\\\n\\\\101 &lt;a href=z&gt;.mkv\\\\: Skript nicht geschrieben: "))
         << c.why << ": " << calls.back().body;
   }
 }
@@ -331,7 +362,7 @@ TEST(PosixDesktop, TheLastNotificationStaysOnlyWhereSomethingFailed) {
     const std::vector<Notified> calls = desktop.Notifications();
     EXPECT_TRUE(OneNotification(calls)) << c.why;
     ASSERT_FALSE(calls.empty()) << c.why;
-    EXPECT_EQ(calls.back().body.rfind(c.fails ? "vidbinder: " : "done", 0), 0u)
+    EXPECT_EQ(calls.back().body.rfind(c.fails ? "clip.mkv: " : "1 Video fertig", 0), 0u)
         << c.why << ": " << calls.back().body;
     for (std::size_t i = 0; i + 1 < calls.size(); ++i)
       EXPECT_EQ(calls[i].timeout, "-1") << c.why << ": " << calls[i].body;
@@ -372,8 +403,10 @@ TEST(PosixDesktop, TheIndexersLastErrorLineIsPartOfTheReason) {
   const std::string video = h.AddVideo("clip.mkv");
   const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 1));
+  // The signal named in the system's words.
   const std::string reason = "vidbinder: " + video + ": " + tools.indexer +
-                             " ended by signal 11: Indexing error: no video track";
+                             " wurde durch Signal 11 beendet (" + strsignal(SIGSEGV) +
+                             "): Indexing error: no video track";
   EXPECT_EQ(run.reasons,
             Words({"Indexing, please wait...", "Indexing error: no video track", "", reason}));
   std::vector<std::string> logged;
@@ -411,20 +444,27 @@ TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
     const char* why;
     std::vector<ToolOutput::Said> said;
     std::string words;  // "": the reason ends with the exit code
+    std::string shown;  // the notification's line of it
   } const cases[] = {
       {"ffmsindex that cannot open the video",
        {{On::kOutput, "Indexing, please wait... 0% \r"},
         {On::kOutput, "\nFailed to initialize indexing: Can't open '<video>'\n"}},
-       "Failed to initialize indexing: Can't open '<video>'"},
+       "Failed to initialize indexing: Can't open '<video>'",
+       "clip.mkv: DGAVCIndex.exe: Can't open '…/clip.mkv'"},
       {"ffmsindex that cannot write its index",
        {{On::kOutput,
          "Indexing, please wait... 100% \rWriting index... Error writing index: Failed to open "
          "'<video>.ffindex'\n"}},
-       "Writing index... Error writing index: Failed to open '<video>.ffindex'"},
+       "Writing index... Error writing index: Failed to open '<video>.ffindex'",
+       "clip.mkv: DGAVCIndex.exe: Failed to open '…/clip.mkv.ffindex'"},
       {"standard error, then standard output",
        {{On::kErrors, "Warning: odd frame\n"}, {On::kOutput, "Error: broken stream\n", 100}},
-       "Error: broken stream"},
-      {"only progress", {{On::kOutput, "Indexing, please wait... 0% \r"}}, ""},
+       "Error: broken stream",
+       "clip.mkv: DGAVCIndex.exe: broken stream"},
+      {"only progress",
+       {{On::kOutput, "Indexing, please wait... 0% \r"}},
+       "",
+       "clip.mkv: DGAVCIndex.exe endete mit Code 1 – Zeile DGAVCIndex_Param prüfen"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -444,7 +484,7 @@ TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
     EXPECT_TRUE(run.ended) << c.why;
     const std::string words = WithVideo(c.words, video);
     const std::string reason = "vidbinder: " + video + ": " + tools.indexer +
-                               " ended with exit code 1 (0x00000001)" +
+                               " endete mit Exit-Code 1 (0x00000001)" +
                                (words.empty() ? "" : ": " + words);
     ASSERT_FALSE(run.reasons.empty()) << c.why;
     EXPECT_EQ(run.reasons.back(), reason) << c.why;
@@ -452,7 +492,7 @@ TEST(PosixDesktop, AnIndexerThatSaysWhyOnEitherStreamEndsTheReason) {
     EXPECT_NE(std::find(logged.begin(), logged.end(), reason), logged.end()) << c.why;
     const std::vector<Notified> calls = desktop.Notifications();
     ASSERT_FALSE(calls.empty()) << c.why;
-    EXPECT_EQ(calls.back().body, reason) << c.why;
+    EXPECT_EQ(calls.back().body, c.shown + "\\nDetails: " + h.LogPath()) << c.why;
   }
 }
 
@@ -488,7 +528,7 @@ TEST(PosixDesktop, EachFormOfProgressUpdatesTheNotification) {
     for (const Notified& call : calls) {
       if (call.value == "-") continue;
       values.push_back(call.value);
-      EXPECT_EQ(call.body, "indexing clip.mkv: " + call.value + "%") << c.why;
+      EXPECT_EQ(call.body, "clip.mkv wird indexiert: " + call.value + "\u00A0%") << c.why;
     }
     EXPECT_EQ(values, Words({"50", "100"})) << c.why;
   }
@@ -564,7 +604,14 @@ TEST(PosixDesktop, ManyVideosRunAFewNotificationToolsASecond) {
   EXPECT_LE(tools_run, static_cast<std::size_t>(3 + elapsed_ms / 300));
   ASSERT_FALSE(calls.empty());
   EXPECT_TRUE(OneNotification(calls));
-  EXPECT_EQ(calls.back().summary, "Vidbinder: 30 failures");
+  EXPECT_EQ(calls.back().summary, "Vidbinder: 300 Videos, 30 Fehler");
+  // The first three named, the rest counted.
+  const Words lines = BodyLines(calls.back().body);
+  ASSERT_EQ(lines.size(), 5u) << calls.back().body;
+  EXPECT_EQ(lines[0].rfind("v9.mkv: Skript nicht geschrieben: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[2].rfind("v29.mkv: ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "und 27 weitere");
+  EXPECT_EQ(lines[4], "Details: " + h.LogPath());
 }
 
 // An indexer that prints all its percentages at once and then works on
@@ -587,7 +634,7 @@ TEST(PosixDesktop, ThePercentageOfAnIndexerThatWorksOnIsShownBeforeTheEnd) {
   const std::vector<Notified> calls = desktop.Notifications();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2].value, "100") << calls[calls.size() - 2].body;
-  EXPECT_EQ(calls.back().body, "done");
+  EXPECT_EQ(calls.back().body, "1 Video fertig");
 }
 
 }  // namespace

@@ -140,8 +140,9 @@ TEST(PosixHostile, WithoutASearchPathNoDesktopToolInTheCurrentDirectoryRuns) {
         const Words lines = ProgramLines(run);
         EXPECT_EQ(lines.size(), 1u) << why;
         for (const std::string& line : lines) {
-          EXPECT_TRUE(LineWithSystemReason(
-              line, ProgramName() + ": " + video + ": cannot write " + video + ".avs: "))
+          EXPECT_TRUE(LineWithSystemReason(line, ProgramName() + ": " + video +
+                                                     ": kann das Skript " + video +
+                                                     ".avs nicht schreiben: "))
               << why;
         }
         EXPECT_TRUE(
@@ -469,8 +470,8 @@ TEST(PosixHostile, AsTheSuperuserAScriptKeepsItsOwnerAndAReadOnlyOneStays) {
       continue;
     }
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-    EXPECT_EQ(run.reasons, Words{ProgramName() + ": " + video + ": cannot write " + script +
-                                 ": it is read-only"})
+    EXPECT_EQ(run.reasons, Words{ProgramName() + ": " + video + ": kann das Skript " + script +
+                                 " nicht schreiben: sie ist schreibgeschützt"})
         << c.why;
     Tree expected = Changed(before, UsualJobFiles(h, video, kAvcSourceLine));
     expected[script] = FileEntry(kOldScript);
@@ -793,9 +794,10 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
     EXPECT_TRUE(run.ended) << why;
     EXPECT_EQ(run.exit_code, option ? 2 : 0) << why;
     const std::string prefix =
-        option ? "vidbinder: unknown option '" + shown + "'"
+        option ? "vidbinder: unbekannte Option '" + shown + "'"
                : "vidbinder: " + shown +
-                     (c.refused ? ": cannot use the path: " : ": cannot write " + shown + ".avs: ");
+                     (c.refused ? ": Pfad unbrauchbar: "
+                                : ": kann das Skript " + shown + ".avs nicht schreiben: ");
     if (ProgramLines(run).size() != 1u) {
       ADD_FAILURE() << why << ": not one line: " << ::testing::PrintToString(run.reasons);
       continue;
@@ -812,7 +814,8 @@ TEST(PosixHostile, ANameForgesNoReasonLineAndSendsNoControlToTheTerminal) {
     // The log's line is the same line, in UTF-8.
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
     EXPECT_EQ(log.find_first_of(std::string("\x1b\x7f\r", 3)), std::string::npos) << why;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << why << log;
+    // The start's line, the failure's and the end's.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << why << log;
   }
 }
 
@@ -1075,10 +1078,11 @@ TEST(PosixHostile, AsTheSuperuserWithAnotherUsersHomeNothingIsMadeInTheirFolders
     std::string refused;  // the folder the line names, after HOME
     std::string words;    // what it says is missing
   } const cases[] = {
-      {"an empty home, their runtime folder", false, false, "", "no log and no turns"},
+      {"an empty home, their runtime folder", false, false, "",
+       "kein Protokoll und keine Reihenfolge"},
       {"their log, their runtime folder", true, false, "/.local/state/vidbinder",
-       "no log and no turns"},
-      {"an empty home, a runtime folder of the superuser's", false, true, "", "no log"},
+       "kein Protokoll und keine Reihenfolge"},
+      {"an empty home, a runtime folder of the superuser's", false, true, "", "kein Protokoll"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -1103,8 +1107,8 @@ TEST(PosixHostile, AsTheSuperuserWithAnotherUsersHomeNothingIsMadeInTheirFolders
         h.Run(videos, false,
               WithEnvironment({"XDG_STATE_HOME", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime}));
     EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
-    EXPECT_EQ(run.reasons,
-              Words{"vidbinder: " + c.words + ": " + home + c.refused + " belongs to another user"})
+    EXPECT_EQ(run.reasons, Words{"vidbinder: " + c.words + ": " + home + c.refused +
+                                 " gehört einem anderen Benutzer"})
         << c.why;
     EXPECT_EQ(EntriesBelow(home), home_before) << c.why;
     Runs indexed, wrapped;
@@ -1182,7 +1186,7 @@ TEST(PosixHostile, InARuntimeFolderOthersShareNoOneCanSwitchTheTurnsOff) {
     EXPECT_EQ(EntriesBelow(runtime), before) << c.why;
     EXPECT_EQ(h.KindOf(h.LogDir() + "turns"), "file") << c.why << ": the turns beside the log";
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
-    EXPECT_EQ(log.find("runs without turns"), std::string::npos) << c.why << ": " << log;
+    EXPECT_EQ(log.find("ohne Reihenfolge"), std::string::npos) << c.why << ": " << log;
   }
 }
 

@@ -184,8 +184,8 @@ TEST(PosixLog, TheBuiltInTemplatesWindowsWrapperIsToldOncePerStart) {
   EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0));
   const Words texts = TextsOf(h.ReadFile(h.LogPath()));
   const std::string told =
-      "ohne AVI-Wrapper fertig: die Vorlage nennt makeAVIS.exe, ein Windows-Programm; hier "
-      "entstehen Skript und Index ohne AVI-Datei";
+      "ohne AVI-Wrapper fertig: die eingebaute Vorlage nennt makeAVIS.exe, ein Windows-Programm; "
+      "unter Linux entstehen Skript und Index ohne AVI-Datei";
   EXPECT_EQ(std::count(texts.begin(), texts.end(), told), 1) << ::testing::PrintToString(texts);
   for (const std::string& text : texts)
     EXPECT_EQ(text.rfind("vidbinder: ", 0), std::string::npos) << text;
@@ -194,8 +194,7 @@ TEST(PosixLog, TheBuiltInTemplatesWindowsWrapperIsToldOncePerStart) {
   EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0));
   const Words after = TextsOf(h.ReadFile(h.LogPath()));
   EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(texts.size()), after.end(),
-                       "ohne AVI-Wrapper fertig: avfs nicht gefunden, weder neben Vidbinder noch "
-                       "im PATH"),
+                       "ohne AVI-Wrapper fertig: avfs gibt es weder neben Vidbinder noch im PATH"),
             3);
 }
 
