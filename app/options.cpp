@@ -56,9 +56,10 @@ std::string UsageText(const UsageFacts& facts) {
       "sonst aus dem PATH; indexer= heißt: keiner. Ohne die Zeile gilt DGAVCIndex.exe\n"
       "oder DGIndex.exe neben dem Programm. Die Parameter eines Indexers stehen in\n" +
       base +
-      ".ini: NAME_Param=..., %1 für das Video. Die Zeile makeAVIS=PROGRAMM nennt\n"
-      "den AVI-Wrapper, makeAVIS= keinen; die eingebaute Vorlage nennt makeAVIS.exe,\n"
-      "ein Windows-Programm, das hier fehlt: dann entsteht keine AVI-Datei.\n\n";
+      ".ini: NAME_Param=..., %1 für das Video.\n"
+      "Die Zeile makeAVIS=PROGRAMM nennt den AVI-Wrapper, makeAVIS= keinen; die\n"
+      "eingebaute Vorlage nennt makeAVIS.exe, ein Windows-Programm, das hier fehlt:\n"
+      "dann entsteht keine AVI-Datei.\n\n";
   text += "Ein Signalton heißt: etwas ist fehlgeschlagen. Der Grund steht auf der\n";
   text += facts.log.empty()
               ? std::string("Standardfehlerausgabe (ohne HOME gibt es kein Protokoll).\n")

@@ -103,7 +103,8 @@ TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
   if (Harness::ReasonsObservable()) {
     ASSERT_EQ(run.reasons.size(), 1u);
     EXPECT_EQ(run.reasons[0].rfind(
-                  ProgramName() + ": " + failed + ": cannot write " + failed + ".avs: ", 0),
+                  ProgramName() + ": " + failed + ": kann das Skript " + failed + ".avs nicht schreiben: ",
+                  0),
               0u)
         << run.reasons[0];
   }

@@ -23,12 +23,12 @@ TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
     std::string first_line;  // on the terminal
     std::string reason;      // the first line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"--help"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
+      {{"-h"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
+      {{"@clip.mkv", "-h"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
       {{"--version"}, 0, "vidbinder " VIDBINDER_E2E_VERSION, ""},
-      {{"-x"}, 2, "", "vidbinder: unknown option '-x'"},
-      {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unknown option '--verison'"},
+      {{"-x"}, 2, "", "vidbinder: unbekannte Option '-x'"},
+      {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unbekannte Option '--verison'"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -46,7 +46,7 @@ TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
       EXPECT_EQ(run.boxes, std::vector<Box>{}) << why;
       ASSERT_EQ(run.reasons.size(), 2u) << why;
       EXPECT_EQ(run.reasons[0], c.reason) << why;
-      EXPECT_EQ(run.reasons[1], "Try 'vidbinder --help' for more information.") << why;
+      EXPECT_EQ(run.reasons[1], "Hilfe: vidbinder --help") << why;
     } else {
       ASSERT_EQ(run.boxes.size(), 1u) << why;
       EXPECT_EQ(run.boxes[0].caption, c.first_line) << why;
@@ -87,6 +87,32 @@ TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
       indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
     }
     EXPECT_EQ(h.RunsOf(tools.indexer), indexed) << why;
+  }
+}
+
+// The help names what holds for this program here: the folder its
+// templates lie in and the log this start would keep.
+TEST(EndToEndPosixOptions, TheHelpNamesTheProgramsFolderAndItsLog) {
+  Harness h;
+  const ProgramRun run = h.Run({"--help"});
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  const std::string& text = run.boxes[0].text;
+  EXPECT_NE(text.find("Vorlagen liegen neben dem Programm in " + h.ProgramDir() + ":\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Protokoll " + h.LogPath() + ".\n"), std::string::npos) << text;
+  // Each line within 80 characters, but for the lines that name the paths.
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = text.substr(from, end - from);
+    std::size_t characters = 0;
+    for (const char byte : line) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    const bool names_a_path = line.find(h.ProgramDir()) != std::string::npos ||
+                              line.find(h.LogPath()) != std::string::npos;
+    if (!names_a_path) {
+      EXPECT_LE(characters, 80u) << line;
+    }
   }
 }
 

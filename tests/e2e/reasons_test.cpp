@@ -40,7 +40,7 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
          return std::string();
        },
        [](const Harness&, const UsualTools&, const std::string& video) {
-         return Line{"cannot write " + video + ".avs: ", true};
+         return Line{"kann das Skript " + video + ".avs nicht schreiben: ", true};
        },
        true, false, false},
       {"sample not written: a read-only program folder", "clip.mkv", false,
@@ -50,7 +50,7 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
                     : std::string("no folder can be made unwritable here");
        },
        [](const Harness& h, const UsualTools&, const std::string&) {
-         return Line{"cannot write " + h.SamplePath() + ": ", true};
+         return Line{"kann die Mustervorlage " + h.SamplePath() + " nicht schreiben: ", true};
        },
        false, false, false},
       {"path refused: a double quote", "a\"b.mkv", false,
@@ -60,7 +60,8 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
                     : std::string("no argument can hold a double quote here");
        },
        [](const Harness&, const UsualTools&, const std::string&) {
-         return Line{"cannot use the path: it holds a double quote or a control character", false};
+         return Line{"Pfad unbrauchbar: er enthält ein Anführungszeichen oder ein Steuerzeichen",
+                     false};
        },
        false, false, false},
       {"indexer not started: no program", "clip.mkv", false,
@@ -69,7 +70,7 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
          return std::string();
        },
        [](const Harness&, const UsualTools& tools, const std::string&) {
-         return Line{"cannot start " + tools.indexer + ": ", true};
+         return Line{"kann " + tools.indexer + " nicht starten: ", true};
        },
        true, true, false},
       {"indexer crashed", "clip.mkv", false,
@@ -80,11 +81,11 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
          return std::string();
        },
        [](const Harness&, const UsualTools& tools, const std::string&) {
-         // POSIX: the signal; Windows: the exit code of the exception that
-         // ended it, in decimal and hex.
+         // POSIX: the signal and the system's name of it; Windows: the exit
+         // code of the exception that ended it, in decimal and hex.
          if (Harness::CrashesAreSignals())
-           return Line{tools.indexer + " ended by signal 11", false};
-         return Line{tools.indexer + " ended with exit code ", true};
+           return Line{tools.indexer + " wurde durch Signal 11 beendet (", true};
+         return Line{tools.indexer + " endete mit Exit-Code ", true};
        },
        true, true, true},
       {"wrapper not started for a script", "film.avs", true,
@@ -93,7 +94,7 @@ TEST(EndToEndReasons, EachKindOfFailureBeepsOnceWithItsLine) {
          return std::string();
        },
        [](const Harness&, const UsualTools&, const std::string&) {
-         return Line{"cannot start makeAVIS.exe: ", true};
+         return Line{"kann makeAVIS.exe nicht starten: ", true};
        },
        true, false, false},
   };

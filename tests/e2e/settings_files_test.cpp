@@ -139,8 +139,8 @@ TEST(EndToEndParameterFile, ASuccessCodesLineThatIsNoListFailsTheVideoWithItsQuo
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << line;
     if (Harness::ReasonsObservable()) {
       EXPECT_EQ(ProgramLines(run),
-                Words{ProgramName() + ": " + video + ": the success codes line of " + ini +
-                      " is no list of exit codes: " + line})
+                Words{ProgramName() + ": " + video + ": die Zeile " + line + " in " + ini +
+                      " lässt sich nicht lesen – Codes mit Komma trennen (0, 2)"})
           << line;
     }
     EXPECT_TRUE(SameTree(
@@ -199,7 +199,7 @@ TEST(EndToEndParameterFile, AParameterFileKeptAsALinkStaysOne) {
     const std::string added = "ffmsindex_Param=\"%1\"";
     EXPECT_EQ(h.ReadFile(users), c.read_only ? mine : mine + added + "\r\n") << c.why;
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
-    EXPECT_EQ(log.find("cannot add the line " + added + " to " + users + ": ") != std::string::npos,
+    EXPECT_EQ(log.find("kann die Zeile " + added + " nicht in " + users + " eintragen: ") != std::string::npos,
               c.read_only)
         << c.why << ": " << log;
     EXPECT_EQ(h.Names(dots.substr(0, dots.size() - 4)), Words({"clip.mkv", "clip.mkv.avs", "dots"}))

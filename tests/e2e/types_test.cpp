@@ -107,12 +107,13 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
     std::string what;  // the reason, after "<program>: <video>: "
   } cases[] = {
       {"empty: no indexer", "indexer=", true, ""},
-      {"an indexer that is not there", "indexer=DGIndexNV.exe", false, "no indexer @DGIndexNV.exe"},
+      {"an indexer that is not there", "indexer=DGIndexNV.exe", false, "kein Indexer @DGIndexNV.exe – das Programm neben Vidbinder legen oder die Zeile indexer= der "
+       "Vorlage ändern"},
       {"a path", "indexer=../DGIndex.exe", false,
-       "the indexer line of $ names a folder or a path, not a file beside the program: "
-       "../DGIndex.exe"},
+       "die Zeile indexer=../DGIndex.exe in $ nennt einen Pfad oder Ordner; erlaubt ist nur ein "
+       "Dateiname"},
       {"a folder beside the program", "indexer=bin", false,
-       "the indexer line of $ names a folder or a path, not a file beside the program: bin"},
+       "die Zeile indexer=bin in $ nennt einen Pfad oder Ordner; erlaubt ist nur ein Dateiname"},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -163,8 +164,9 @@ TEST(EndToEndTypes, AnIndexerNamedWithAnEqualsSignIsRefusedAndTheParameterFileSt
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << name << ", start " << start;
       EXPECT_TRUE(SaidExactly(
           run,
-          {Line(video, "the indexer line of " + template_path + " names a file with \"=\" " +
-                           "in its name, after which no parameter line can be named: " + name)}))
+          {Line(video, "die Zeile indexer=" + name + " in " + template_path +
+                           " nennt einen Namen mit \"=\", nach dem keine Parameterzeile heißen "
+                           "kann – den Indexer umbenennen")}))
           << name;
       EXPECT_TRUE(SameTree(TreeOf(h), before)) << name << ", start " << start;
     }
@@ -211,7 +213,8 @@ TEST(EndToEndTypes, AFolderStandsForTheVideosInIt) {
   const std::string empty_folder = empty.VideoDir().substr(0, empty.VideoDir().size() - 1);
   const ProgramRun empty_run = empty.Run({empty_folder});
   EXPECT_TRUE(EndedWithBeeps(empty_run, 1));
-  EXPECT_TRUE(SaidExactly(empty_run, {Line(empty_folder, "no video in the folder")}));
+  EXPECT_TRUE(SaidExactly(empty_run, {Line(empty_folder, "kein Video im Ordner (nur Dateien direkt darin zählen, "
+                                                   "keine Unterordner)")}));
   EXPECT_TRUE(SameTree(TreeOf(empty), empty_before)) << "not even the settings files";
   EXPECT_EQ(empty.RunsOf(empty_tools.indexer), Runs{});
   EXPECT_EQ(empty.RunsOf(empty_tools.wrapper), Runs{});
@@ -266,7 +269,7 @@ TEST(EndToEndTypes, AVideoThatIsNotThereOrNoFileIsRefused) {
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << video;
     EXPECT_TRUE(SaidExactly(
-        run, {Line(video, fifo ? "neither a file nor a folder" : "no such file or folder")}));
+        run, {Line(video, fifo ? "weder Datei noch Ordner" : "Datei oder Ordner nicht gefunden")}));
     EXPECT_TRUE(SameTree(TreeOf(h), before)) << video;
     EXPECT_EQ(h.KindOf(video), fifo ? "fifo" : "missing");
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << video;
