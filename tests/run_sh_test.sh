@@ -76,6 +76,6 @@ grep -qxF '== building Vidbinder in build-run/ (some 20 seconds the first time)'
   fail "run.sh did not say that it builds"
 grep -qF "AVCSource(\"$copy/demo/videos/holiday clip.mkv.dga\")" "$work/demo" ||
   fail "no demo script in: $(cat "$work/demo")"
-grep -qF '] started with 1 argument' "$home/.local/state/vidbinder/vidbinder.log" ||
+grep -qF '] Start mit 1 Argument' "$home/.local/state/vidbinder/vidbinder.log" ||
   fail "the demo left no line in the fresh home's log"
 echo "== run.sh: installs what is missing as it should, builds and runs the demo"

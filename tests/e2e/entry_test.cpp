@@ -102,9 +102,9 @@ TEST(EndToEndEntry, AFailedVideoBeepsAndTheNextIsProcessed) {
             std::vector<ToolRun>({{WrapperArguments(video), h.ProgramDir()}}));
   if (Harness::ReasonsObservable()) {
     ASSERT_EQ(run.reasons.size(), 1u);
-    EXPECT_EQ(run.reasons[0].rfind(
-                  ProgramName() + ": " + failed + ": kann das Skript " + failed + ".avs nicht schreiben: ",
-                  0),
+    EXPECT_EQ(run.reasons[0].rfind(ProgramName() + ": " + failed + ": kann das Skript " + failed +
+                                       ".avs nicht schreiben: ",
+                                   0),
               0u)
         << run.reasons[0];
   }

@@ -128,7 +128,8 @@ TEST(EndToEndJob, AWrapperMissingAtTheEndIsSilentABrokenOneIsNot) {
     if (broken && Harness::ReasonsObservable()) {
       ASSERT_EQ(ProgramLines(run).size(), 1u);
       EXPECT_TRUE(LineWithSystemReason(
-          ProgramLines(run)[0], ProgramName() + ": " + video + ": kann makeAVIS.exe nicht starten: "));
+          ProgramLines(run)[0],
+          ProgramName() + ": " + video + ": kann makeAVIS.exe nicht starten: "));
     }
     EXPECT_EQ(h.ReadFile(video + ".avs"), BuiltInScript(video, kMpeg2SourceLine));
     EXPECT_EQ(h.RunsOf(indexer).size(), 1u);

@@ -37,7 +37,7 @@ inline bool HoldsLine(const std::vector<std::string>& lines, const std::string& 
 // The lines of the start that wrote the script of video.
 inline std::vector<std::string> LogOfStartOn(const Harness& h, const std::string& video) {
   for (const auto& [start, texts] : LogByStart(h))
-    if (HoldsLine(texts, "script written: " + video + ".avs")) return texts;
+    if (HoldsLine(texts, "Skript geschrieben: " + video + ".avs")) return texts;
   ADD_FAILURE() << "no start wrote the script of " << video;
   return {};
 }

@@ -40,9 +40,11 @@ void AddScriptIndexer(Harness& h, const std::string& name, const std::string& ty
 // a moment, so that the terminal the beep is heard on is still there.)
 TEST(EndToEndTurns, AnIndexerThatStartsTheProgramAgainEndsByItselfWithOneBeep) {
   const std::string again =
-      "not indexed again: the indexer of the start that indexes this video started the program "
-      "on it";
-  const std::string deep = "not indexed: started by the indexer of a start that an indexer started";
+      "nicht noch einmal indexiert: der Indexer des Starts, der dieses Video indexiert, hat "
+      "Vidbinder darauf gestartet";
+  const std::string deep =
+      "nicht indexiert: gestartet vom Indexer eines Starts, den schon ein Indexer "
+      "gestartet hat";
   struct Case {
     const char* why;
     std::string starts;   // how the script starts the program: "$program" and "$1" in it
@@ -109,9 +111,9 @@ TEST(EndToEndTurns, AStartHandedOnWaitsForTheNextStartsIndexer) {
     EXPECT_FALSE(run.overlapped) << "two indexers at once, one of them on " << run.arguments[1];
   const std::vector<std::string> lines = LogOfStartOn(h, inner);
   EXPECT_TRUE(HoldsLine(lines,
-                        "takes a turn of its own: no start holds the turn that "
-                        "VIDBINDER_TURN_HELD names"));
-  EXPECT_TRUE(HoldsLine(lines, "waits for its turn: another start runs an indexer"));
+                        "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die "
+                        "VIDBINDER_TURN_HELD nennt"));
+  EXPECT_TRUE(HoldsLine(lines, "wartet: ein anderer Start indexiert gerade"));
 }
 
 }  // namespace

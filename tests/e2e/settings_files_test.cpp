@@ -199,7 +199,8 @@ TEST(EndToEndParameterFile, AParameterFileKeptAsALinkStaysOne) {
     const std::string added = "ffmsindex_Param=\"%1\"";
     EXPECT_EQ(h.ReadFile(users), c.read_only ? mine : mine + added + "\r\n") << c.why;
     const std::string log = h.ReadFile(h.LogPath()).value_or("");
-    EXPECT_EQ(log.find("kann die Zeile " + added + " nicht in " + users + " eintragen: ") != std::string::npos,
+    EXPECT_EQ(log.find("kann die Zeile " + added + " nicht in " + users + " eintragen: ") !=
+                  std::string::npos,
               c.read_only)
         << c.why << ": " << log;
     EXPECT_EQ(h.Names(dots.substr(0, dots.size() - 4)), Words({"clip.mkv", "clip.mkv.avs", "dots"}))

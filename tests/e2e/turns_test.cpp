@@ -77,21 +77,31 @@ TEST(EndToEndTurns, TwentyStartsAtOnceAllEndEachVideoIndexedOnceAndTheLogUnmixed
   for (const test_files::LogLine& line : *lines) by_start[line.process_id].push_back(line.text);
   EXPECT_EQ(by_start.size(), std::size_t{kStarts});
   // Each start's lines are its own: its start, its video's steps, perhaps
-  // its wait, each whole.
+  // its wait, its end, each whole.
   for (const auto& [start, texts] : by_start) {
-    EXPECT_EQ(texts.front(), "started with 1 argument") << start;
+    EXPECT_EQ(texts.front(), "Start mit 1 Argument") << start;
     const auto video = std::find_if(videos.begin(), videos.end(), [&](const std::string& v) {
-      return std::find(texts.begin(), texts.end(), "script written: " + v + ".avs") != texts.end();
+      return std::find(texts.begin(), texts.end(), "Skript geschrieben: " + v + ".avs") !=
+             texts.end();
     });
     ASSERT_NE(video, videos.end()) << start;
     const std::set<std::string> known{
-        "started with 1 argument",
-        "waits for its turn: another start runs an indexer",
-        "script written: " + *video + ".avs",
-        "indexer run: " + tools.indexer + " -i \"" + *video + "\" -o \"" + *video + ".dga\" -a -e",
-        tools.indexer + " ended with exit code 0 (0x00000000)",
-        "AVI wrapper started: makeAVIS.exe -i \"" + *video + ".avs\" -v \"" + *video + ".avi\""};
-    for (const std::string& text : texts) EXPECT_EQ(known.count(text), 1u) << start << ": " << text;
+        "Start mit 1 Argument",
+        "wartet: ein anderer Start indexiert gerade",
+        "Skript geschrieben: " + *video + ".avs",
+        "Indexer gestartet: " + tools.indexer + " -i \"" + *video + "\" -o \"" + *video +
+            ".dga\" -a -e",
+        tools.indexer + " endete mit Exit-Code 0 (0x00000000)",
+        "AVI-Wrapper gestartet: makeAVIS.exe -i \"" + *video + ".avs\" -v \"" + *video + ".avi\""};
+    // And its end, whose duration varies.
+    const auto ends = [](const std::string& text) {
+      const std::string tail = ": 1 Video, kein Fehler";
+      return text.rfind("Ende nach ", 0) == 0 && text.size() > tail.size() &&
+             text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(ends(texts.back())) << start << ": " << texts.back();
+    for (const std::string& text : texts)
+      EXPECT_TRUE(known.count(text) == 1 || ends(text)) << start << ": " << text;
   }
 }
 
@@ -182,8 +192,7 @@ TEST(EndToEndTurns, WithoutAPlaceForTheTurnsAStartGoesOnWithoutThem) {
     if (!c.logged) continue;
     const std::optional<std::string> log = h.ReadFile(h.LogPath());
     ASSERT_TRUE(log) << c.why;
-    EXPECT_NE(log->find("] runs without turns: cannot open "), std::string::npos)
-        << c.why << ": " << *log;
+    EXPECT_NE(log->find("] ohne Reihenfolge: kann "), std::string::npos) << c.why << ": " << *log;
   }
 }
 
@@ -225,8 +234,9 @@ TEST(EndToEndTurns, TheProgramItselfIsNoIndexerByAnyName) {
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons, Words({ProgramName() + ": " + video + ": the indexer " + link +
-                                    " is the program itself"}))
+      EXPECT_EQ(run.reasons, Words({ProgramName() + ": " + video +
+                                    ": Vidbinder kann nicht sein eigener Indexer sein: " + link +
+                                    " ist Vidbinder selbst – die Zeile indexer= ändern"}))
           << c.why;
     }
     EXPECT_EQ(LogByStart(h).size(), 1u) << c.why << ": the program was started again";
@@ -253,11 +263,11 @@ TEST(EndToEndTurns, AStartWhoseTurnMarkWasSetByHandTakesATurnOfItsOwn) {
     ExpectIndexedOnceEachAlone(h, tools, {first, marked});
     const Words lines = LogOfStartOn(h, marked);
     EXPECT_TRUE(HoldsLine(lines,
-                          "takes a turn of its own: no start holds the turn that "
-                          "VIDBINDER_TURN_HELD names"))
+                          "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die "
+                          "VIDBINDER_TURN_HELD nennt"))
         << mark;
-    EXPECT_TRUE(HoldsLine(lines, "waits for its turn: another start runs an indexer")) << mark;
-    EXPECT_FALSE(HoldsLine(lines, "runs inside the turn of the start whose indexer started it"))
+    EXPECT_TRUE(HoldsLine(lines, "wartet: ein anderer Start indexiert gerade")) << mark;
+    EXPECT_FALSE(HoldsLine(lines, "ist an der Reihe des Starts, dessen Indexer ihn gestartet hat"))
         << mark;
   }
 }

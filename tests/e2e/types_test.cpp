@@ -107,7 +107,9 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
     std::string what;  // the reason, after "<program>: <video>: "
   } cases[] = {
       {"empty: no indexer", "indexer=", true, ""},
-      {"an indexer that is not there", "indexer=DGIndexNV.exe", false, "kein Indexer @DGIndexNV.exe – das Programm neben Vidbinder legen oder die Zeile indexer= der "
+      {"an indexer that is not there", "indexer=DGIndexNV.exe", false,
+       "kein Indexer @DGIndexNV.exe – das Programm neben Vidbinder legen oder die Zeile indexer= "
+       "der "
        "Vorlage ändern"},
       {"a path", "indexer=../DGIndex.exe", false,
        "die Zeile indexer=../DGIndex.exe in $ nennt einen Pfad oder Ordner; erlaubt ist nur ein "
@@ -213,8 +215,9 @@ TEST(EndToEndTypes, AFolderStandsForTheVideosInIt) {
   const std::string empty_folder = empty.VideoDir().substr(0, empty.VideoDir().size() - 1);
   const ProgramRun empty_run = empty.Run({empty_folder});
   EXPECT_TRUE(EndedWithBeeps(empty_run, 1));
-  EXPECT_TRUE(SaidExactly(empty_run, {Line(empty_folder, "kein Video im Ordner (nur Dateien direkt darin zählen, "
-                                                   "keine Unterordner)")}));
+  EXPECT_TRUE(SaidExactly(empty_run, {Line(empty_folder,
+                                           "kein Video im Ordner (nur Dateien direkt darin zählen, "
+                                           "keine Unterordner)")}));
   EXPECT_TRUE(SameTree(TreeOf(empty), empty_before)) << "not even the settings files";
   EXPECT_EQ(empty.RunsOf(empty_tools.indexer), Runs{});
   EXPECT_EQ(empty.RunsOf(empty_tools.wrapper), Runs{});

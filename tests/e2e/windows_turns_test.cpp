@@ -29,9 +29,11 @@ void AddScriptIndexer(Harness& h, const std::string& name, const std::string& ty
 // would run it once more. It notes each of its runs.
 TEST(EndToEndTurns, AnIndexerCommandScriptThatStartsTheProgramAgainEndsWithOneBeep) {
   const std::string again =
-      "not indexed again: the indexer of the start that indexes this video started the program "
-      "on it";
-  const std::string deep = "not indexed: started by the indexer of a start that an indexer started";
+      "nicht noch einmal indexiert: der Indexer des Starts, der dieses Video indexiert, hat "
+      "Vidbinder darauf gestartet";
+  const std::string deep =
+      "nicht indexiert: gestartet vom Indexer eines Starts, den schon ein Indexer "
+      "gestartet hat";
   struct Case {
     const char* why;
     std::string starts;   // the script's line that starts the program
@@ -94,9 +96,9 @@ TEST(EndToEndTurns, AStartHandedOnWaitsForTheNextStartsIndexer) {
     EXPECT_FALSE(run.overlapped) << "two indexers at once, one of them on " << run.arguments[1];
   const std::vector<std::string> lines = LogOfStartOn(h, inner);
   EXPECT_TRUE(HoldsLine(lines,
-                        "takes a turn of its own: no start holds the turn that "
-                        "VIDBINDER_TURN_HELD names"));
-  EXPECT_TRUE(HoldsLine(lines, "waits for its turn: another start runs an indexer"));
+                        "nimmt sich eine eigene Nummer: kein Start hält die Nummer, die "
+                        "VIDBINDER_TURN_HELD nennt"));
+  EXPECT_TRUE(HoldsLine(lines, "wartet: ein anderer Start indexiert gerade"));
 }
 
 // Two starts whose %LOCALAPPDATA% names one folder, spelled each its own
@@ -120,8 +122,8 @@ TEST(EndToEndTurns, StartsThatSpellLocalAppDataEachTheirOwnWayShareTheTurns) {
   ASSERT_EQ(indexed.size(), 2u);
   EXPECT_FALSE(indexed[1].overlapped) << "the second start did not wait for its turn";
   EXPECT_EQ(LogByStart(h).size(), 2u) << "both starts write the one log";
-  EXPECT_TRUE(HoldsLine(LogOfStartOn(h, second_video),
-                        "waits for its turn: another start runs an indexer"));
+  EXPECT_TRUE(
+      HoldsLine(LogOfStartOn(h, second_video), "wartet: ein anderer Start indexiert gerade"));
 }
 
 }  // namespace
