@@ -20,14 +20,16 @@ TEST(Win32SystemErrors, DescribedInTheSystemsWordsWithoutTheEndOfTheSentence) {
     EXPECT_NE(words, "unused");
   }
   const struct {
-    SystemError error;
-    std::string words;
+    long code;
+    const char* reason;
+    const char* words;
   } cases[] = {
-      {{0, "sie ist schreibgeschützt"}, "sie ist schreibgeschützt"},
-      {{0, {}}, ""},
-      {{0x2000ABCD, {}}, "Fehler 536914893"},  // a code the system has no words for
+      {0, "sie ist schreibgeschützt", "sie ist schreibgeschützt"},
+      {0, "", ""},
+      {0x2000ABCD, "", "Fehler 536914893"},  // a code the system has no words for
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::DescribeSystemError(c.error), c.words);
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::DescribeSystemError({c.code, c.reason}), c.words) << c.code;
 }
 
 // Words with a place for a name ("%1 is not a valid Win32 application")

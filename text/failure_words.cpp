@@ -79,8 +79,9 @@ std::string ShortLine(const FailureWords& words, std::size_t budget, Width width
   if (over() == 0) return line();
   // The name first, but not below what keeps it recognisable.
   const std::size_t name_width = WidthOf(name, width);
-  if (name_width > kShortestName)
-    name = CutInTheMiddle(name, std::max(kShortestName, name_width - over()), width);
+  if (const std::size_t excess = over(); name_width > kShortestName)
+    name = CutInTheMiddle(
+        name, std::max(kShortestName, name_width > excess ? name_width - excess : 0), width);
   if (over() > 0 && words.what_says_why) to_do.clear();
   // What failed loses its middle; where too little of it would stay
   // beside the to-do, the to-do goes.

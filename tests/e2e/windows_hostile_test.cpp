@@ -115,7 +115,7 @@ std::string Reason(const std::string& video, const std::string& what) {
   return ProgramName() + ": " + video + ": " + what;
 }
 
-const std::string kNoWrapper = "no such program beside the program or on the search path";
+const std::string kNoWrapper = "weder neben Vidbinder noch registriert oder im PATH";
 
 // The program looks for its wrapper beside itself and on the search path,
 // never in the folder it was started in: there anyone who can leave a file
@@ -145,7 +145,7 @@ TEST(EndToEndWindowsHostile, AWrapperInTheStartFolderNeverRuns) {
     if (c.script_input) {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
       EXPECT_EQ(run.boxes, std::vector<Box>{kScriptInputQuestion}) << c.why;
-      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start makeAVIS.exe: " + kNoWrapper)}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "kann makeAVIS.exe nicht starten: " + kNoWrapper)}))
           << c.why;
       EXPECT_EQ(h.RunsOf(indexer), Runs{}) << c.why;
       EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, FirstStartFiles(h)))) << c.why;
@@ -408,9 +408,9 @@ TEST(EndToEndWindowsHostile, AWrapperThroughACommandInterpreterIsRefusedAPercent
     const Runs wrapped = {{WrapperArguments(video), h.ProgramDir()}};
     if (c.refused) {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + c.wrapper +
-                                                  ": a command interpreter would expand the % "
-                                                  "or ! in its path or parameters")}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "kann " + c.wrapper +
+                                                  " nicht starten: der Befehlsinterpreter würde "
+                                                  "% oder ! in Pfad oder Parametern ersetzen")}))
           << c.why;
       EXPECT_EQ(h.RunsOf(behind), Runs{}) << c.why;
     } else {
@@ -482,9 +482,9 @@ TEST(EndToEndWindowsHostile, AnIndexerThroughACommandInterpreterGetsWholeWordsOr
     const std::vector<win32_test::StandInRun> runs = win32_test::StandInRuns(behind);
     if (c.refused) {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot start " + h.ProgramDir() + c.indexer +
-                                                  ": a command interpreter would expand the % "
-                                                  "or ! in its path or parameters")}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "kann " + h.ProgramDir() + c.indexer +
+                                                  " nicht starten: der Befehlsinterpreter würde "
+                                                  "% oder ! in Pfad oder Parametern ersetzen")}))
           << c.why;
       EXPECT_EQ(runs.size(), 0u) << c.why;
       EXPECT_EQ(h.RunsOf(wrapper), Runs{}) << c.why;
@@ -554,9 +554,10 @@ TEST(EndToEndWindowsHostile, AVideoPathNamingAStreamIsRefused) {
   EXPECT_TRUE(EndedWithBeeps(run, 1));
   EXPECT_EQ(run.boxes, std::vector<Box>{});
   EXPECT_TRUE(SaidWhy(
-      run, {Reason(video,
-                   "cannot use the path: a colon after the drive names a stream of a file, not a "
-                   "file")}));
+      run,
+      {Reason(video,
+              "Pfad unbrauchbar: ein Doppelpunkt nach dem Laufwerk bezeichnet einen Datenstrom, "
+              "keine Datei")}));
   EXPECT_EQ(h.RunsOf(tools.indexer), Runs{});
   EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{});
   EXPECT_TRUE(SameFiles(FilesIn(dirs), before));
@@ -600,7 +601,8 @@ TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
       EXPECT_TRUE(SameFiles(FilesIn(dirs), With(before, written))) << c.why;
     } else {
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
-      EXPECT_TRUE(SaidWhy(run, {Reason(video, "cannot write " + script + ": it is read-only")}))
+      EXPECT_TRUE(SaidWhy(run, {Reason(video, "kann das Skript " + script +
+                                                  " nicht schreiben: sie ist schreibgeschützt")}))
           << c.why;
       EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.why;
       EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
@@ -783,7 +785,9 @@ TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
     const ProgramRun run = h.RunWide({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     EXPECT_EQ(run.boxes, std::vector<Box>{}) << c.why;
-    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string what =
+        ": Pfad unbrauchbar: der Name hat Zeichen, die die Codepage nicht kennt, und das "
+        "Laufwerk führt keinen kurzen 8.3-Namen dafür";
     const std::string reason = ProgramName() + ": " + Utf8Of(video) + what;
     if (Harness::ReasonsObservable()) {
       EXPECT_EQ(run.reasons_utf8, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what})
@@ -813,7 +817,7 @@ TEST(EndToEndWindowsHostile, AReasonLineTooLongForADebugOutputViewerKeepsWhatFai
   std::string video = "\\\\?\\" + h.VideoDir();
   for (int i = 0; i < 25; ++i) video += std::string(200, 'd') + "\\";
   video += "clip.mkv";
-  const std::string what = ": no such file or folder";
+  const std::string what = ": Datei oder Ordner nicht gefunden";
   const win32_test::DebugOutputViewer viewer;
   ASSERT_TRUE(viewer.owns()) << "another debug-output viewer runs";
 
@@ -874,7 +878,9 @@ TEST(EndToEndWindowsHostile, ADebugOutputViewerSeesNoLookAlikeOfAName) {
     const ProgramRun run = h.RunWide({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.shown;
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << c.shown;
-    const std::string what = ": cannot use the path: its name cannot be spelled in the code page";
+    const std::string what =
+        ": Pfad unbrauchbar: der Name hat Zeichen, die die Codepage nicht kennt, und das "
+        "Laufwerk führt keinen kurzen 8.3-Namen dafür";
     Words shown;
     for (const std::string& line : viewer.Lines())
       if (line.rfind(ProgramName() + ": ", 0) == 0) shown.push_back(line);
@@ -995,17 +1001,17 @@ TEST(EndToEndWindowsHostile, EveryBeepSaysWhyInTheDebugOutput) {
       case Arrange::kSampleNameTaken:
         h.AddTool(indexer);
         h.MakeDir(h.SamplePath());
-        reason = Reason(video, "cannot write " + h.SamplePath() + ": ");
+        reason = Reason(video, "kann die Mustervorlage " + h.SamplePath() + " nicht schreiben: ");
         break;
       case Arrange::kBrokenIndexer:
         h.AddBrokenTool(indexer);
-        reason = Reason(video, "cannot start " + indexer + ": ");
+        reason = Reason(video, "kann " + indexer + " nicht starten: ");
         break;
       case Arrange::kCrashingIndexer:
         ToolEnding crash;
         crash.crashes = true;
         h.AddTool(indexer, crash);
-        reason = Reason(video, indexer + " ended with exit code -1073741819 (0xC0000005)");
+        reason = Reason(video, indexer + " endete mit Exit-Code -1073741819 (0xC0000005)");
         break;
     }
     const Words dirs = {h.ProgramDir(), h.VideoDir()};

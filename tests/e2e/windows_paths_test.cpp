@@ -53,7 +53,7 @@ TEST(EndToEndWindowsPaths, TheLogSpellsAVideosNameInUtf8) {
   EXPECT_TRUE(EndedWithBeeps(h.Run({video}), 1));
   const std::string utf8 = h.VideoDir() + "F\xC3\xBC.mkv";
   const std::string prefix =
-      "] " + ProgramName() + ": " + utf8 + ": cannot write " + utf8 + ".avs: ";
+      "] " + ProgramName() + ": " + utf8 + ": kann das Skript " + utf8 + ".avs nicht schreiben: ";
   const std::string log = h.ReadFile(h.LogPath()).value_or("");
   EXPECT_NE(log.find(prefix), std::string::npos) << log;
 }
