@@ -34,7 +34,8 @@ target_link_libraries(vidbinder_posix_tests PRIVATE vidbinder_posix_test_support
 # The locales the text rules are tried in, built into the build folder.
 set(posix_locale_dir ${CMAKE_CURRENT_BINARY_DIR}/locale)
 add_test(NAME posix_locales COMMAND sh ${src}/tests/locales.sh ${posix_locale_dir}
-  tr_TR.UTF-8 tr_TR.ISO-8859-9 zh_CN.GBK ja_JP.EUC-JP th_TH.TIS-620)
+  tr_TR.UTF-8 tr_TR.ISO-8859-9 zh_CN.GBK ja_JP.EUC-JP th_TH.TIS-620 de_DE.UTF-8
+  de_DE.ISO-8859-1)
 set_tests_properties(posix_locales PROPERTIES FIXTURES_SETUP posix_locales)
 gtest_discover_tests(vidbinder_posix_tests DISCOVERY_TIMEOUT 60
   PROPERTIES ENVIRONMENT LOCPATH=${posix_locale_dir} FIXTURES_REQUIRED posix_locales)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scenario.h"
@@ -22,6 +24,13 @@ unsigned ModeOf(const std::string& path) {
 
 // The log's lines after their date, time and process id; none where it is
 // not a log.
+// Whether the locale name is built in the folder that LOCPATH names.
+bool LocaleBuilt(const char* name) {
+  const char* folder = std::getenv("LOCPATH");
+  struct stat info;
+  return folder && stat((std::string(folder) + "/" + name + "/LC_CTYPE").c_str(), &info) == 0;
+}
+
 Words TextsOf(const std::optional<std::string>& log) {
   Words texts;
   for (const test_files::LogLine& line :
@@ -196,6 +205,57 @@ TEST(PosixLog, TheBuiltInTemplatesWindowsWrapperIsToldOncePerStart) {
   EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(texts.size()), after.end(),
                        "ohne AVI-Wrapper fertig: avfs gibt es weder neben Vidbinder noch im PATH"),
             3);
+}
+
+// The system's words come in the user's language and the character set of
+// the user's locale; the own words are German everywhere, on standard error
+// spelled plainly where the locale's character set is not UTF-8, in the log
+// always in UTF-8.
+TEST(PosixLog, TheSystemsWordsAreInTheUsersLanguage) {
+  struct Case {
+    const char* locale;
+    bool empty_folder;   // else a video whose script cannot be written
+    std::string said;    // on standard error, after "<program>: <subject>: "
+    std::string logged;  // in the log, the same way
+  } const cases[] = {
+      {"de_DE.UTF-8", false, "kann das Skript <v>.avs nicht schreiben: Ist ein Verzeichnis",
+       "kann das Skript <v>.avs nicht schreiben: Ist ein Verzeichnis"},
+      {"C.UTF-8", false, "kann das Skript <v>.avs nicht schreiben: Is a directory",
+       "kann das Skript <v>.avs nicht schreiben: Is a directory"},
+      {"de_DE.ISO-8859-1", true,
+       "kein Video im Ordner (nur Dateien direkt darin zaehlen, keine Unterordner)",
+       "kein Video im Ordner (nur Dateien direkt darin zählen, keine Unterordner)"},
+      {"de_DE.UTF-8", true,
+       "kein Video im Ordner (nur Dateien direkt darin zählen, keine Unterordner)",
+       "kein Video im Ordner (nur Dateien direkt darin zählen, keine Unterordner)"},
+  };
+  for (const Case& c : cases) {
+    const std::string locale = c.locale;
+    if (locale != "C.UTF-8" && !LocaleBuilt(c.locale)) {
+      std::cout << "skipped, " << locale << ": not built in the folder LOCPATH names\n";
+      continue;
+    }
+    Harness h;
+    const UsualTools tools(h);
+    std::string subject = h.VideoDir().substr(0, h.VideoDir().size() - 1);
+    if (!c.empty_folder) {
+      subject = h.AddVideo("clip.mkv");
+      h.MakeDir(subject + ".avs");
+    }
+    StartConditions in_locale;
+    in_locale.environment = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG=" + locale};
+    const ProgramRun run = h.Run({subject}, false, in_locale);
+    EXPECT_TRUE(EndedWithBeeps(run, 1)) << locale;
+    const auto filled = [&subject](std::string text) {
+      const std::size_t at = text.find("<v>");
+      if (at != std::string::npos) text.replace(at, 3, subject);
+      return ProgramName() + ": " + subject + ": " + text;
+    };
+    EXPECT_EQ(run.reasons, Words{filled(c.said)}) << locale;
+    const Words texts = TextsOf(h.ReadFile(h.LogPath()));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), filled(c.logged)), 1)
+        << locale << ": " << ::testing::PrintToString(texts);
+  }
 }
 
 }  // namespace
