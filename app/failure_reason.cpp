@@ -95,8 +95,8 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       break;
     case Kind::kIndexerNameWithEquals:
       text.long_what = w("die Zeile indexer=") + name + w(" in ") + path +
-                       w(" nennt einen Namen mit \"=\", nach dem keine Parameterzeile heißen "
-                         "kann – den Indexer umbenennen");
+                       w(": ein Name mit \"=\" hat keine Parameterzeile – den Indexer "
+                         "umbenennen");
       text.what = "indexer=" + name + w(" in ") + file + w(": \"=\" im Namen");
       text.to_do = w("Indexer umbenennen");
       break;

@@ -325,8 +325,8 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
       {"an indexer named with \"=\"",
        [](FakeSystem& f) { f.files.files["C:\\Tools\\Vidbinder.txt"] = "indexer=idx=v2\r\nA\r\n"; },
        {"C:\\v\\a.mkv"},
-       "Vidbinder: C:\\v\\a.mkv: die Zeile indexer=idx=v2 in C:\\Tools\\Vidbinder.txt nennt einen "
-       "Namen mit \"=\", nach dem keine Parameterzeile heißen kann – den Indexer umbenennen"},
+       "Vidbinder: C:\\v\\a.mkv: die Zeile indexer=idx=v2 in C:\\Tools\\Vidbinder.txt: ein Name "
+       "mit \"=\" hat keine Parameterzeile – den Indexer umbenennen"},
       {"wrapper not started for a script",
        [](FakeSystem& f) {
          f.files.files.erase("C:\\Tools\\makeAVIS.exe");

@@ -8,6 +8,12 @@
 
 namespace {
 
+// " (<the system's name of signal>)", or "" where the system has none.
+std::string SignalWords(long signal) {
+  const std::string words = platform::DescribeSignal(signal);
+  return words.empty() ? std::string() : " (" + words + ")";
+}
+
 using Ran = std::vector<FakeTools::Ran>;
 using Kind = JobOutcome::Kind;
 
@@ -178,9 +184,7 @@ TEST(ProcessVideo, EachStepDoneLeavesItsLineInTheLog) {
        SignalledBy(11),
        true,
        true,
-       {script, run,
-        "C:\\Tools\\DGIndex.exe wurde durch Signal 11 beendet (" + platform::DescribeSignal(11) +
-            ")"}},
+       {script, run, "C:\\Tools\\DGIndex.exe wurde durch Signal 11 beendet" + SignalWords(11)}},
       {"indexer not started", std::nullopt, true, true, {script, run}},
       {"indexer not heard",
        [] {

@@ -165,10 +165,9 @@ TEST(EndToEndTypes, AnIndexerNamedWithAnEqualsSignIsRefusedAndTheParameterFileSt
       const ProgramRun run = h.Run({video});
       EXPECT_TRUE(EndedWithBeeps(run, 1)) << name << ", start " << start;
       EXPECT_TRUE(SaidExactly(
-          run,
-          {Line(video, "die Zeile indexer=" + name + " in " + template_path +
-                           " nennt einen Namen mit \"=\", nach dem keine Parameterzeile heißen "
-                           "kann – den Indexer umbenennen")}))
+          run, {Line(video, "die Zeile indexer=" + name + " in " + template_path +
+                                ": ein Name mit \"=\" hat keine Parameterzeile – den Indexer "
+                                "umbenennen")}))
           << name;
       EXPECT_TRUE(SameTree(TreeOf(h), before)) << name << ", start " << start;
     }

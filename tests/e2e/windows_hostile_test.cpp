@@ -94,14 +94,17 @@ Files FirstStartFiles(const Harness& h) {
 // expected to end in ": " is one the system's own words complete.
 ::testing::AssertionResult SaidWhy(const ProgramRun& run, const Words& expected) {
   if (!Harness::ReasonsObservable()) return ::testing::AssertionSuccess();
-  bool same = run.reasons.size() == expected.size();
-  for (std::size_t i = 0; same && i < expected.size(); ++i) {
-    const std::string& line = run.reasons[i];
-    const std::string& want = expected[i];
-    same = want.size() >= 2 && want.compare(want.size() - 2, 2, ": ") == 0
+  // The line as the program wrote it (its names in the code page), or in
+  // UTF-8 (as the own words are given here).
+  const auto matches = [](const std::string& line, const std::string& want) {
+    return want.size() >= 2 && want.compare(want.size() - 2, 2, ": ") == 0
                ? line.size() > want.size() && line.compare(0, want.size(), want) == 0
                : line == want;
-  }
+  };
+  bool same = run.reasons.size() == expected.size();
+  for (std::size_t i = 0; same && i < expected.size(); ++i)
+    same = matches(run.reasons[i], expected[i]) ||
+           (i < run.reasons_utf8.size() && matches(run.reasons_utf8[i], expected[i]));
   if (same) return ::testing::AssertionSuccess();
   ::testing::AssertionResult failure = ::testing::AssertionFailure() << "reasons given:";
   for (const std::string& line : run.reasons) failure << "\n  " << line;
@@ -790,7 +793,14 @@ TEST(EndToEndWindowsHostile, ARefusedNameTheCodePageCannotSpellIsNamedExactly) {
         "Laufwerk führt keinen kurzen 8.3-Namen dafür";
     const std::string reason = ProgramName() + ": " + Utf8Of(video) + what;
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons_utf8, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what})
+      // Code page 932 has no umlauts: the debug output's own words are
+      // spelled plainly there, the log's never.
+      const std::string debug_what =
+          GetACP() == 932
+              ? ": Pfad unbrauchbar: der Name hat Zeichen, die die Codepage nicht kennt, und das "
+                "Laufwerk fuehrt keinen kurzen 8.3-Namen dafuer"
+              : what;
+      EXPECT_EQ(run.reasons_utf8, Words{ProgramName() + ": " + h.VideoDir() + c.shown + debug_what})
           << c.why << ": the debug output";
     }
     const std::optional<std::string> log = h.ReadFile(h.LogPath());
@@ -884,7 +894,15 @@ TEST(EndToEndWindowsHostile, ADebugOutputViewerSeesNoLookAlikeOfAName) {
     Words shown;
     for (const std::string& line : viewer.Lines())
       if (line.rfind(ProgramName() + ": ", 0) == 0) shown.push_back(line);
-    EXPECT_EQ(shown, Words{ProgramName() + ": " + h.VideoDir() + c.shown + what});
+    // The viewer reads the code page's bytes: code page 1252 spells the own
+    // words in full, 932, which has no umlauts, plainly.
+    const std::string viewer_what =
+        c.code_page == 932
+            ? ": Pfad unbrauchbar: der Name hat Zeichen, die die Codepage nicht kennt, und das "
+              "Laufwerk fuehrt keinen kurzen 8.3-Namen dafuer"
+            : ": Pfad unbrauchbar: der Name hat Zeichen, die die Codepage nicht kennt, und das "
+              "Laufwerk f\xFChrt keinen kurzen 8.3-Namen daf\xFCr";
+    EXPECT_EQ(shown, Words{ProgramName() + ": " + h.VideoDir() + c.shown + viewer_what});
     const std::optional<std::string> log = h.ReadFile(h.LogPath());
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("] " + ProgramName() + ": " + Utf8Of(video) + what + "\n"),
