@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -283,6 +284,109 @@ TEST(PosixDesktop, AStartThatWaitsForItsTurnSaysSoWithItsVideos) {
     EXPECT_EQ(calls[1].body, "a.mkv wird indexiert …");
     EXPECT_EQ(calls.back().body, c.done);
     EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1 + c.names.size()) << c.waiting;
+  }
+}
+
+// Each failure's line in the notification: the file's name first, then
+// what failed and, where there is room, what to do; at most 80 characters,
+// a long name cut in its middle with its extension kept. The system's
+// words in English here, the locale being C.UTF-8.
+TEST(PosixDesktop, EachFailureShowsItsShortLine) {
+  const std::string long_name = "Hochzeit von Anna und Bernd im Sommer 2024 Teil 1 final.mkv";
+  struct Case {
+    const char* why;
+    std::string name;  // of the argument, in the video folder; "" the folder itself
+    std::function<void(Harness&, const UsualTools&, const std::string& path)> arrange;
+    std::string shown;
+  } const cases[] = {
+      {"script not written", "clip.mkv",
+       [](Harness& h, const UsualTools&, const std::string& path) {
+         h.AddVideo("clip.mkv");
+         h.MakeDir(path + ".avs");
+       },
+       "clip.mkv: Skript nicht geschrieben: Is a directory – Schreibrecht prüfen"},
+      {"a long name, its script not written", long_name,
+       [&long_name](Harness& h, const UsualTools&, const std::string& path) {
+         h.AddVideo(long_name);
+         h.MakeDir(path + ".avs");
+       },
+       "Hochzeit von Ann…eil 1 final.mkv: Skript nicht geschrieben: Is a directory"},
+      {"no indexer", "clip.ts",
+       [](Harness& h, const UsualTools&, const std::string&) {
+         h.AddVideo("clip.ts");
+         h.WriteFile(h.SettingsBase() + ".ts.txt", "X(\"%1\")\r\nindexer=DGIndexNV.exe\r\n");
+       },
+       "clip.ts: kein Indexer DGIndexNV.exe neben Vidbinder – Indexer dorthin legen"},
+      {"an indexer that cannot be run", "clip.mkv",
+       [](Harness& h, const UsualTools& tools, const std::string&) {
+         h.AddVideo("clip.mkv");
+         h.AddBrokenTool(tools.indexer);
+       },
+       "clip.mkv: DGAVCIndex.exe startet nicht: Exec format error – ausführbar machen"},
+      {"an indexer that crashed", "clip.mkv",
+       [](Harness& h, const UsualTools& tools, const std::string&) {
+         h.AddVideo("clip.mkv");
+         ToolEnding crash;
+         crash.crashes = true;
+         h.AddTool(tools.indexer, crash);
+       },
+       "clip.mkv: DGAVCIndex.exe abgestürzt (Signal 11)"},
+      {"nothing there", "nosuch.mkv", [](Harness&, const UsualTools&, const std::string&) {},
+       "nosuch.mkv: nicht gefunden – Namen prüfen"},
+      {"a folder without videos", "", [](Harness&, const UsualTools&, const std::string&) {},
+       "videos: kein Video darin – Videos direkt hineinlegen"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    const std::string path =
+        c.name.empty() ? h.VideoDir().substr(0, h.VideoDir().size() - 1) : h.VideoDir() + c.name;
+    c.arrange(h, tools, path);
+    StartConditions conditions = OnTheDesktop(h, desktop);
+    conditions.environment.insert(conditions.environment.end(),
+                                  {"LC_ALL", "LANGUAGE", "LANG=C.UTF-8"});
+    const ProgramRun run = h.Run({path}, false, conditions);
+    EXPECT_TRUE(run.ended) << c.why;
+    const std::vector<Notified> calls = desktop.Notifications();
+    ASSERT_FALSE(calls.empty()) << c.why;
+    const Words lines = BodyLines(calls.back().body);
+    EXPECT_EQ(lines.front(), c.shown) << c.why;
+    std::size_t characters = 0;
+    for (const char byte : lines.front())
+      characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 80u) << c.why;
+  }
+}
+
+// A start from the desktop where nothing failed ends with the videos done,
+// also where no indexer ran and so nothing was shown before; that last word
+// goes away by itself.
+TEST(PosixDesktop, AStartWithoutAnIndexerEndsWithItsVideosDone) {
+  struct Case {
+    Words names;
+    const char* done;
+  } const cases[] = {
+      {{"clip.mkv"}, "1 Video fertig"},
+      {{"a.mkv", "b.mkv", "c.mkv"}, "3 Videos fertig"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    PrivateDesktop desktop(h.VideoDir() + "../");
+    if (!desktop.WhyNot().empty()) GTEST_SKIP() << desktop.WhyNot();
+    const UsualTools tools(h);
+    h.WriteFile(h.SettingsBase() + ".txt", "FFVideoSource(\"%1\")\r\nindexer=\r\n");
+    Words videos;
+    for (const std::string& name : c.names) videos.push_back(h.AddVideo(name));
+    const ProgramRun run = h.Run(videos, false, OnTheDesktop(h, desktop));
+    EXPECT_TRUE(run.ended) << c.done;
+    EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << c.done;
+    const std::vector<Notified> calls = desktop.Notifications();
+    ASSERT_EQ(calls.size(), 1u) << c.done;
+    EXPECT_EQ(calls[0].summary, "Vidbinder") << c.done;
+    EXPECT_EQ(calls[0].body, c.done);
+    EXPECT_EQ(calls[0].timeout, "-1") << c.done;
   }
 }
 
