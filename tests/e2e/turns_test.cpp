@@ -234,9 +234,10 @@ TEST(EndToEndTurns, TheProgramItselfIsNoIndexerByAnyName) {
     const ProgramRun run = h.Run({video});
     EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons, Words({ProgramName() + ": " + video +
-                                    ": Vidbinder kann nicht sein eigener Indexer sein: " + link +
-                                    " ist Vidbinder selbst – die Zeile indexer= ändern"}))
+      EXPECT_EQ(ProgramLines(run),
+                Words({ProgramName() + ": " + video +
+                       ": Vidbinder kann nicht sein eigener Indexer sein: " + link +
+                       " ist Vidbinder selbst – die Zeile indexer= ändern"}))
           << c.why;
     }
     EXPECT_EQ(LogByStart(h).size(), 1u) << c.why << ": the program was started again";
