@@ -52,7 +52,9 @@ gtest_discover_tests(vidbinder_win32_tests DISCOVERY_TIMEOUT 60
 # double-byte code page 932, which Wine takes from a Japanese Unix locale.
 # A fixture builds that locale into the build folder.
 set(locale_dir ${CMAKE_CURRENT_BINARY_DIR}/locale)
-add_test(NAME win32_japanese_locale COMMAND sh ${src}/tests/locales.sh ${locale_dir} ja_JP.UTF-8)
+# (And a German one, for the system's words in German.)
+add_test(NAME win32_japanese_locale COMMAND sh ${src}/tests/locales.sh ${locale_dir} ja_JP.UTF-8
+  de_DE.UTF-8)
 set_tests_properties(win32_japanese_locale PROPERTIES FIXTURES_SETUP win32_japanese_locale)
 add_test(NAME vidbinder_win32_tests.code_page_932 COMMAND vidbinder_win32_tests
   --gtest_filter=Win32CodePage.*:Win32Arguments.*:Win32ModulePath.*:Win32Paths.*:Win32Environment.*:Win32Files.*:Win32Run.*:Win32TextRules.*:Win32Diagnostics.*:Win32Program.*:Win32TurnsLog.*)

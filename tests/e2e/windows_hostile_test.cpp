@@ -566,6 +566,28 @@ TEST(EndToEndWindowsHostile, AVideoPathNamingAStreamIsRefused) {
   EXPECT_TRUE(SameFiles(FilesIn(dirs), before));
 }
 
+// The system's words come in the user's display language: Wine takes it
+// from the Unix locale (German under de_DE.UTF-8, as
+// vidbinder_e2e_tests.german runs this row; English under C.UTF-8). A
+// folder where the script goes: access denied.
+TEST(EndToEndWindowsHostile, TheSystemsWordsAreInTheUsersLanguage) {
+  if (!Harness::ReasonsObservable()) GTEST_SKIP() << "the program's lines cannot be seen here";
+  const LANGID language = PRIMARYLANGID(GetUserDefaultUILanguage());
+  if (language != LANG_GERMAN && language != LANG_ENGLISH)
+    GTEST_SKIP() << "the words are known here for German and English only";
+  Harness h;
+  const UsualTools tools(h);
+  const std::string video = h.AddVideo("clip.mkv");
+  h.MakeDir(video + ".avs");
+  const ProgramRun run = h.Run({video});
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  const std::string words = language == LANG_GERMAN ? "Zugriff verweigert" : "Access denied";
+  EXPECT_TRUE(
+      SaidWhy(run, {Reason(video, "kann das Skript " + video + ".avs nicht schreiben: " + words)}));
+  const std::string log = h.ReadFile(h.LogPath()).value_or("");
+  EXPECT_NE(log.find("nicht schreiben: " + words + "\n"), std::string::npos) << log;
+}
+
 // A script the user marked hidden and system stays so when it is replaced;
 // one marked read-only is not replaced at all.
 TEST(EndToEndWindowsHostile, AScriptsAttributesAreKeptOrRespected) {
