@@ -57,7 +57,7 @@ FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& vide
 
 std::string WordsFor(const platform::SystemError& reason, std::string_view subject,
                      const Wording& w) {
-  const std::string words = platform::DescribeSystemError(reason, subject);
+  std::string words = platform::DescribeSystemError(reason, subject);
   // A reason of the program's own is its own words; but one that names a
   // folder keeps the folder's name as it is.
   if (reason.code != 0 && !words.empty()) return words;

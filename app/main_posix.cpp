@@ -25,7 +25,7 @@ namespace {
 
 // The log's path as the user reads it: the home folder as "~".
 std::string ShownLogPath(const std::string& folder) {
-  const std::string path = folder + "/" + kEventLogName;
+  std::string path = folder + "/" + kEventLogName;
   const std::string home = ExactEnvironmentValue("HOME").value_or("");
   if (home.size() > 1 && path.rfind(home + "/", 0) == 0) return "~" + path.substr(home.size());
   return path;

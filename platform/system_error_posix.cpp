@@ -17,9 +17,9 @@ namespace {
 locale_t MessagesLocale() {
   static const locale_t made = [] {
     const locale_t base = duplocale(LC_GLOBAL_LOCALE);
-    if (base == static_cast<locale_t>(0)) return base;
+    if (base == locale_t{}) return base;
     const locale_t user = newlocale(LC_MESSAGES_MASK, "", base);
-    return user != static_cast<locale_t>(0) ? user : base;
+    return user != locale_t{} ? user : base;
   }();
   return made;
 }
@@ -32,16 +32,15 @@ std::string DescribeSystemError(const SystemError& error, std::string_view) {
   if (error.code == 0) return error.reason;
   const int code = static_cast<int>(error.code);
   const locale_t words = MessagesLocale();
-  return words != static_cast<locale_t>(0) ? strerror_l(code, words) : std::strerror(code);
+  return words != locale_t{} ? strerror_l(code, words) : std::strerror(code);
 }
 
 std::string DescribeSignal(long signal) {
   const locale_t words = MessagesLocale();
-  const locale_t before =
-      words != static_cast<locale_t>(0) ? uselocale(words) : static_cast<locale_t>(0);
+  const locale_t before = words != locale_t{} ? uselocale(words) : locale_t{};
   const char* name = strsignal(static_cast<int>(signal));
   std::string described = name != nullptr ? name : "";
-  if (before != static_cast<locale_t>(0)) uselocale(before);
+  if (before != locale_t{}) uselocale(before);
   return described;
 }
 
