@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <new>
-#include <regex>
 
 #include "tests/fakes.h"
 
@@ -17,8 +17,13 @@ class ExhaustedFileSystem : public MemoryFileSystem {
 
 // The log's lines with the duration of each end line written "<d>".
 std::vector<std::string> Story(std::vector<std::string> lines) {
-  static const std::regex kEnd("^Ende nach [0-9][^:]* s: ");
-  for (std::string& line : lines) line = std::regex_replace(line, kEnd, "Ende nach <d>: ");
+  const std::string lead = "Ende nach ";
+  for (std::string& line : lines) {
+    const std::size_t end = line.find(" s: ");
+    if (line.rfind(lead, 0) == 0 && end != std::string::npos && end > lead.size() &&
+        std::isdigit(static_cast<unsigned char>(line[lead.size()])))
+      line = lead + "<d>" + line.substr(end + 2);
+  }
   return lines;
 }
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -230,8 +230,17 @@ inline std::vector<std::string> ProgramLines(const ProgramRun& run) {
 // A log line with the duration that ends each start written "<d>": "Ende
 // nach <d>: 2 Videos, 1 Fehler"; any other line as it is.
 inline std::string WithoutDuration(const std::string& text) {
-  static const std::regex kEnd("^Ende nach [0-9][^:]* (s|min): ");
-  return std::regex_replace(text, kEnd, "Ende nach <d>: ");
+  const std::string lead = "Ende nach ";
+  const std::size_t colon = text.find(": ");
+  if (text.rfind(lead, 0) != 0 || colon == std::string::npos || colon == lead.size() ||
+      !std::isdigit(static_cast<unsigned char>(text[lead.size()])))
+    return text;
+  const std::string duration = text.substr(lead.size(), colon - lead.size());
+  const auto ends_with = [&duration](const std::string& unit) {
+    return duration.size() > unit.size() &&
+           duration.compare(duration.size() - unit.size(), unit.size(), unit) == 0;
+  };
+  return ends_with(" s") || ends_with(" min") ? lead + "<d>" + text.substr(colon) : text;
 }
 
 // line is prefix followed by a reason of the system's own: some text that
