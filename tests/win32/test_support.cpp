@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "platform/notification_area.h"
 #include "text/command_line.h"
 
 #include <algorithm>
@@ -218,6 +219,18 @@ void ProcessGroup::KillAll() { TerminateJobObject(job_, 1); }
 
 namespace {
 
+// Posts WM_CLOSE to each notice in the notification area that the process
+// has up, as a user who clicks it away.
+void CloseNoticesOf(DWORD process_id) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, platform::kAreaNoticeWindowClass,
+                                 nullptr)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id) PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
+
 // RunWide, also telling the process's id.
 std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD timeout_ms,
                                       DWORD* process_id) {
@@ -230,7 +243,15 @@ std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD ti
     return std::nullopt;
   *process_id = process.dwProcessId;
   std::optional<DWORD> exit_code;
-  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
+  // Looked at every 20 ms, so that a program does not linger over its
+  // notice.
+  constexpr DWORD kLookMs = 20;
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  DWORD ended = WAIT_TIMEOUT;
+  while ((ended = WaitForSingleObject(process.hProcess, kLookMs)) == WAIT_TIMEOUT &&
+         GetTickCount64() < deadline)
+    CloseNoticesOf(process.dwProcessId);
+  if (ended == WAIT_OBJECT_0) {
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) exit_code = code;
   } else {

@@ -99,9 +99,10 @@ class ProcessGroup {
 };
 
 // Starts command_line (UTF-16, the program as its first word) with the
-// caller's environment and current directory and waits for it. Returns its
-// exit code, or nullopt when it could not be started or had to be killed
-// after timeout_ms.
+// caller's environment and current directory and waits for it, closing any
+// notice it puts in the notification area once it is up. Returns its exit
+// code, or nullopt when it could not be started or had to be killed after
+// timeout_ms.
 std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms = 30000);
 
 // A notice that a program put in the notification area, as the trace of
