@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/processes.h"
 #include "system/desktop.h"
@@ -41,7 +42,9 @@ class UserInterface {
   // shown before this returns, as nothing keeps up while the start waits.
   virtual void ShowWaiting(std::size_t videos) = 0;
   // The start has done all it will: where anything was shown on the
-  // desktop, it now gives the outcome, done or the failures.
+  // desktop, it now gives the outcome, done or the failures; where the
+  // system's beep told of failures, a notice in the notification area
+  // names them, kept up for a few seconds before this returns.
   virtual void Finish() = 0;
 };
 
@@ -75,6 +78,9 @@ class RealUserInterface : public UserInterface {
   NoticeState notice_state_;
   bool offered_ = false;  // the notice was offered or shown
   std::unique_ptr<platform::StartedTool> sound_;
+  // The reasons of the failures the system's beep told (Windows), for the
+  // notification area's notice at the end.
+  std::vector<std::string> beeped_;
 };
 
 // The beep a crash ends with: safe in a signal handler.

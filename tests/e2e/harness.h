@@ -103,6 +103,10 @@ struct StartConditions {
   // A signal sent to the program once it has written a MiB (into a file it
   // writes), or 0.
   int signal_once_writing = 0;
+  // Windows: the program's notice in the notification area is left to go
+  // by itself, instead of being closed as soon as it is up, as the harness
+  // closes every other.
+  bool notice_left_up = false;
 
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
@@ -119,6 +123,14 @@ struct Box {
   std::string caption;
   std::string text;  // lines separated by "\n"
   bool question = false;
+};
+
+// A notice the program put in the notification area (Windows).
+struct Notice {
+  std::string title;
+  std::string body;      // lines separated by "\n"
+  bool whole = true;     // false: what the harness could read of it is the start of each text
+  bool removed = false;  // taken away again before the program ended
 };
 
 // What one run of the program did in front of the user.
@@ -142,6 +154,9 @@ struct ProgramRun {
   // When it ended, in milliseconds after the first of the starts RunStarts
   // ran at once; -1 where it did not end or was run otherwise.
   long long ended_ms = -1;
+  // Its notices in the notification area, in UTF-8, counted only where
+  // BeepsObservable() (Windows); of Run, those of every process it made.
+  std::vector<Notice> notices;
 };
 
 // One of the starts of the program that Harness::RunStarts runs at once.
