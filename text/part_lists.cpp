@@ -14,9 +14,9 @@ std::size_t Searched(std::string_view text) { return std::min(text.find('\0'), t
 // What stands at i of text (searched up to end): 0 for no placeholder, else
 // its second byte ('1', '*' or ',').
 char PlaceholderAt(std::string_view text, std::size_t i, std::size_t end) {
-  if (text[i] != '%' || i + 1 >= end) return 0;
+  if (text[i] != '%' || i + 1 >= end) return '\0';
   const char next = text[i + 1];
-  return next == '1' || next == '*' || next == ',' ? next : 0;
+  return next == '1' || next == '*' || next == ',' ? next : '\0';
 }
 
 char SeparatorOf(char placeholder) { return placeholder == ',' ? ',' : ' '; }
@@ -29,7 +29,7 @@ char ListSeparatorIn(std::string_view unit, const LeadBytes& lead) {
     if (placeholder == '*' || placeholder == ',') return SeparatorOf(placeholder);
     i += placeholder ? 2 : lead.CharLength(unit, i);
   }
-  return 0;
+  return '\0';
 }
 
 void AppendPart(std::string& out, std::size_t part) {
