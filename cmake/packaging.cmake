@@ -36,16 +36,18 @@ if(WIN32)
   configure_file(packaging/windows/user_guide.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
                  @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
-  # With CR LF, as the guide.
+  # With CR LF, as the guide; a folder's files (DGIndexNV\, the title
+  # template for that indexer) in a folder of that name.
   set(vidbinder_ready_templates ${CMAKE_CURRENT_BINARY_DIR}/templates)
-  file(GLOB ready_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/templates/windows/*)
-  set(ready_files)
-  foreach(source IN LISTS ready_sources)
-    get_filename_component(name ${source} NAME)
-    configure_file(${source} ${vidbinder_ready_templates}/${name} @ONLY NEWLINE_STYLE WIN32)
-    list(APPEND ready_files ${vidbinder_ready_templates}/${name})
+  set(ready_source_dir ${PROJECT_SOURCE_DIR}/packaging/templates/windows)
+  file(GLOB_RECURSE ready_sources CONFIGURE_DEPENDS RELATIVE ${ready_source_dir}
+       ${ready_source_dir}/*)
+  foreach(name IN LISTS ready_sources)
+    configure_file(${ready_source_dir}/${name} ${vidbinder_ready_templates}/${name}
+                   @ONLY NEWLINE_STYLE WIN32)
+    get_filename_component(folder ${name} DIRECTORY)
+    install(FILES ${vidbinder_ready_templates}/${name} DESTINATION templates/${folder})
   endforeach()
-  install(FILES ${ready_files} DESTINATION templates)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Vidbinder)
   set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)

@@ -140,13 +140,14 @@ struct IndexerRun {
   std::string last_words;
 };
 
-// Runs the indexer on the video in this start's turn, its run and its end
-// logged; its progress goes to the user interface, its last words with a
-// failure. A command that cannot be given to it is refused before any
-// turn is taken.
-IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
+// Runs the indexer on the video's parts in this start's turn, its run and
+// its end logged; its progress goes to the user interface, its last words
+// with a failure. A command that cannot be given to it is refused before
+// any turn is taken.
+IndexerRun RunIndexer(const IndexerSettings& indexer, const std::vector<std::string>& parts,
                       std::size_t videos_left, System& system) {
-  const ToolParameters parameters{indexer.parameters, video_path};
+  const std::string& video_path = parts.front();
+  const ToolParameters parameters{indexer.parameters, video_path, {parts.begin() + 1, parts.end()}};
   IndexerRun run;
   const platform::Result<platform::ToolCommand> command = FilledCommand(
       indexer.path, parameters, system.tools.StarterOf(indexer.path, Tools::Verb::kRun),
@@ -215,8 +216,10 @@ std::string HowItEnded(const ToolEnd& end) {
 }
 
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
-                        const std::string& video_path, std::size_t videos_left, System& system) {
+                        const std::vector<std::string>& parts, std::size_t videos_left,
+                        System& system) {
   using Kind = JobOutcome::Kind;
+  const std::string& video_path = parts.front();
   const TextRules& rules = system.text;
   if (settings.problem) return Unprocessed(*settings.problem);
 
@@ -248,7 +251,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   Log(system, "script written: " + script_path);
 
   if (settings.indexer) {
-    const IndexerRun run = RunIndexer(*settings.indexer, video_path, videos_left, system);
+    const IndexerRun run = RunIndexer(*settings.indexer, parts, videos_left, system);
     if (!run.end) {
       return Outcome(run.refusal == Turns::Refusal::kVideoOfAnEnclosingStart
                          ? Kind::kIndexerHandsTheVideoBack

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/processes.h"
 #include "settings/settings.h"
@@ -56,7 +57,10 @@ std::string HowItEnded(const platform::ToolEnd& end);
 // leaves its line in system.log: the script written, the indexer's command
 // line and how it ended, the wrapper started or not there. While the
 // indexer runs, the user interface hears of its progress where it follows
-// it. videos_left counts this video and those after it in the start, for
-// a start that must wait for its turn to say how many it has to index.
+// it. parts: the video's files, the video first, then, for a DVD title,
+// its later parts, which its indexer gets with it. videos_left counts this
+// video and those after it in the start, for a start that must wait for
+// its turn to say how many it has to index.
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
-                        const std::string& video_path, std::size_t videos_left, System& system);
+                        const std::vector<std::string>& parts, std::size_t videos_left,
+                        System& system);

@@ -23,7 +23,7 @@ std::string BuiltInScript(int active_line) {
 // One start with one video: the settings read, the video processed.
 JobOutcome StartWith(const std::string& video, FakeSystem& fake) {
   Settings settings(fake.system, kProgram);
-  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, video, 1,
+  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, {video}, 1,
                       fake.system);
 }
 

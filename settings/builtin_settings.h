@@ -47,6 +47,10 @@ inline constexpr char kDefaultAviWrapper[] = "makeAVIS.exe";
 // The template line "indexer=<file name>" names the indexer of the videos
 // that use the template; an empty name, none.
 inline constexpr char kIndexerDirective[] = "indexer";
+// The template line "parameters=<parameters>" gives the indexer's
+// parameters for the videos that use the template, over the parameter
+// file's line; an empty value, the video alone (kUnknownIndexerParameters).
+inline constexpr char kParametersDirective[] = "parameters";
 
 // A parameter file's key for an indexer is its file name without the
 // extension and this ("ffmsindex_Param"); an indexer the program does not

@@ -4,6 +4,7 @@
 
 #include "settings/builtin_settings.h"
 #include "text/line_list.h"
+#include "text/part_lists.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -51,6 +52,10 @@ std::string VideoTypeOf(std::string_view name, const TextRules& rules) {
   for (char& c : type)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return type;
+}
+
+bool TakesPartLists(const VideoSettings& settings, const LeadBytes& lead) {
+  return settings.indexer && NamesPartList(settings.indexer->parameters, lead);
 }
 
 bool IsVideoType(std::string_view type) {
@@ -103,7 +108,7 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
   if (!file.indexer) {
-    TakeFoundIndexer(settings);
+    TakeFoundIndexer(settings, file.parameters);
     return settings;
   }
   const std::string& name = *file.indexer;
@@ -122,7 +127,7 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   } else if (IsProgramItself(indexer_path)) {
     settings.problem = Problem(Kind::kIndexerIsProgram, On("run", indexer_path), name);
   } else {
-    settings.indexer = Indexer(name, &settings.problem);
+    settings.indexer = Indexer(name, file.parameters, &settings.problem);
   }
   return settings;
 }
@@ -138,7 +143,8 @@ bool Settings::IsProgramItself(const std::string& path) {
 
 // The indexer found beside the program, as settings for the videos it
 // serves, or the problem that it is the program itself.
-void Settings::TakeFoundIndexer(VideoSettings& settings) {
+void Settings::TakeFoundIndexer(VideoSettings& settings,
+                                const std::optional<std::string>& template_parameters) {
   const IndexingTool* tool = FoundIndexer();
   if (!tool) return;
   const std::string path = program_.dir + tool->executable;
@@ -146,7 +152,7 @@ void Settings::TakeFoundIndexer(VideoSettings& settings) {
     settings.problem =
         Problem(SettingsProblem::Kind::kIndexerIsProgram, On("run", path), tool->executable);
   } else {
-    settings.indexer = Indexer(tool->executable, &settings.problem);
+    settings.indexer = Indexer(tool->executable, template_parameters, &settings.problem);
   }
 }
 
@@ -164,6 +170,7 @@ const IndexingTool* Settings::FoundIndexer() {
 }
 
 IndexerSettings Settings::Indexer(const std::string& file_name,
+                                  const std::optional<std::string>& template_parameters,
                                   std::optional<SettingsProblem>* problem) {
   IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
@@ -171,7 +178,12 @@ IndexerSettings Settings::Indexer(const std::string& file_name,
   const IndexingTool* known = nullptr;
   for (const IndexingTool& tool : kIndexingTools)
     if (EqualsIgnoringAsciiCase(file_name, tool.executable)) known = &tool;
-  if (known) {
+  // A template's line is for its videos alone: the parameter file gets no
+  // line on their account.
+  if (template_parameters) {
+    indexer.parameters =
+        template_parameters->empty() ? kUnknownIndexerParameters : *template_parameters;
+  } else if (known) {
     indexer.parameters = parameters_.Value(known->parameter_key);
     if (indexer.parameters.empty()) indexer.parameters = known->builtin_parameters;
   } else {
@@ -198,7 +210,7 @@ const VideoSettings& Settings::BuiltIn() {
   if (built_in_) return *built_in_;
   VideoSettings settings;
   const IndexingTool* tool = FoundIndexer();
-  TakeFoundIndexer(settings);
+  TakeFoundIndexer(settings, std::nullopt);
   // The indexer's source line made active; the sample file holds the
   // result (directive line included) for the user to start a template of
   // their own from.
@@ -249,6 +261,11 @@ std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& 
           FindLineByName(*text, kIndexerDirective, EqualsIgnoringAsciiCase)) {
     result.indexer = std::string(indexer->Value());
     left_out.push_back(indexer->index);
+  }
+  if (const std::optional<FoundLine> parameters =
+          FindLineByName(*text, kParametersDirective, EqualsIgnoringAsciiCase)) {
+    result.parameters = std::string(parameters->Value());
+    left_out.push_back(parameters->index);
   }
   result.script = ScriptTemplate(std::move(*text), std::move(left_out));
   return result;

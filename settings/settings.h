@@ -22,21 +22,23 @@ struct WrapperDirective {
 };
 
 // What a template file gives: the script's lines without the directive
-// lines, the AVI wrapper it names ("" for none), and the indexer its
-// indexer line names (nullopt without one; "" for none).
+// lines, the AVI wrapper it names ("" for none), the indexer its indexer
+// line names (nullopt without one; "" for none), and the indexer's
+// parameters its parameters line gives (nullopt without one).
 struct TemplateFile {
   ScriptTemplate script;
   std::string avi_wrapper;
   std::optional<std::string> indexer;
+  std::optional<std::string> parameters;
 };
 
 // The template file at path: the script's lines with "%1" for the video
 // path, plus at most one wrapper directive line (found by the user's
-// locale's case rules) and one indexer line ("indexer=<name>", the name by
-// ASCII case rules); only the first of each counts, later ones are
-// ordinary lines. It is read once, up to its first NUL. nullopt when the
-// file is missing, unreadable or yields no line: the next template serves
-// then. No failure leaves this step.
+// locale's case rules), one indexer line ("indexer=<name>") and one
+// parameters line ("parameters=<parameters>"), their names by ASCII case
+// rules; only the first of each counts, later ones are ordinary lines. It is read once, up to its
+// first NUL. nullopt when the file is missing, unreadable or yields no line: the next template
+// serves then. No failure leaves this step.
 std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& path,
                                              const WrapperDirective& directive);
 
@@ -91,8 +93,9 @@ struct VideoSettings {
 //   a template of their own from;
 // - the indexer that the template's indexer line names, else the first
 //   indexing tool found beside the program;
-// - its parameters, from the parameter file (read only when an indexer
-//   needs it), else its built-in ones.
+// - its parameters, from the template's parameters line, else from the
+//   parameter file (read only when an indexer needs it), else its built-in
+//   ones.
 class Settings {
  public:
   Settings(System& system, const ProgramLocation& program);
@@ -111,11 +114,15 @@ class Settings {
   const VideoSettings& BuiltIn();
   // The first indexing tool present beside the program, looked for once.
   const IndexingTool* FoundIndexer();
-  // The indexer of that name beside the program; *problem set where its
-  // success codes line cannot be read.
-  IndexerSettings Indexer(const std::string& file_name, std::optional<SettingsProblem>* problem);
+  // The indexer of that name beside the program, with the template's
+  // parameters where it gives them; *problem set where its success codes
+  // line cannot be read.
+  IndexerSettings Indexer(const std::string& file_name,
+                          const std::optional<std::string>& template_parameters,
+                          std::optional<SettingsProblem>* problem);
   bool IsProgramItself(const std::string& path);
-  void TakeFoundIndexer(VideoSettings& settings);
+  void TakeFoundIndexer(VideoSettings& settings,
+                        const std::optional<std::string>& template_parameters);
 
   System& system_;
   const ProgramLocation program_;
@@ -129,6 +136,12 @@ class Settings {
   // where it cannot be had.
   std::optional<std::optional<std::string>> program_identity_;
 };
+
+// Whether the videos of these settings take the parts of a DVD title as
+// one video: their indexer's parameters name the list of parts ("%*" or
+// "%,"). Otherwise the indexer would get the first part alone, and the
+// script would cover the first GiB of a film.
+bool TakesPartLists(const VideoSettings& settings, const LeadBytes& lead);
 
 // The type of a video for its name: the name's last extension, ASCII
 // letters made small, without the dot; "" where it has none.

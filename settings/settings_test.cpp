@@ -216,6 +216,92 @@ TEST(Settings, AnyIndexerHasItsParameterLine) {
   }
 }
 
+// A template's parameters line gives the indexer's parameters for the
+// videos of that template only, whichever indexer serves them; the
+// parameter file's line is then not looked at for them, and no line is
+// added to it on their account.
+TEST(Settings, ATemplatesParametersLineWinsForItsVideosOnly) {
+  const std::string kIni = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+  struct Case {
+    const char* why;
+    std::string vob_template;                   // Vidbinder.vob.txt; "" for none
+    std::string general;                        // Vidbinder.txt; "" for none
+    std::string vob_script;                     // the vob videos' script for "v"
+    std::optional<std::string> vob_parameters;  // nullopt: no indexer runs
+    std::string mpg_parameters;
+  } cases[] = {
+      {"the type's own line",
+       "MPEG2Source(\"%1.d2v\")\r\nindexer=DGIndex.exe\r\n"
+       "parameters=-om 2 -i \"%*\" -o \"%1\" -exit\r\n",
+       "", "MPEG2Source(\"v.d2v\")\r\n", "-om 2 -i \"%*\" -o \"%1\" -exit",
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"empty: the video alone", "A\r\nindexer=DGIndex.exe\r\nparameters=\r\n", "", "A\r\n",
+       "\"%1\"", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"its name in capitals", "A\r\nPARAMETERS=x %1\r\n", "", "A\r\n", "x %1",
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"only the first counts", "parameters=x %1\r\nA\r\nparameters=y\r\n", "",
+       "A\r\nparameters=y\r\n", "x %1", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"a blank before the \"=\" makes it a script line", "parameters =x\r\n", "",
+       "parameters =x\r\n", "-OM=2 -IF=[%1] -OF=[%1] -exit", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"no indexer: no effect", "A\r\nindexer=\r\nparameters=x\r\n", "", "A\r\n", std::nullopt,
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"the general template's serves every type that uses it", "", "B\r\nparameters=-i %1\r\n",
+       "B\r\n", "-i %1", "-i %1"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".ini"] = kIni;
+    if (!c.vob_template.empty()) fake.files.files[kBase + ".vob.txt"] = c.vob_template;
+    if (!c.general.empty()) fake.files.files[kBase + ".txt"] = c.general;
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& vob = settings.ForType("vob");
+    EXPECT_EQ(ScriptOf(vob, "v"), c.vob_script) << c.why;
+    EXPECT_EQ(vob.indexer ? std::optional(vob.indexer->parameters) : std::nullopt, c.vob_parameters)
+        << c.why;
+    ASSERT_TRUE(settings.ForType("mpg").indexer) << c.why;
+    EXPECT_EQ(settings.ForType("mpg").indexer->parameters, c.mpg_parameters) << c.why;
+    EXPECT_EQ(fake.files.files[kBase + ".ini"], kIni) << c.why;
+  }
+
+  // An indexer the program does not know: no "<name>_Param" line is added
+  // for the videos whose template gives their parameters; its success
+  // codes still come from the parameter file.
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\other.exe"] = "exe";
+  fake.files.files[kBase + ".ini"] = "other_SuccessCodes=0\r\n";
+  fake.files.files[kBase + ".vob.txt"] = "A\r\nindexer=other.exe\r\nparameters=-x %1\r\n";
+  Settings settings(fake.system, kProgram);
+  const VideoSettings& vob = settings.ForType("vob");
+  ASSERT_TRUE(vob.indexer);
+  EXPECT_EQ(vob.indexer->parameters, "-x %1");
+  EXPECT_EQ(vob.indexer->success_codes, std::vector<std::int32_t>{0});
+  EXPECT_EQ(fake.files.files[kBase + ".ini"], "other_SuccessCodes=0\r\n");
+}
+
+// A DVD title's parts are one video only for an indexer whose parameters
+// name the list of parts.
+TEST(Settings, ATypeTakesPartListsWhereItsIndexersParametersNameThem) {
+  struct Case {
+    std::string template_text;
+    bool takes;
+  } cases[] = {
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-om 2 -i \"%*\" -o \"%1\" -exit\r\n", true},
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-i \"%,\" -o \"%1.dgi\" -e\r\n", true},
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-AIF=[%1] -OF=[%1] -exit\r\n", false},
+      {"A\r\nindexer=DGIndex.exe\r\n", false},
+      {"A\r\nindexer=\r\nparameters=-i \"%*\"\r\n", false},
+      {"A\r\nindexer=missing.exe\r\nparameters=-i \"%*\"\r\n", false},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".vob.txt"] = c.template_text;
+    Settings settings(fake.system, kProgram);
+    EXPECT_EQ(TakesPartLists(settings.ForType("vob"), LeadBytes()), c.takes) << c.template_text;
+  }
+}
+
 // The line is added to the file as it is when the indexer's type first
 // comes, maybe long after the file was read for another type's indexer:
 // what the user or another start wrote meanwhile stays, and this start

@@ -37,7 +37,9 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
       {"DGIndex.exe",
        "-OM=2 -IF=[%1] -OF=[%1] -exit",
        "MPEG2Source(\"%1.d2v\")",
-       {"mpg", "mpeg", "m2v", "vob"}},
+       {"mpg", "mpeg", "m2v"}},
+      // Its template's own line, whose list of parts is the video alone.
+      {"DGIndex.exe", "-om 2 -i \"%1\" -o \"%1\" -exit", "MPEG2Source(\"%1.d2v\")", {"vob"}},
       {"DGAVCIndex.exe", "-i \"%1\" -o \"%1.dga\" -a -e", "AVCSource(\"%1.dga\")", {"264", "h264"}},
       {"ffmsindex.exe",
        "-f \"%1\" \"%1.ffindex\"",
@@ -50,13 +52,14 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
 
   Harness h;
   const std::string ready = win32_test::HostPath(VIDBINDER_E2E_READY_TEMPLATES) + "\\";
-  Words ready_names{"Vidbinder.ini"};
+  // DGIndexNV\ holds the title template for that indexer (title_sets_test.cpp).
+  Words ready_names{"DGIndexNV", "Vidbinder.ini"};
   for (const Group& group : groups)
     for (const std::string& type : group.types) ready_names.push_back("Vidbinder." + type + ".txt");
   std::sort(ready_names.begin(), ready_names.end());
   ASSERT_EQ(h.Names(ready), ready_names) << "a ready template without its row here";
   for (const std::string& name : ready_names)
-    h.WriteFile(h.ProgramDir() + name, h.ReadFile(ready + name).value());
+    if (name != "DGIndexNV") h.WriteFile(h.ProgramDir() + name, h.ReadFile(ready + name).value());
   for (const std::string& indexer : indexers) h.AddTool(h.ProgramDir() + indexer);
   h.AddTool(h.ProgramDir() + "makeAVIS.exe");
 
