@@ -202,6 +202,7 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
   }
   JobOutcome outcome = Outcome(kind, problem.failure);
   outcome.name = problem.name;
+  outcome.searched_folders = problem.searched_folders;
   return outcome;
 }
 

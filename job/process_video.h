@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/processes.h"
 #include "settings/settings.h"
@@ -15,7 +17,7 @@ struct JobOutcome {
     kSampleNotWritten,        // the built-in template's sample could not be written
     kIndexerRefused,          // the template's indexer line names a folder or a path
     kIndexerNameWithEquals,   // the name the indexer line gives holds "="
-    kIndexerMissing,          // the indexer the template names is not beside the program
+    kIndexerMissing,          // the indexer the template names is not found
     kSuccessCodesUnreadable,  // the indexer's success codes line is no list of exit codes
     kIndexerIsProgram,        // the indexer is the program's own file: nothing run
     // The script stays written; the indexer is not run, no wrapper started,
@@ -37,6 +39,9 @@ struct JobOutcome {
   // For kIndexerRefused and kIndexerNameWithEquals: what the line names;
   // for kSuccessCodesUnreadable: the line.
   std::string name;
+  // For kIndexerMissing where the search path was looked in too: its full
+  // folders, in order.
+  std::optional<std::vector<std::string>> searched_folders;
   platform::ToolEnd indexer_end;   // for kIndexerFailed
   std::string indexer_last_words;  // for kIndexerFailed: its last line that says why
   // Whether the user is to hear of it: one beep.

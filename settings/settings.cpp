@@ -117,12 +117,24 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   } else if (name.find('=') != std::string::npos) {
     // "=" is no second half of a double-byte character in any code page.
     settings.problem = Problem(Kind::kIndexerNameWithEquals, On("take the indexer of", path), name);
-  } else if (!system_.files.IsExistingFile(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
-  } else if (IsProgramItself(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerIsProgram, On("run", indexer_path), name);
   } else {
-    settings.indexer = Indexer(name, &settings.problem);
+    // Beside the program first, so that a tool put there wins over one the
+    // system has.
+    std::optional<std::string> found;
+    if (system_.files.IsExistingFile(indexer_path)) {
+      found = indexer_path;
+    } else if (system_.text.paths.indexers_on_search_path) {
+      found = system_.tools.FindInFullSearchFolders(name);
+    }
+    if (!found) {
+      settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
+      if (system_.text.paths.indexers_on_search_path)
+        settings.problem->searched_folders = system_.tools.FullSearchFolders();
+    } else if (IsProgramItself(*found)) {
+      settings.problem = Problem(Kind::kIndexerIsProgram, On("run", *found), name);
+    } else {
+      settings.indexer = Indexer(name, *found, &settings.problem);
+    }
   }
   return settings;
 }
@@ -146,7 +158,7 @@ void Settings::TakeFoundIndexer(VideoSettings& settings) {
     settings.problem =
         Problem(SettingsProblem::Kind::kIndexerIsProgram, On("run", path), tool->executable);
   } else {
-    settings.indexer = Indexer(tool->executable, &settings.problem);
+    settings.indexer = Indexer(tool->executable, path, &settings.problem);
   }
 }
 
@@ -163,9 +175,9 @@ const IndexingTool* Settings::FoundIndexer() {
   return *found_indexer_;
 }
 
-IndexerSettings Settings::Indexer(const std::string& file_name,
+IndexerSettings Settings::Indexer(const std::string& file_name, const std::string& path,
                                   std::optional<SettingsProblem>* problem) {
-  IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
+  IndexerSettings indexer{path, std::string(), std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
   const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
   const IndexingTool* known = nullptr;

@@ -42,7 +42,7 @@ std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& 
 
 // The indexer a video is run through.
 struct IndexerSettings {
-  std::string path;        // its full path, beside the program
+  std::string path;        // its full path: beside the program, or on the search path
   std::string parameters;  // "%1" still in them
   // The exit codes that count as success, where the parameter file lists
   // them; without a list any code of 0 or more does.
@@ -57,7 +57,9 @@ struct SettingsProblem {
     // The name it gives holds "=", which no parameter line's name can: its
     // line would never be found, and one added at every start.
     kIndexerNameWithEquals,
-    kIndexerMissing,    // the indexer it names is not beside the program
+    // The indexer it names is not beside the program (nor, where the system
+    // looks there, in the full folders of the search path).
+    kIndexerMissing,
     kIndexerIsProgram,  // the indexer is the program's own file, by any name or link
     // The parameter file's success codes line of the indexer is no list of
     // exit codes: which codes succeed cannot be told.
@@ -71,6 +73,9 @@ struct SettingsProblem {
   // For kIndexerRefused and kIndexerNameWithEquals: the name the line
   // gives; for kSuccessCodesUnreadable: the line as the file holds it.
   std::string name;
+  // For kIndexerMissing where the search path was looked in after the
+  // program's folder: its full folders, in order.
+  std::optional<std::vector<std::string>> searched_folders;
 };
 
 // What the videos of one type are processed with.
@@ -89,8 +94,9 @@ struct VideoSettings {
 //   built-in template, whose sample (with the source line of the indexer
 //   found made active) is written beside the program for the user to start
 //   a template of their own from;
-// - the indexer that the template's indexer line names, else the first
-//   indexing tool found beside the program;
+// - the indexer that the template's indexer line names (beside the
+//   program, else, where the system says so, in the full folders of the
+//   search path), else the first indexing tool found beside the program;
 // - its parameters, from the parameter file (read only when an indexer
 //   needs it), else its built-in ones.
 class Settings {
@@ -111,9 +117,10 @@ class Settings {
   const VideoSettings& BuiltIn();
   // The first indexing tool present beside the program, looked for once.
   const IndexingTool* FoundIndexer();
-  // The indexer of that name beside the program; *problem set where its
-  // success codes line cannot be read.
-  IndexerSettings Indexer(const std::string& file_name, std::optional<SettingsProblem>* problem);
+  // The indexer of that name at path; *problem set where its success codes
+  // line cannot be read.
+  IndexerSettings Indexer(const std::string& file_name, const std::string& path,
+                          std::optional<SettingsProblem>* problem);
   bool IsProgramItself(const std::string& path);
   void TakeFoundIndexer(VideoSettings& settings);
 

@@ -301,6 +301,18 @@ class FakeTools : public Tools {
     if (path && files_.IsExistingFile(*path)) return path;
     return std::nullopt;
   }
+  std::vector<std::string> FullSearchFolders() override {
+    std::vector<std::string> full;
+    for (const std::string& folder : search_path)
+      if (IsFull(folder)) full.push_back(folder);
+    return full;
+  }
+  std::optional<std::string> FindInFullSearchFolders(const std::string& program) override {
+    if (program.empty() || program.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    for (const std::string& folder : FullSearchFolders())
+      if (files_.IsExistingFile(folder + program)) return folder + program;
+    return std::nullopt;
+  }
 
  private:
   static bool EndsWith(const std::string& text, const std::string& end) {

@@ -180,6 +180,9 @@ class Harness {
   // exception's exit code (Windows).
   static bool CrashesAreSignals();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
+  // Whether an indexer that a template names is also looked for in the full
+  // folders of PATH (POSIX), not only beside the program.
+  static bool IndexersOnSearchPath();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.
   static bool ToolNotesAvailable();

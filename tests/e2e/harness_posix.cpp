@@ -458,6 +458,7 @@ bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::RunsAtOnceAvailable() { return true; }
+bool Harness::IndexersOnSearchPath() { return true; }
 bool Harness::ToolNotesAvailable() { return true; }
 
 std::string Harness::LogHome() const { return root_ + "state"; }

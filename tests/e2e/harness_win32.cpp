@@ -91,6 +91,7 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.
 bool Harness::StartConditionsAvailable() { return false; }
+bool Harness::IndexersOnSearchPath() { return false; }
 bool Harness::ToolNotesAvailable() { return false; }
 
 std::string Harness::SettingsBase() const {

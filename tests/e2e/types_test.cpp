@@ -136,6 +136,12 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
       continue;
     }
     std::string what = c.what;
+    // Where the indexer is looked for on PATH too (the harness's is
+    // /usr/bin:/bin), the reason says where.
+    if (what == "no indexer @DGIndexNV.exe" && Harness::IndexersOnSearchPath())
+      what =
+          "kein Indexer DGIndexNV.exe: weder @DGIndexNV.exe noch in den Ordnern des PATH "
+          "(/usr/bin:/bin) – installieren oder neben Vidbinder legen";
     if (what.find('@') != std::string::npos) what.replace(what.find('@'), 1, h.ProgramDir());
     if (what.find('$') != std::string::npos) what.replace(what.find('$'), 1, template_path);
     EXPECT_TRUE(SaidExactly(run, {Line(video, what)})) << c.why;
