@@ -83,6 +83,14 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kWrapperRefused:
       what = FailureBecause("cannot start " + path, outcome.failure);
       break;
+    case Kind::kNameTooLong:
+      what = std::string("der Name ist zu lang für ") +
+             (outcome.name_room.script ? "das Skript: " : "die Indexdatei: ") +
+             platform::ExactOf(outcome.name) + " hätte " +
+             std::to_string(outcome.name_room.length) +
+             (outcome.name_room.utf16_units ? " Zeichen" : " Bytes") + ", erlaubt sind " +
+             std::to_string(outcome.name_room.limit) + " – die Datei kürzer benennen";
+      break;
     case Kind::kIndexerFailed:
       what = path + " " + HowItEnded(outcome.indexer_end);
       if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;

@@ -82,20 +82,39 @@ bool Settings::HasOwnTemplate(const std::string& type) {
   return !type.empty() && TemplateAt(settings_base_ + "." + type + ".txt").has_value();
 }
 
-const VideoSettings& Settings::ForType(const std::string& type) {
-  const auto known = by_type_.find(type);
-  if (known != by_type_.end()) return known->second;
-  VideoSettings settings;
+const TemplateFile* Settings::TemplateFor(const std::string& type, std::string* path) {
   const std::string type_path = settings_base_ + "." + type + ".txt";
   const std::string general_path = settings_base_ + ".txt";
   if (HasOwnTemplate(type)) {
-    settings = FromTemplateFile(*TemplateAt(type_path), type_path);
-  } else if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
-    settings = FromTemplateFile(*general, general_path);
-  } else {
-    settings = BuiltIn();
+    *path = type_path;
+    return &*TemplateAt(type_path);
   }
-  return by_type_[type] = std::move(settings);
+  if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
+    *path = general_path;
+    return &*general;
+  }
+  return nullptr;
+}
+
+const VideoSettings& Settings::ForType(const std::string& type) {
+  const auto known = by_type_.find(type);
+  if (known != by_type_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  return by_type_[type] = file ? FromTemplateFile(*file, path) : BuiltIn();
+}
+
+const std::string& Settings::NameSuffixOf(const std::string& type) {
+  const auto known = name_suffixes_.find(type);
+  if (known != name_suffixes_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  const ScriptTemplate built_in(kBuiltInTemplate);
+  std::string suffix =
+      (file ? file->script : built_in)
+          .LongestNameSuffix(system_.text.lead_bytes, system_.text.paths.separators);
+  if (suffix.size() <= std::string_view(kScriptSuffix).size()) suffix = kScriptSuffix;
+  return name_suffixes_[type] = std::move(suffix);
 }
 
 VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::string& path) {

@@ -110,9 +110,18 @@ class Settings {
   // Whether type has a template file of its own.
   bool HasOwnTemplate(const std::string& type);
 
+  // What the files named after a video of type add to its name: the
+  // longest name suffix of its template's lines (".ffindex"), or the
+  // script's ".avs" where that is as long. Nothing is written to tell, so a
+  // video whose name leaves no room for them is refused before anything is.
+  const std::string& NameSuffixOf(const std::string& type);
+
  private:
   // The template file at path, read once.
   const std::optional<TemplateFile>& TemplateAt(const std::string& path);
+  // The template file that serves type, and its path; nullptr for the
+  // built-in template.
+  const TemplateFile* TemplateFor(const std::string& type, std::string* path);
   VideoSettings FromTemplateFile(const TemplateFile& file, const std::string& path);
   const VideoSettings& BuiltIn();
   // The first indexing tool present beside the program, looked for once.
@@ -130,6 +139,7 @@ class Settings {
   ParameterFile parameters_;
   std::map<std::string, std::optional<TemplateFile>> templates_;  // by path
   std::map<std::string, VideoSettings> by_type_;
+  std::map<std::string, std::string> name_suffixes_;  // by type
   std::optional<VideoSettings> built_in_;
   std::optional<const IndexingTool*> found_indexer_;
   // The program's own file's identity, looked up once; nullopt inside

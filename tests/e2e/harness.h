@@ -183,6 +183,9 @@ class Harness {
   // Whether an indexer that a template names is also looked for in the full
   // folders of PATH (POSIX), not only beside the program.
   static bool IndexersOnSearchPath();
+  // Whether the file system counts a name's length in UTF-16 units
+  // (Windows), not bytes.
+  static bool NamesCountedInUtf16Units();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.
   static bool ToolNotesAvailable();

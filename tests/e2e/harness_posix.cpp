@@ -459,6 +459,7 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::RunsAtOnceAvailable() { return true; }
 bool Harness::IndexersOnSearchPath() { return true; }
+bool Harness::NamesCountedInUtf16Units() { return false; }
 bool Harness::ToolNotesAvailable() { return true; }
 
 std::string Harness::LogHome() const { return root_ + "state"; }

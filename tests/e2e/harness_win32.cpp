@@ -92,6 +92,7 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // and the stand-in tools note nothing beyond their runs.
 bool Harness::StartConditionsAvailable() { return false; }
 bool Harness::IndexersOnSearchPath() { return false; }
+bool Harness::NamesCountedInUtf16Units() { return true; }
 bool Harness::ToolNotesAvailable() { return false; }
 
 std::string Harness::SettingsBase() const {
