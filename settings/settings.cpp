@@ -121,6 +121,7 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   VideoSettings settings;
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
+  TakeWrapperParameters(settings);
   if (!file.indexer) {
     TakeFoundIndexer(settings);
     return settings;
@@ -179,6 +180,18 @@ void Settings::TakeFoundIndexer(VideoSettings& settings) {
   } else {
     settings.indexer = Indexer(tool->executable, path, &settings.problem);
   }
+}
+
+void Settings::TakeWrapperParameters(VideoSettings& settings) {
+  if (settings.avi_wrapper.empty()) return;
+  // Named after its file, wherever the directive puts it:
+  // "makeAVIS=C:\Tools\AVFS\avfs.exe" has "avfs_Param".
+  const PathSyntax& paths = system_.text.paths;
+  const std::string& wrapper = settings.avi_wrapper;
+  const std::string file_name =
+      wrapper.substr(FolderLength(wrapper, paths.folder_ends, system_.text.lead_bytes));
+  settings.wrapper_parameters = parameters_.ValueIfGiven(
+      WithoutExtension(file_name, paths, system_.text.lead_bytes) + kParameterKeySuffix);
 }
 
 const IndexingTool* Settings::FoundIndexer() {
@@ -255,6 +268,7 @@ const VideoSettings& Settings::BuiltIn() {
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());
   settings.avi_wrapper = kDefaultAviWrapper;
+  TakeWrapperParameters(settings);
   built_in_ = std::move(settings);
   return *built_in_;
 }

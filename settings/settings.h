@@ -80,8 +80,12 @@ struct SettingsProblem {
 
 // What the videos of one type are processed with.
 struct VideoSettings {
-  ScriptTemplate script;                   // the script's lines, "%1" still in them
-  std::string avi_wrapper;                 // "" when no AVI wrapper is to be started
+  ScriptTemplate script;    // the script's lines, "%1" still in them
+  std::string avi_wrapper;  // "" when no AVI wrapper is to be started
+  // The wrapper's own parameters, "%1" still in them, from the parameter
+  // file's line named after it ("avfs_Param" for avfs.exe); nullopt
+  // without one: its fixed patterns serve.
+  std::optional<std::string> wrapper_parameters;
   std::optional<IndexerSettings> indexer;  // nullopt: none is run
   std::optional<SettingsProblem> problem;  // where set, nothing is done for such a video
 };
@@ -98,7 +102,9 @@ struct VideoSettings {
 //   program, else, where the system says so, in the full folders of the
 //   search path), else the first indexing tool found beside the program;
 // - its parameters, from the parameter file (read only when an indexer
-//   needs it), else its built-in ones.
+//   needs it), else its built-in ones;
+// - the AVI wrapper's parameters, where the parameter file has a line for
+//   them (read, never made, for a wrapper).
 class Settings {
  public:
   Settings(System& system, const ProgramLocation& program);
@@ -132,6 +138,8 @@ class Settings {
                           std::optional<SettingsProblem>* problem);
   bool IsProgramItself(const std::string& path);
   void TakeFoundIndexer(VideoSettings& settings);
+  // The parameter file's line for the AVI wrapper settings name, if any.
+  void TakeWrapperParameters(VideoSettings& settings);
 
   System& system_;
   const ProgramLocation program_;

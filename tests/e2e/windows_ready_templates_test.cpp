@@ -54,7 +54,9 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
   for (const Group& group : groups)
     for (const std::string& type : group.types) ready_names.push_back("Vidbinder." + type + ".txt");
   std::sort(ready_names.begin(), ready_names.end());
-  ASSERT_EQ(h.Names(ready), ready_names) << "a ready template without its row here";
+  Words listed = h.Names(ready);
+  listed.erase(std::remove(listed.begin(), listed.end(), "AVFS"), listed.end());
+  ASSERT_EQ(listed, ready_names) << "a ready template without its row here";
   for (const std::string& name : ready_names)
     h.WriteFile(h.ProgramDir() + name, h.ReadFile(ready + name).value());
   for (const std::string& indexer : indexers) h.AddTool(h.ProgramDir() + indexer);
@@ -98,6 +100,50 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
   EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), h.ReadFile(ready + "Vidbinder.ini"))
       << "every indexer has its line";
   EXPECT_EQ(h.ReadFile(h.SamplePath()), std::nullopt) << "no built-in template in use";
+}
+
+// The folder AVFS holds the same templates for AVFS as the AVI wrapper,
+// but for their directive line; with the ready parameter file, AVFS is
+// started on each video's script alone, as it takes it.
+TEST(EndToEndWindowsReadyTemplates, TheAvfsTemplatesStartAvfsOnTheScript) {
+  Harness h;
+  const std::string ready = win32_test::HostPath(VIDBINDER_E2E_READY_TEMPLATES) + "\\";
+  const std::string avfs_ready = ready + "AVFS\\";
+  Words templates = h.Names(ready);
+  templates.erase(std::remove_if(templates.begin(), templates.end(),
+                                 [](const std::string& name) {
+                                   return name.size() < 4 || name.substr(name.size() - 4) != ".txt";
+                                 }),
+                  templates.end());
+  ASSERT_EQ(h.Names(avfs_ready), templates);
+  for (const std::string& name : templates) {
+    std::string expected = h.ReadFile(ready + name).value();
+    const std::size_t directive = expected.rfind("\r\nmakeAVIS\r\n");
+    ASSERT_NE(directive, std::string::npos) << name;
+    expected.replace(directive, 12, "\r\nmakeAVIS=avfs.exe\r\n");
+    EXPECT_EQ(h.ReadFile(avfs_ready + name), expected) << name;
+    h.WriteFile(h.ProgramDir() + name, h.ReadFile(avfs_ready + name).value());
+  }
+  h.WriteFile(h.ProgramDir() + "Vidbinder.ini", h.ReadFile(ready + "Vidbinder.ini").value());
+  for (const char* tool : {"DGIndex.exe", "DGAVCIndex.exe", "ffmsindex.exe", "DGIndexNV.exe",
+                           "makeAVIS.exe", "avfs.exe"})
+    h.AddTool(h.ProgramDir() + tool);
+  Words videos;
+  for (const char* type : {"mpg", "264", "mkv", "ts", "avi"})
+    videos.push_back(h.AddVideo(std::string("Film, Teil 1 [2019].") + type));
+
+  const ProgramRun run = h.Run(videos);
+  EXPECT_TRUE(EndedWithBeeps(run, 0));
+  Runs expected;
+  for (const std::string& video : videos) expected.push_back({{video + ".avs"}, h.ProgramDir()});
+  Runs started = h.RunsOf(h.ProgramDir() + "avfs.exe");
+  const auto by_arguments = [](const ToolRun& a, const ToolRun& b) {
+    return a.arguments < b.arguments;
+  };
+  std::sort(started.begin(), started.end(), by_arguments);
+  std::sort(expected.begin(), expected.end(), by_arguments);
+  EXPECT_EQ(started, expected);
+  EXPECT_EQ(h.RunsOf(h.ProgramDir() + "makeAVIS.exe"), Runs{});
 }
 
 }  // namespace
