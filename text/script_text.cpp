@@ -33,8 +33,7 @@ bool ScriptTemplate::PutFilled(std::string_view value, const LeadBytes& lead,
   return taken && (block.empty() || put(block));
 }
 
-std::string ScriptTemplate::LongestNameSuffix(const LeadBytes& lead,
-                                              std::string_view stops) const {
+std::string ScriptTemplate::LongestNameSuffix(const LeadBytes& lead, std::string_view stops) const {
   std::string longest;
   std::size_t index = 0;
   ForEachLine(text_ ? std::string_view(*text_) : std::string_view(), [&](std::string_view line) {
