@@ -27,6 +27,11 @@ struct ToolEnding {
   // Writes kAviBytes to the file its word after "-v" names, as the AVI
   // wrapper writes its AVI.
   bool writes_avi = false;
+  // Reads what it is given as the real indexer of its file name does and
+  // does what that would, its output and exit code included, instead of
+  // exit_code (tests/support/indexer_models.h): Windows, DGIndex.exe,
+  // DGIndexNV.exe and ffmsindex.exe; POSIX, ffmsindex.
+  bool acts_as_the_indexer = false;
 };
 
 // What a stand-in writes before it ends (POSIX): each percentage as
