@@ -72,5 +72,65 @@ TEST(PosixReadyTemplates, EachTypeGetsFfVideoSourceWithItsIndexFromFfmsindexOnTh
   EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), h.ReadFile(ready + "vidbinder.ini"));
 }
 
+// ffmsindex, which reads its words as the real one does and writes every
+// message to standard output: the ready line's "-f" writes over an index
+// there, into the file its second word names; a line without "-f" is
+// refused where an index is there, and that refusal, said on standard
+// output, ends the reason.
+TEST(PosixReadyTemplates, FfmsindexWritesItsSecondWordAndRefusesAnIndexThereWithoutF) {
+  struct Case {
+    const char* why;
+    std::string parameters;  // "%1" for the video
+    bool index_there;        // "<video>.ffindex" holds an older index
+    std::string written;     // where the index goes, "%1" for the video; "" refused
+  } const cases[] = {
+      {"the ready line, an index there", "-f \"%1\" \"%1.ffindex\"", true, "%1.ffindex"},
+      {"the second word names the index", "-f \"%1\" \"%1.other\"", false, "%1.other"},
+      {"without -f and without an index", "\"%1\"", false, "%1.ffindex"},
+      {"without -f, an index there", "\"%1\"", true, ""},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const std::string bin = h.VideoDir() + "bin/";
+    h.MakeDir(bin);
+    ToolEnding acting;
+    acting.acts_as_the_indexer = true;
+    h.AddTool(bin + "ffmsindex", acting);
+    h.WriteFile(h.SettingsBase() + ".mkv.txt",
+                "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\nindexer=ffmsindex\nmakeAVIS=\n");
+    // As the ready parameter file has it: only 0 is ffmsindex's success.
+    h.WriteFile(h.SettingsBase() + ".ini",
+                "ffmsindex_Param=" + c.parameters + "\nffmsindex_SuccessCodes=0\n");
+    const std::string video = h.AddVideo("Film, Teil 1 [2019].mkv");
+    const std::string older = "FFMS2 index of an older " + video + "\n";
+    if (c.index_there) h.WriteFile(video + ".ffindex", older);
+    const auto filled = [&video](std::string text) {
+      for (std::size_t at; (at = text.find("%1")) != std::string::npos;) text.replace(at, 2, video);
+      return text;
+    };
+    StartConditions conditions;
+    conditions.environment = {"PATH=" + bin + ":/usr/bin:/bin"};
+
+    const ProgramRun run = h.Run({video}, false, conditions);
+    EXPECT_EQ(h.RunsOf(bin + "ffmsindex").size(), 1u) << c.why;
+    if (c.written.empty()) {
+      EXPECT_TRUE(EndedWithBeeps(run, 1)) << c.why;
+      EXPECT_EQ(ProgramLines(run),
+                Words{"vidbinder: " + video + ": " + bin +
+                      "ffmsindex ended with exit code 1 (0x00000001): Error: index file already "
+                      "exists, use -f if you are sure you want to overwrite it."})
+          << c.why;
+      EXPECT_EQ(h.ReadFile(video + ".ffindex"), older) << c.why << ": left as it was";
+    } else {
+      EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+      EXPECT_EQ(ProgramLines(run), Words{}) << c.why;
+      EXPECT_EQ(h.ReadFile(filled(c.written)), "FFMS2 index of " + video + "\n") << c.why;
+      if (filled(c.written) != video + ".ffindex") {
+        EXPECT_EQ(h.ReadFile(video + ".ffindex"), std::nullopt) << c.why;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e
