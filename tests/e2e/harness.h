@@ -30,7 +30,7 @@ struct ToolEnding {
   // Reads what it is given as the real indexer of its file name does and
   // does what that would, its output and exit code included, instead of
   // exit_code (tests/support/indexer_models.h): Windows, DGIndex.exe,
-  // DGIndexNV.exe and ffmsindex.exe; POSIX, ffmsindex.
+  // DGAVCIndex.exe, DGIndexNV.exe and ffmsindex.exe; POSIX, ffmsindex.
   bool acts_as_the_indexer = false;
 };
 

@@ -49,7 +49,7 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
     std::string parameters;  // after the indexer's path, "%1" for the video
     std::string script;      // its one line, "%1" for the video
     Words types;
-    std::string index;  // what the indexer writes, "%1" for the video; "" unmodelled
+    std::string index;  // what the indexer writes, "%1" for the video; "" none
   } groups[] = {
       {"DGIndex.exe",
        "-om 2 -i \"%1\" -o \"%1\" -exit",
@@ -60,7 +60,7 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
        "-i \"%1\" -o \"%1.dga\" -a -e",
        "AVCSource(\"%1.dga\")",
        {"264", "h264"},
-       ""},
+       "%1.dga"},
       {"ffmsindex.exe",
        "-f \"%1\" \"%1.ffindex\"",
        "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")",

@@ -74,6 +74,8 @@ struct DgindexRun {
   bool exit = false;
   bool preview = false;
   bool hidden = false;
+  // DGAVCIndex: its own few options, and its output written as named.
+  bool avc = false;
 };
 
 void Finish(DgindexRun& run, ToolFiles& files) {
@@ -92,7 +94,11 @@ void Finish(DgindexRun& run, ToolFiles& files) {
     return;
   }
   // A preview writes nothing; without "-exit" the window stays after it.
-  if (!run.preview) {
+  if (run.avc) {
+    std::string index = "DGAVCIndex\r\n";
+    for (const std::string& name : run.opened) index += name + "\r\n";
+    if (!files.Write(*run.output, index)) act.exit_code = 1;
+  } else if (!run.preview) {
     std::string project = "DGIndexProjectFile16\r\n" + std::to_string(run.opened.size()) + "\r\n";
     for (const std::string& name : run.opened) project += name + "\r\n";
     project += "\r\nFINISHED  100.00% VIDEO\r\n";
@@ -153,6 +159,16 @@ void ReadUnixStyle(std::string_view lp, const std::string& folder, DgindexRun& r
         run.act.reading.emplace_back("in", name);
         if (files.Readable(name)) run.opened.push_back(name);
       } while (at(p) != '\0' && at(p + 1) != '-');
+    } else if (run.avc) {
+      if (opt == "o") {
+        blanks();
+        run.output = read_name();  // as given, its ".dga" with it
+      } else if (opt == "e") {
+        run.exit = true;
+      } else if (opt == "h") {
+        run.hidden = true;
+        run.act.reading.emplace_back("window", "hide");
+      }
     } else if (is(opt, "ai")) {
       blanks();
       const std::string first = read_name();
@@ -289,6 +305,15 @@ Act ActAsDgindex(std::string_view lp, const std::string& folder, ToolFiles& file
       return run.act;
     }
   }
+  Finish(run, files);
+  return run.act;
+}
+
+Act ActAsDgavcindex(std::string_view lp, const std::string& folder, ToolFiles& files) {
+  DgindexRun run;
+  run.avc = true;
+  run.act.reading.emplace_back("style", "unix");
+  ReadUnixStyle(lp, folder, run, files);
   Finish(run, files);
   return run.act;
 }

@@ -2,9 +2,10 @@
 
 // How the real indexers read what they are given, and what they do then:
 // models of DGIndex (both of its styles, after DGMPGDec's parse_cli.cpp and
-// the WinMain around it), DGIndexNV and ffmsindex (as measured), for the
-// stand-ins that take their names. A name the real tool would split then
-// fails a test, as it would fail the user. Portable C++ over the bytes the
+// the WinMain around it), DGAVCIndex and DGIndexNV (after their documented
+// forms) and ffmsindex (as measured), for the stand-ins that take their
+// names. A name the real tool would split then fails a test, as it would
+// fail the user. Portable C++ over the bytes the
 // tool gets; the stand-in supplies the files and carries the act out.
 //
 // Each Act says what the tool read (Reading: "key=value" lines), what it
@@ -82,6 +83,14 @@ std::string_view ArgumentsAfterProgram(std::string_view command_line);
 // else its window stays. Without a file or an output it waits, or, hidden,
 // exits 1.
 Act ActAsDgindex(std::string_view lp, const std::string& current_folder, ToolFiles& files);
+
+// DGAVCIndex on lp (its source is not public: an assumption after its
+// documented form, -i "a" -o "a.dga" -a -e): DGIndex's Unix style alone,
+// "-i" read as DGIndex reads it, "-o" and the output as given (with its
+// ".dga"), "-a" passed over, "-e" to exit, "-h" to hide. Told to exit with
+// files and an output, it writes the output (a first line and each file)
+// and exits 0; else it waits, or, hidden, exits 1.
+Act ActAsDgavcindex(std::string_view lp, const std::string& current_folder, ToolFiles& files);
 
 // DGIndexNV on lp: "-i" and one word in which a "," outside quotes
 // separates names (quotes dropped: "-i "a","b"" and "-i a,b" alike), "-o"

@@ -237,6 +237,49 @@ TEST(IndexerModels, DgindexReadsSeveralFilesSeriesAndItsWindow) {
   }
 }
 
+// DGAVCIndex: the ready line takes a name with a comma and brackets as one
+// file and writes the output it names; without -e it waits.
+TEST(IndexerModels, DgavcindexReadsDgindexsUnixStyleWithItsOwnOptions) {
+  struct Case {
+    const char* why;
+    std::string line;
+    Words in;
+    std::string written;  // the output's path, "" for none
+    Act::End end;
+  } const cases[] = {
+      {"the ready line",
+       "-i \"C:\\v\\Film, Teil 1 [2019].264\" -o \"C:\\v\\Film, Teil 1 [2019].264.dga\" -a -e",
+       {"C:\\v\\Film, Teil 1 [2019].264"},
+       "C:\\v\\Film, Teil 1 [2019].264.dga",
+       Act::End::kExits},
+      {"a name without a drive is the folder's",
+       "-i a.264 -o C:\\v\\x.dga -e",
+       {"C:\\v\\a.264"},
+       "C:\\v\\x.dga",
+       Act::End::kExits},
+      {"without -e it stays",
+       "-i C:\\v\\a.264 -o C:\\v\\x.dga -a",
+       {"C:\\v\\a.264"},
+       "C:\\v\\x.dga",
+       Act::End::kWaits},
+      {"DGIndex's -exit is not its -e",
+       "-i C:\\v\\a.264 -o C:\\v\\x.dga -exit",
+       {"C:\\v\\a.264"},
+       "C:\\v\\x.dga",
+       Act::End::kWaits},
+  };
+  for (const Case& c : cases) {
+    FakeToolFiles files({"C:\\v\\Film, Teil 1 [2019].264", "C:\\v\\a.264"});
+    const Act act = indexer_models::ActAsDgavcindex(c.line, "C:\\v", files);
+    EXPECT_EQ(act.ValuesOf("in"), c.in) << c.why;
+    EXPECT_EQ(act.ValuesOf("out"), Words{c.written}) << c.why;
+    EXPECT_EQ(act.end, c.end) << c.why;
+    std::string index = "DGAVCIndex\r\n";
+    for (const std::string& name : c.in) index += name + "\r\n";
+    EXPECT_EQ(files.written, (std::map<std::string, std::string>{{c.written, index}})) << c.why;
+  }
+}
+
 TEST(IndexerModels, DgindexNvTakesACommaListAfterI) {
   struct Case {
     const char* why;

@@ -20,10 +20,10 @@
 //               named by the word after "-v", as the AVI wrapper writes
 //               its AVI. Missing: nothing written.
 //   <exe>.acts  there: the copy reads its line as the real indexer of its
-//               file name does (DGIndex.exe, DGIndexNV.exe, ffmsindex.exe,
-//               case ignored; tests/support/indexer_models.h), writes what
-//               that would write, its messages to standard output, and
-//               ends as it would (kWaitsExitCode where it would wait for
+//               file name does (DGIndex.exe, DGAVCIndex.exe, DGIndexNV.exe,
+//               ffmsindex.exe, case ignored; tests/support/indexer_models.h),
+//               writes what that would write, its messages to standard
+//               output, and ends as it would (kWaitsExitCode where it would wait for
 //               the user), whatever <exe>.exit says.
 //   <exe>.reads appended, per run of an acting copy: what it read its line
 //               as, "key=value" lines, ended by a NUL byte.
@@ -171,6 +171,9 @@ bool ActAsTheIndexer(const std::wstring& self, indexer_models::Act& act) {
   if (name == L"dgindex.exe") {
     act = indexer_models::ActAsDgindex(indexer_models::ArgumentsAfterProgram(line),
                                        CurrentDirectory(), files);
+  } else if (name == L"dgavcindex.exe") {
+    act = indexer_models::ActAsDgavcindex(indexer_models::ArgumentsAfterProgram(line),
+                                          CurrentDirectory(), files);
   } else if (name == L"dgindexnv.exe") {
     act = indexer_models::ActAsDgindexNv(indexer_models::ArgumentsAfterProgram(line), files);
   } else if (name == L"ffmsindex.exe") {
