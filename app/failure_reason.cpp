@@ -9,6 +9,24 @@ std::string FailureBecause(const std::string& what, const platform::Failure& fai
   return reason.empty() ? what : what + ": " + reason;
 }
 
+namespace {
+
+// An indexer looked for beside the program and in the full folders of the
+// search path: where, and what to do.
+std::string MissingFromTheSearchPath(const JobOutcome& outcome) {
+  std::string folders;
+  for (const std::string& folder : *outcome.searched_folders)
+    folders += (folders.empty() ? "" : ":") + platform::ExactOf(folder);
+  const std::string name = platform::ExactOf(outcome.name);
+  return "kein Indexer " + name + ": weder " + platform::ExactOf(outcome.failure.path) +
+         (folders.empty() ? " noch im PATH, der keinen Ordner mit vollem Pfad nennt"
+                          : " noch in den Ordnern des PATH (" + folders + ")") +
+         " – installieren" + (name == "ffmsindex" ? " (apt-get install ffmsindex)" : "") +
+         " oder neben Vidbinder legen";
+}
+
+}  // namespace
+
 std::string FailureLine(std::string_view program, std::string_view subject, std::string_view what,
                         C1Controls c1) {
   std::string line(program);
@@ -39,7 +57,8 @@ std::string FailureReason(std::string_view program, std::string_view video,
              " is no list of exit codes: " + platform::ExactOf(outcome.name);
       break;
     case Kind::kIndexerMissing:
-      what = FailureBecause("no indexer " + path, outcome.failure);
+      what = outcome.searched_folders ? MissingFromTheSearchPath(outcome)
+                                      : FailureBecause("no indexer " + path, outcome.failure);
       break;
     case Kind::kIndexerIsProgram:
       what = "the indexer " + path + " is the program itself";
@@ -63,6 +82,14 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kWrapperNotStarted:
     case Kind::kWrapperRefused:
       what = FailureBecause("cannot start " + path, outcome.failure);
+      break;
+    case Kind::kNameTooLong:
+      what = std::string("der Name ist zu lang für ") +
+             (outcome.name_room.script ? "das Skript: " : "die Indexdatei: ") +
+             platform::ExactOf(outcome.name) + " hätte " +
+             std::to_string(outcome.name_room.length) +
+             (outcome.name_room.utf16_units ? " Zeichen" : " Bytes") + ", erlaubt sind " +
+             std::to_string(outcome.name_room.limit) + " – die Datei kürzer benennen";
       break;
     case Kind::kIndexerFailed:
       what = path + " " + HowItEnded(outcome.indexer_end);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/failure_reason.h"
+#include "job/name_room.h"
 #include "job/process_video.h"
 #include "platform/text_rules.h"
 #include "settings/settings.h"
@@ -358,8 +359,13 @@ class Run {
     // This video and those still to come, as far as the start knows them
     // (a folder not yet listed counts as one).
     const std::size_t videos_left = 1 + entries_after_ + arguments_after_;
+    // Refused before its type's settings are read, so that not even they
+    // write a file for it.
+    const std::optional<JobOutcome> refused =
+        NameLeavesNoRoom(path, settings_.NameSuffixOf(type), system_);
     const JobOutcome outcome =
-        ProcessVideo(settings_.ForType(type), program_, parts, videos_left, system_);
+        refused ? *refused
+                : ProcessVideo(settings_.ForType(type), program_, parts, videos_left, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
     if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {

@@ -446,6 +446,51 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
   }
 }
 
+// A video whose name leaves no room for the files named after it (its
+// template's index, else its script) within the file system's longest name
+// is refused before anything is written for it: no script, no sample, no
+// parameter file, no tool run. The name that just fits is processed.
+TEST(RunProgram, ANameThatLeavesNoRoomForItsIndexIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* why;
+    std::string template_text;  // "" for the built-in template
+    std::size_t name_length;    // of the video's file name, ".mkv" included
+    const char* refused_for;    // "" where it is processed
+  } const cases[] = {
+      {"an index that just fits", "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\n", 247, ""},
+      {"an index a byte too long", "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\n", 248,
+       "die Indexdatei"},
+      {"the built-in template's files just fit", "", 251, ""},
+      {"the built-in template's files a byte too long", "", 252, "das Skript"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    if (!c.template_text.empty())
+      fake.files.files["C:\\Tools\\Vidbinder.mkv.txt"] = c.template_text;
+    const std::string name = std::string(c.name_length - 4, 'a') + ".mkv";
+    FixedStartup startup;
+    startup.arguments = {{"C:\\v\\" + name}};
+    AddVideos(fake, startup.arguments);
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
+    if (!*c.refused_for) {
+      EXPECT_EQ(fake.ui.failures, std::vector<std::string>{}) << c.why;
+      EXPECT_EQ(fake.tools.ran.size(), 1u) << c.why;
+      continue;
+    }
+    const std::string suffix = c.template_text.empty() ? ".avs" : ".ffindex";
+    EXPECT_EQ(fake.ui.failures,
+              std::vector<std::string>{"Vidbinder: C:\\v\\" + name + ": der Name ist zu lang für " +
+                                       c.refused_for + ": " + name + suffix + " hätte " +
+                                       std::to_string(c.name_length + suffix.size()) +
+                                       " Zeichen, erlaubt sind 255 – die Datei kürzer benennen"})
+        << c.why;
+    EXPECT_EQ(fake.files.written, std::vector<std::string>{}) << c.why;
+    EXPECT_TRUE(fake.tools.ran.empty()) << c.why;
+    EXPECT_TRUE(fake.tools.started.empty()) << c.why;
+  }
+}
+
 // The start's outcome is given once, at its very end, after every video
 // and whether or not anything failed.
 TEST(RunProgram, TheUserInterfaceHearsOfTheStartsEndOnce) {

@@ -8,7 +8,8 @@
 #            that installs it and the folder templates.
 # The folder templates holds ready templates of video types and their
 # indexers' parameter lines (packaging/templates/<system>/), for the user to
-# copy beside the program; vidbinder_ready_templates names it as packaged.
+# copy beside the program (on Windows also templates\AVFS, the same for AVFS
+# as the AVI wrapper); vidbinder_ready_templates names it as packaged.
 
 # Every time stamp in a package is the commit's time (or SOURCE_DATE_EPOCH
 # when the caller sets it): CPack's archive writer takes it from the
@@ -48,6 +49,24 @@ if(WIN32)
     get_filename_component(folder ${name} DIRECTORY)
     install(FILES ${vidbinder_ready_templates}/${name} DESTINATION templates/${folder})
   endforeach()
+  # The same templates for AVFS as the AVI wrapper, in templates\AVFS: made
+  # from the same sources, so that the two never drift apart.
+  set(avfs_files)
+  foreach(name IN LISTS ready_sources)
+    if(NOT name MATCHES "^[^/]*\\.txt$")
+      continue()
+    endif()
+    file(READ ${ready_source_dir}/${name} text)
+    string(REPLACE "\nmakeAVIS\n" "\nmakeAVIS=avfs.exe\n" avfs_text "${text}")
+    if(avfs_text STREQUAL text)
+      message(FATAL_ERROR "${name} has no line makeAVIS to name AVFS in")
+    endif()
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/avfs_sources/${name} "${avfs_text}")
+    configure_file(${CMAKE_CURRENT_BINARY_DIR}/avfs_sources/${name}
+                   ${vidbinder_ready_templates}/AVFS/${name} @ONLY NEWLINE_STYLE WIN32)
+    list(APPEND avfs_files ${vidbinder_ready_templates}/AVFS/${name})
+  endforeach()
+  install(FILES ${avfs_files} DESTINATION templates/AVFS)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Vidbinder)
   set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)

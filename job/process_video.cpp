@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "job/indexer_output.h"
 #include "job/tool_command.h"
@@ -50,8 +51,9 @@ struct WrapperStart {
   SystemError error;
 };
 
-// Starts the AVI wrapper on the video's pattern, minimised, in the program
-// folder, and logs whether it started or is not there.
+// Starts the AVI wrapper with pattern, "%1" filled with video_path,
+// minimised, in the program folder, and logs whether it started or is not
+// there.
 WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocation& program,
                              const std::string& pattern, const std::string& video_path,
                              System& system) {
@@ -203,6 +205,7 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
   }
   JobOutcome outcome = Outcome(kind, problem.failure);
   outcome.name = problem.name;
+  outcome.searched_folders = problem.searched_folders;
   return outcome;
 }
 
@@ -226,8 +229,14 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   if (!settings.avi_wrapper.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
       system.ui.AskYesNo(kScriptInputCaption, kScriptInputQuestion)) {
+    // The wrapper's own line fills "%1" with what a video's would be, the
+    // script's path without its ".avs": "%1.avs" names the script in both.
     const WrapperStart start =
-        StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
+        settings.wrapper_parameters
+            ? StartAviWrapper(settings, program, *settings.wrapper_parameters,
+                              video_path.substr(0, video_path.size() - std::strlen(kScriptSuffix)),
+                              system)
+            : StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
     switch (start.kind) {
       case WrapperStart::Kind::kStarted:
         return Outcome(Kind::kScriptWrapped);
@@ -274,7 +283,8 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   // what the user needs); one that is there but cannot start, or cannot be
   // given the video's name as it is, is.
   const WrapperStart start =
-      StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system);
+      StartAviWrapper(settings, program, settings.wrapper_parameters.value_or(kWrapVideoPattern),
+                      video_path, system);
   switch (start.kind) {
     case WrapperStart::Kind::kStarted:
       return Outcome(Kind::kDone);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct JobOutcome {
     kSampleNotWritten,        // the built-in template's sample could not be written
     kIndexerRefused,          // the template's indexer line names a folder or a path
     kIndexerNameWithEquals,   // the name the indexer line gives holds "="
-    kIndexerMissing,          // the indexer the template names is not beside the program
+    kIndexerMissing,          // the indexer the template names is not found
     kSuccessCodesUnreadable,  // the indexer's success codes line is no list of exit codes
     kIndexerIsProgram,        // the indexer is the program's own file: nothing run
     // The script stays written; the indexer is not run, no wrapper started,
@@ -30,6 +31,9 @@ struct JobOutcome {
     kWrapperMissing,            // the script written and indexed, no wrapper found: no failure
     kWrapperNotStarted,  // found but could not start, or not there for a script to be wrapped
     kWrapperRefused,     // found, but it could not be given the parameters as they are
+    // The name of a file named after the video (its index, its script) would
+    // be longer than its file system allows: nothing written, nothing run.
+    kNameTooLong,
   };
   Kind kind = Kind::kDone;
   // What failed, on the file or tool concerned; its reason the system's
@@ -38,6 +42,17 @@ struct JobOutcome {
   // For kIndexerRefused and kIndexerNameWithEquals: what the line names;
   // for kSuccessCodesUnreadable: the line.
   std::string name;
+  // For kIndexerMissing where the search path was looked in too: its full
+  // folders, in order.
+  std::optional<std::vector<std::string>> searched_folders;
+  // For kNameTooLong: that file's name (in name) would be length long, and
+  // its file system allows limit, both counted as the file system counts
+  // (bytes; UTF-16 units on Windows); whether it is the script's.
+  struct NameRoom {
+    std::size_t length = 0, limit = 0;
+    bool utf16_units = false;
+    bool script = false;
+  } name_room;
   platform::ToolEnd indexer_end;   // for kIndexerFailed
   std::string indexer_last_words;  // for kIndexerFailed: its last line that says why
   // Whether the user is to hear of it: one beep.

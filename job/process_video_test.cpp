@@ -311,6 +311,66 @@ TEST_F(ProcessVideoTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
   }
 }
 
+// The parameter file's line named after the AVI wrapper ("avfs_Param" for
+// avfs.exe, wherever the directive puts it) gives its parameters: "%1" is
+// the video, and for a script that is only wrapped the script's path
+// without its ".avs", so that "%1.avs" names the script in both cases.
+// Without the line, or with an empty one, the fixed patterns stay.
+TEST_F(ProcessVideoTest, TheWrappersOwnLineGivesItsParameters) {
+  struct Case {
+    const char* why;
+    std::string directive;
+    std::string ini;  // added to the known lines
+    const char* video;
+    bool answer_yes;
+    std::string parameters;
+  } const cases[] = {
+      {"a video", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"", "C:\\v\\clip.mkv", false,
+       "\"C:\\v\\clip.mkv.avs\""},
+      // Its ".avs" in any letters: the same file on Windows.
+      {"a script wrapped", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"", "C:\\v\\clip.mkv.AVS",
+       true, "\"C:\\v\\clip.mkv.avs\""},
+      {"a script not wrapped is a video", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"",
+       "C:\\v\\clip.avs", false, "\"C:\\v\\clip.avs.avs\""},
+      {"a wrapper named by its path", "makeAVIS=C:\\AVFS\\avfs.exe", "AVFS_param=-d \"%1.avs\"",
+       "C:\\v\\clip.mkv", false, "-d \"C:\\v\\clip.mkv.avs\""},
+      {"makeAVIS's own line", "makeAVIS", "makeAVIS_Param=-i \"%1.avs\" -v \"%1.avi\" -p",
+       "C:\\v\\clip.mkv.avs", true, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\" -p"},
+      {"no line: the fixed pattern", "makeAVIS=avfs.exe", "", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+      {"no line, a script: its fixed pattern", "makeAVIS=avfs.exe", "", "C:\\v\\clip.avs", true,
+       "-i \"C:\\v\\clip.avs\" -v \"C:\\v\\clip.avs.avi\""},
+      {"an empty line is none", "makeAVIS=avfs.exe", "avfs_Param=", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+      {"another tool's line is not the wrapper's", "makeAVIS=avfs.exe",
+       "avfs2_Param=x\r\navfs.exe_Param=y", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    fake.files.files["C:\\Tools\\avfs.exe"] = "exe";
+    fake.files.files["C:\\AVFS\\avfs.exe"] = "exe";
+    fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\n" + c.directive + "\r\n";
+    fake.files.files["C:\\Tools\\Vidbinder.ini"] =
+        "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n" + c.ini + "\r\n";
+    fake.ui.answer_yes = c.answer_yes;
+    StartWith(c.video, fake);
+    ASSERT_EQ(fake.tools.started.size(), 1u) << c.why;
+    EXPECT_EQ(fake.tools.started[0].parameters, c.parameters) << c.why;
+  }
+}
+
+// A wrapper's line is read from the parameter file, which is never made for
+// it: a template that runs no indexer leaves no parameter file behind.
+TEST_F(ProcessVideoTest, TheWrappersLineMakesNoParameterFile) {
+  files().files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nindexer=\r\nmakeAVIS\r\n";
+  EXPECT_EQ(Run().kind, Kind::kDone);
+  EXPECT_EQ(files().files.count("C:\\Tools\\Vidbinder.ini"), 0u);
+  ASSERT_EQ(tools().started.size(), 1u);
+  EXPECT_EQ(tools().started[0].parameters, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
+}
+
 // A command script cannot be handed a "%" safely: its interpreter expands
 // %NAME% even inside quotes. Such a start is refused, after the script too.
 TEST_F(ProcessVideoTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -102,6 +103,18 @@ bool IsPrivateFolder(const std::string& path);
 // Clip.mpeg" for "C:\v\FILMCL~1.MPE"); nullopt where it cannot be had (the
 // name given serves). POSIX: nullopt, a name has one spelling.
 std::optional<std::string> LongNameOf(const std::string& path);
+
+// The longest name a file in folder may have, counted as NameLength counts
+// it: POSIX, pathconf's _PC_NAME_MAX in bytes; Windows, the volume's
+// maximum component length in UTF-16 units. 255, the limit of every common
+// file system, where the system cannot say (a folder not there yet, a
+// system without a limit).
+std::size_t LongestNameIn(const std::string& folder);
+
+// The length of a file's name as its file system counts it: POSIX, its
+// bytes; Windows, the UTF-16 units of the name as the ANSI code page spells
+// it.
+std::size_t NameLength(std::string_view name);
 
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).

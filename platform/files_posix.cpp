@@ -22,6 +22,17 @@ FileFacts::Kind KindOfMode(mode_t mode) {
 
 }  // namespace
 
+// Where a system gives no limit (-1 without errno), names are bounded
+// elsewhere; the common limit then serves.
+constexpr std::size_t kCommonNameLimit = 255;
+
+std::size_t LongestNameIn(const std::string& folder) {
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
+}
+
+std::size_t NameLength(std::string_view name) { return name.size(); }
+
 bool IsExistingFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

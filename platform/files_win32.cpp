@@ -181,6 +181,25 @@ Result<std::string> FinalPath(const std::string& path) {
   return std::move(*spelled);
 }
 
+// NTFS, exFAT and FAT32 alike; where the volume cannot be asked.
+constexpr std::size_t kCommonNameLimit = 255;
+
+std::size_t LongestNameIn(const std::string& folder) {
+  // The volume's root from the folder's full path, a share's or a mounted
+  // folder's too.
+  const std::wstring wide = win32::WideFromAnsi(folder.empty() ? "." : folder);
+  std::wstring root(wide.size() + MAX_PATH, L'\0');
+  if (!GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
+    return kCommonNameLimit;
+  DWORD longest = 0;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) ||
+      longest == 0)
+    return kCommonNameLimit;
+  return longest;
+}
+
+std::size_t NameLength(std::string_view name) { return win32::WideFromAnsi(name).size(); }
+
 std::optional<std::string> LongNameOf(const std::string& path) {
   if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
   const std::wstring wide = win32::WideFromAnsi(path);

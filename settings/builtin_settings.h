@@ -39,6 +39,9 @@ inline constexpr char kBuiltInTemplate[] =
     "#fadein(15).fadeout(15)\r"
     "makeAVIS";
 
+// What a video's script adds to its name ("clip.mkv.avs").
+inline constexpr char kScriptSuffix[] = ".avs";
+
 // The template directive that names the AVI wrapper, and the wrapper it
 // names when it stands alone on its line.
 inline constexpr char kAviWrapperDirective[] = "makeAVIS";

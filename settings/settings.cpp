@@ -87,26 +87,46 @@ bool Settings::HasOwnTemplate(const std::string& type) {
   return !type.empty() && TemplateAt(settings_base_ + "." + type + ".txt").has_value();
 }
 
-const VideoSettings& Settings::ForType(const std::string& type) {
-  const auto known = by_type_.find(type);
-  if (known != by_type_.end()) return known->second;
-  VideoSettings settings;
+const TemplateFile* Settings::TemplateFor(const std::string& type, std::string* path) {
   const std::string type_path = settings_base_ + "." + type + ".txt";
   const std::string general_path = settings_base_ + ".txt";
   if (HasOwnTemplate(type)) {
-    settings = FromTemplateFile(*TemplateAt(type_path), type_path);
-  } else if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
-    settings = FromTemplateFile(*general, general_path);
-  } else {
-    settings = BuiltIn();
+    *path = type_path;
+    return &*TemplateAt(type_path);
   }
-  return by_type_[type] = std::move(settings);
+  if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
+    *path = general_path;
+    return &*general;
+  }
+  return nullptr;
+}
+
+const VideoSettings& Settings::ForType(const std::string& type) {
+  const auto known = by_type_.find(type);
+  if (known != by_type_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  return by_type_[type] = file ? FromTemplateFile(*file, path) : BuiltIn();
+}
+
+const std::string& Settings::NameSuffixOf(const std::string& type) {
+  const auto known = name_suffixes_.find(type);
+  if (known != name_suffixes_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  const ScriptTemplate built_in(kBuiltInTemplate);
+  std::string suffix =
+      (file ? file->script : built_in)
+          .LongestNameSuffix(system_.text.lead_bytes, system_.text.paths.separators);
+  if (suffix.size() <= std::string_view(kScriptSuffix).size()) suffix = kScriptSuffix;
+  return name_suffixes_[type] = std::move(suffix);
 }
 
 VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::string& path) {
   VideoSettings settings;
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
+  TakeWrapperParameters(settings);
   if (!file.indexer) {
     TakeFoundIndexer(settings, file.parameters);
     return settings;
@@ -122,12 +142,24 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   } else if (name.find('=') != std::string::npos) {
     // "=" is no second half of a double-byte character in any code page.
     settings.problem = Problem(Kind::kIndexerNameWithEquals, On("take the indexer of", path), name);
-  } else if (!system_.files.IsExistingFile(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
-  } else if (IsProgramItself(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerIsProgram, On("run", indexer_path), name);
   } else {
-    settings.indexer = Indexer(name, file.parameters, &settings.problem);
+    // Beside the program first, so that a tool put there wins over one the
+    // system has.
+    std::optional<std::string> found;
+    if (system_.files.IsExistingFile(indexer_path)) {
+      found = indexer_path;
+    } else if (system_.text.paths.indexers_on_search_path) {
+      found = system_.tools.FindInFullSearchFolders(name);
+    }
+    if (!found) {
+      settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
+      if (system_.text.paths.indexers_on_search_path)
+        settings.problem->searched_folders = system_.tools.FullSearchFolders();
+    } else if (IsProgramItself(*found)) {
+      settings.problem = Problem(Kind::kIndexerIsProgram, On("run", *found), name);
+    } else {
+      settings.indexer = Indexer(name, *found, file.parameters, &settings.problem);
+    }
   }
   return settings;
 }
@@ -152,8 +184,20 @@ void Settings::TakeFoundIndexer(VideoSettings& settings,
     settings.problem =
         Problem(SettingsProblem::Kind::kIndexerIsProgram, On("run", path), tool->executable);
   } else {
-    settings.indexer = Indexer(tool->executable, template_parameters, &settings.problem);
+    settings.indexer = Indexer(tool->executable, path, template_parameters, &settings.problem);
   }
+}
+
+void Settings::TakeWrapperParameters(VideoSettings& settings) {
+  if (settings.avi_wrapper.empty()) return;
+  // Named after its file, wherever the directive puts it:
+  // "makeAVIS=C:\Tools\AVFS\avfs.exe" has "avfs_Param".
+  const PathSyntax& paths = system_.text.paths;
+  const std::string& wrapper = settings.avi_wrapper;
+  const std::string file_name =
+      wrapper.substr(FolderLength(wrapper, paths.folder_ends, system_.text.lead_bytes));
+  settings.wrapper_parameters = parameters_.ValueIfGiven(
+      WithoutExtension(file_name, paths, system_.text.lead_bytes) + kParameterKeySuffix);
 }
 
 const IndexingTool* Settings::FoundIndexer() {
@@ -169,10 +213,10 @@ const IndexingTool* Settings::FoundIndexer() {
   return *found_indexer_;
 }
 
-IndexerSettings Settings::Indexer(const std::string& file_name,
+IndexerSettings Settings::Indexer(const std::string& file_name, const std::string& path,
                                   const std::optional<std::string>& template_parameters,
                                   std::optional<SettingsProblem>* problem) {
-  IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
+  IndexerSettings indexer{path, std::string(), std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
   const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
   const IndexingTool* known = nullptr;
@@ -236,6 +280,7 @@ const VideoSettings& Settings::BuiltIn() {
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());
   settings.avi_wrapper = kDefaultAviWrapper;
+  TakeWrapperParameters(settings);
   built_in_ = std::move(settings);
   return *built_in_;
 }

@@ -174,6 +174,86 @@ TEST(Settings, OnlyTheFirstIndexerLineCounts) {
   EXPECT_EQ(ScriptOf(settings.ForType("mkv"), "v"), "A\r\nindexer=other.exe\r\n");
 }
 
+// Where the system says so (POSIX), a named indexer that is not beside the
+// program is taken from the full folders of the search path, in order;
+// never from an empty or relative entry, which names a folder of wherever
+// the program was started. Beside the program comes first.
+TEST(Settings, ANamedIndexerNotBesideTheProgramComesFromTheFullSearchFolders) {
+  const std::string kBeside = "C:\\Tools\\ffmsindex";
+  const std::string kFirst = "C:\\usr\\local\\bin\\", kSecond = "C:\\usr\\bin\\";
+  struct Case {
+    const char* why;
+    bool on_search_path;  // the system's rule
+    std::vector<std::string> entries;
+    std::vector<std::string> has;  // where a file ffmsindex lies
+    std::optional<std::string> indexer;
+  } const cases[] = {
+      {"beside the program only", true, {kFirst}, {kBeside}, kBeside},
+      {"beside the program wins", true, {kFirst}, {kBeside, kFirst + "ffmsindex"}, kBeside},
+      {"the first full folder",
+       true,
+       {kFirst, kSecond},
+       {kSecond + "ffmsindex"},
+       kSecond + "ffmsindex"},
+      {"in order",
+       true,
+       {kFirst, kSecond},
+       {kFirst + "ffmsindex", kSecond + "ffmsindex"},
+       kFirst + "ffmsindex"},
+      {"never a relative entry",
+       true,
+       {"bin\\", kFirst, kSecond},
+       {"bin\\ffmsindex"},
+       std::nullopt},
+      {"never an empty entry", true, {"", kFirst, kSecond}, {"ffmsindex"}, std::nullopt},
+      {"Windows keeps beside the program only",
+       false,
+       {kFirst, kSecond},
+       {kSecond + "ffmsindex"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.rules.paths.indexers_on_search_path = c.on_search_path;
+    fake.tools.search_path = c.entries;
+    for (const std::string& path : c.has) fake.files.files[path] = "exe";
+    fake.files.files[kBase + ".mkv.txt"] = "A(\"%1\")\r\nindexer=ffmsindex\r\n";
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mkv = settings.ForType("mkv");
+    EXPECT_EQ(mkv.indexer ? std::optional(mkv.indexer->path) : std::nullopt, c.indexer) << c.why;
+    if (c.indexer) continue;
+    ASSERT_TRUE(mkv.problem) << c.why;
+    EXPECT_EQ(mkv.problem->kind, SettingsProblem::Kind::kIndexerMissing) << c.why;
+    EXPECT_EQ(mkv.problem->failure.path, kBeside) << c.why;
+    // The reason names the folders looked in, where the search path was.
+    EXPECT_EQ(
+        mkv.problem->searched_folders,
+        c.on_search_path ? std::optional(std::vector<std::string>{kFirst, kSecond}) : std::nullopt)
+        << c.why;
+  }
+}
+
+// The indexer found on the search path is refused where it is the program
+// itself, and has its parameter line by its name.
+TEST(Settings, AnIndexerFromTheSearchPathIsHeldToTheSameRules) {
+  FakeSystem fake;
+  fake.rules.paths.indexers_on_search_path = true;
+  fake.tools.search_path = {"C:\\usr\\bin\\"};
+  fake.files.files["C:\\Tools\\Vidbinder.exe"] = "exe";
+  fake.files.files["C:\\usr\\bin\\ffmsindex"] = "exe";
+  fake.files.files["C:\\usr\\bin\\hand"] = "exe";
+  fake.files.same_file["C:\\usr\\bin\\hand"] = "C:\\Tools\\Vidbinder.exe";
+  fake.files.files[kBase + ".ini"] = "ffmsindex_Param=-f \"%1\" \"%1.ffindex\"\r\n";
+  fake.files.files[kBase + ".mkv.txt"] = "A\r\nindexer=ffmsindex\r\n";
+  fake.files.files[kBase + ".mp4.txt"] = "A\r\nindexer=hand\r\n";
+  Settings settings(fake.system, kProgram);
+  ASSERT_TRUE(settings.ForType("mkv").indexer);
+  EXPECT_EQ(settings.ForType("mkv").indexer->parameters, "-f \"%1\" \"%1.ffindex\"");
+  ASSERT_TRUE(settings.ForType("mp4").problem);
+  EXPECT_EQ(settings.ForType("mp4").problem->kind, SettingsProblem::Kind::kIndexerIsProgram);
+  EXPECT_EQ(settings.ForType("mp4").problem->failure.path, "C:\\usr\\bin\\hand");
+}
+
 // An indexer the program does not know: its key is its name without the
 // extension and "_Param"; where the file has none, the line with the video
 // alone is added, the file's own bytes kept.

@@ -85,6 +85,13 @@ class FileSystem {
     return platform::LongNameOf(path);
   }
 
+  // The longest name a file in folder may have, and the length of a name,
+  // as the file system counts them (platform::LongestNameIn, NameLength).
+  virtual std::size_t LongestNameIn(const std::string& folder) {
+    return platform::LongestNameIn(folder);
+  }
+  virtual std::size_t NameLength(std::string_view name) { return platform::NameLength(name); }
+
   // The names directly inside folder, in no particular order.
   virtual platform::Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {
     return platform::ListFolder(folder);

@@ -228,6 +228,19 @@ TEST_P(FileSystemContract, AWriteFailsWhereNoFileCanBeAndLeavesNothing) {
   EXPECT_EQ(world_->NamesHere(), Names{"folder.avs"});
 }
 
+// A name as long as the file system allows can be written, one longer
+// cannot: what the program refuses a video for before it writes anything.
+TEST_P(FileSystemContract, ANameAsLongAsTheLimitIsWrittenOneLongerIsNot) {
+  const std::size_t longest = files_.LongestNameIn(world_->Path(""));
+  ASSERT_GE(longest, 12u);
+  ASSERT_LE(longest, 1024u);
+  const std::string fits(longest - 4, 'a'), too_long(longest - 3, 'a');
+  EXPECT_EQ(files_.NameLength(fits + ".avs"), longest);
+  EXPECT_TRUE(Write(fits + ".avs", "x"));
+  EXPECT_FALSE(Write(too_long + ".avs", "x"));
+  EXPECT_EQ(world_->NamesHere(), Names{fits + ".avs"});
+}
+
 TEST_P(FileSystemContract, AReadOnlyFileIsNotReplaced) {
   world_->Put("clip.mkv.avs", "old\r\n");
   world_->MakeReadOnly("clip.mkv.avs");

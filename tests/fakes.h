@@ -120,6 +120,11 @@ class MemoryFileSystem : public FileSystem {
     if (found == long_names.end()) return std::nullopt;
     return found->second;
   }
+  // The longest name a file may have, in bytes, in every folder; a longer
+  // one cannot be written.
+  std::size_t longest_name = 255;
+  std::size_t LongestNameIn(const std::string&) override { return longest_name; }
+  std::size_t NameLength(std::string_view name) override { return name.size(); }
   // The files and folders directly in folder; folders are named with their
   // final separator.
   platform::Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) override {
@@ -155,6 +160,7 @@ class MemoryFileSystem : public FileSystem {
                                    const WriteOptions& options) override {
     auto fail = [&path](const char* why) { return platform::Failure{"write", path, {0, why}}; };
     if (unwritable.count(path)) return fail("cannot be written");
+    if (path.size() - FakeFolderOf(path).size() > longest_name) return fail("File name too long");
     if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
                              folders.count(path + "/")))
       return fail("no such folder");
@@ -299,6 +305,18 @@ class FakeTools : public Tools {
         }
     }
     if (path && files_.IsExistingFile(*path)) return path;
+    return std::nullopt;
+  }
+  std::vector<std::string> FullSearchFolders() override {
+    std::vector<std::string> full;
+    for (const std::string& folder : search_path)
+      if (IsFull(folder)) full.push_back(folder);
+    return full;
+  }
+  std::optional<std::string> FindInFullSearchFolders(const std::string& program) override {
+    if (program.empty() || program.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    for (const std::string& folder : FullSearchFolders())
+      if (files_.IsExistingFile(folder + program)) return folder + program;
     return std::nullopt;
   }
 

@@ -81,6 +81,14 @@ struct PathSyntax {
   // it (and a relative registration of a program): either would find a
   // program beside the video the program was started on.
   bool relative_search_folders_count;
+  // Whether an indexer that a template names and that is not beside the
+  // program is looked for in the full folders of the search path, as a POSIX
+  // user installs tools into /usr/bin. Windows keeps its indexers beside the
+  // program only: its PATH is a list any installer extends.
+  bool indexers_on_search_path;
+  // Whether the file system counts a name's length in UTF-16 units (Windows)
+  // rather than bytes.
+  bool names_counted_in_utf16_units;
 };
 
 inline constexpr PathSyntax kWindowsPaths{
@@ -93,6 +101,8 @@ inline constexpr PathSyntax kWindowsPaths{
     /*temporary_prefix=*/"~",
     /*folder_ends=*/"\\/:",
     /*relative_search_folders_count=*/false,
+    /*indexers_on_search_path=*/false,
+    /*names_counted_in_utf16_units=*/true,
 };
 inline constexpr PathSyntax kPosixPaths{
     /*directory_separator=*/'/',
@@ -104,6 +114,8 @@ inline constexpr PathSyntax kPosixPaths{
     /*temporary_prefix=*/".",
     /*folder_ends=*/"/",
     /*relative_search_folders_count=*/true,
+    /*indexers_on_search_path=*/true,
+    /*names_counted_in_utf16_units=*/false,
 };
 
 // Case-insensitive comparison as the user's locale defines it.

@@ -27,6 +27,11 @@ struct ToolEnding {
   // Writes kAviBytes to the file its word after "-v" names, as the AVI
   // wrapper writes its AVI.
   bool writes_avi = false;
+  // Reads what it is given as the real indexer of its file name does and
+  // does what that would, its output and exit code included, instead of
+  // exit_code (tests/support/indexer_models.h): Windows, DGIndex.exe,
+  // DGAVCIndex.exe, DGIndexNV.exe and ffmsindex.exe; POSIX, ffmsindex.
+  bool acts_as_the_indexer = false;
 };
 
 // What a stand-in writes before it ends (POSIX): each percentage as
@@ -195,6 +200,12 @@ class Harness {
   // exception's exit code (Windows).
   static bool CrashesAreSignals();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
+  // Whether an indexer that a template names is also looked for in the full
+  // folders of PATH (POSIX), not only beside the program.
+  static bool IndexersOnSearchPath();
+  // Whether the file system counts a name's length in UTF-16 units
+  // (Windows), not bytes.
+  static bool NamesCountedInUtf16Units();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.
   static bool ToolNotesAvailable();

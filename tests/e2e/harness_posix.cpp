@@ -458,6 +458,8 @@ bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::RunsAtOnceAvailable() { return true; }
+bool Harness::IndexersOnSearchPath() { return true; }
+bool Harness::NamesCountedInUtf16Units() { return false; }
 bool Harness::ToolNotesAvailable() { return true; }
 
 std::string Harness::LogHome() const { return root_ + "state"; }
@@ -536,18 +538,21 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   }
   if (!output.shell.empty()) says += output.shell + "\n";
   // Before the record, which takes the words away.
-  const std::string writes = ending.writes_avi
-                                 ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
-                                       ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done"
-                                 : "";
+  std::string writes = ending.writes_avi ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
+                                               ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done"
+                                         : "";
+  std::string end = "exit " + std::to_string(ending.exit_code);
+  if (ending.acts_as_the_indexer) {
+    if (path.substr(path.rfind('/') + 1) != "ffmsindex")
+      throw std::logic_error("only ffmsindex acts here: " + path);
+    writes += "\n" + ShellQuoted(VIDBINDER_E2E_FFMSINDEX_STAND_IN) + " \"$@\"; acted=$?";
+    end = "exit $acted";
+  }
   char hold[32] = "";
   if (ending.hold_ms > 0)
     std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
   posix_test::WriteRecordingTool(
-      path, records,
-      says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
-                             : "exit " + std::to_string(ending.exit_code)),
-      writes, hold);
+      path, records, says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : end), writes, hold);
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {

@@ -87,7 +87,10 @@ bool Harness::MoveProgramBeyondPathLimit() { return false; }
 std::string ProgramName() { return "Vidbinder"; }
 
 bool Harness::IsRunRecord(const std::string& path) {
-  return path.size() > 5 && path.compare(path.size() - 5, 5, ".runs") == 0;
+  for (const std::string end : {".runs", ".reads"})
+    if (path.size() > end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0)
+      return true;
+  return false;
 }
 bool Harness::CrashesAreSignals() { return false; }
 bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
@@ -96,6 +99,8 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.
 bool Harness::StartConditionsAvailable() { return false; }
+bool Harness::IndexersOnSearchPath() { return false; }
+bool Harness::NamesCountedInUtf16Units() { return true; }
 bool Harness::ToolNotesAvailable() { return false; }
 
 std::string Harness::SettingsBase() const {
@@ -148,6 +153,7 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
   win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));
   if (ending.writes_avi) win32_test::SetStandInWrites(path, kAviBytes);
+  if (ending.acts_as_the_indexer) win32_test::SetStandInActs(path);
   tools_.push_back(path);
 }
 

@@ -264,6 +264,42 @@ TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper)
   }
 }
 
+// The parameter file's line named after the AVI wrapper gives its
+// parameters, "%1" the video, or for a script that is only wrapped the
+// script without its ".avs": AVFS's "avfs.exe script.avs" in both cases.
+TEST(EndToEndTemplateFile, TheWrappersOwnLineGivesItsParameters) {
+  struct Case {
+    const char* why;
+    std::string name;  // the video's
+    bool answer_yes;
+    std::string script;  // what the wrapper is given: "@" for the video folder
+  } const cases[] = {
+      {"a video", "Film, Teil 1 [2019].mkv", false, "@Film, Teil 1 [2019].mkv.avs"},
+      {"a script only wrapped", "Film, Teil 1 [2019].mkv.avs", true,
+       "@Film, Teil 1 [2019].mkv.avs"},
+      {"a script taken as a video", "clip.avs", false, "@clip.avs.avs"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string avfs = h.ProgramDir() + "avfs.exe";
+    h.AddTool(avfs);
+    h.WriteFile(h.SettingsBase() + ".txt", "FFVideoSource(\"%1\")\r\nmakeAVIS=avfs.exe\r\n");
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile + "avfs_Param=\"%1.avs\"\r\n");
+    const std::string video = h.AddVideo(c.name);
+
+    const ProgramRun run = h.Run({video}, c.answer_yes);
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    const std::string script = h.VideoDir() + c.script.substr(1);
+    EXPECT_EQ(h.RunsOf(avfs), Runs({{{script}, h.ProgramDir()}})) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer).size(), c.answer_yes ? 0u : 1u) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"),
+              kDefaultParameterFile + "avfs_Param=\"%1.avs\"\r\n")
+        << c.why;
+  }
+}
+
 TEST(EndToEndTemplateFile, ScriptInputWithoutAWrapperAsksNothing) {
   for (const char* content : {"makeAVIS=\r\nAVISource(\"%1\")\r\n", "AVISource(\"%1\")\r\n"}) {
     Harness h;

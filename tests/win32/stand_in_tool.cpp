@@ -19,12 +19,24 @@
 //   <exe>.writes  read: bytes written, where there are any, to the file
 //               named by the word after "-v", as the AVI wrapper writes
 //               its AVI. Missing: nothing written.
+//   <exe>.acts  there: the copy reads its line as the real indexer of its
+//               file name does (DGIndex.exe, DGAVCIndex.exe, DGIndexNV.exe,
+//               ffmsindex.exe, case ignored; tests/support/indexer_models.h),
+//               writes what that would write, its messages to standard
+//               output, and ends as it would (kWaitsExitCode where it would wait for
+//               the user), whatever <exe>.exit says.
+//   <exe>.reads appended, per run of an acting copy: what it read its line
+//               as, "key=value" lines, ended by a NUL byte.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "tests/support/indexer_models.h"
+#include "text/command_line.h"
 
 namespace {
 
@@ -104,6 +116,75 @@ void WriteAfterV(const std::string& bytes) {
   LocalFree(words);
 }
 
+// The files an acting copy opens and writes, by their ANSI names.
+class AnsiFiles : public indexer_models::ToolFiles {
+ public:
+  bool Readable(const std::string& path) override {
+    const HANDLE file = Open(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+  }
+  std::optional<std::string> Read(const std::string& path) override {
+    const HANDLE file = Open(path);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    char buffer[4096];
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) got = 0;
+    CloseHandle(file);
+    return std::string(buffer, got);
+  }
+  bool Write(const std::string& path, const std::string& bytes) override {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    const bool written =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+        put == bytes.size();
+    CloseHandle(file);
+    return written;
+  }
+
+ private:
+  static HANDLE Open(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+};
+
+// The file name of path, its letters made small.
+std::wstring LowerFileName(const std::wstring& path) {
+  std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+  for (wchar_t& c : name)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return name;
+}
+
+// What the real indexer of this copy's name would do with its line; false
+// where the name is none of theirs.
+bool ActAsTheIndexer(const std::wstring& self, indexer_models::Act& act) {
+  AnsiFiles files;
+  const std::string line = GetCommandLineA();
+  const std::wstring name = LowerFileName(self);
+  if (name == L"dgindex.exe") {
+    act = indexer_models::ActAsDgindex(indexer_models::ArgumentsAfterProgram(line),
+                                       CurrentDirectory(), files);
+  } else if (name == L"dgavcindex.exe") {
+    act = indexer_models::ActAsDgavcindex(indexer_models::ArgumentsAfterProgram(line),
+                                          CurrentDirectory(), files);
+  } else if (name == L"dgindexnv.exe") {
+    act = indexer_models::ActAsDgindexNv(indexer_models::ArgumentsAfterProgram(line), files);
+  } else if (name == L"ffmsindex.exe") {
+    // A console program: its words as the C run-time splits them.
+    act = indexer_models::ActAsFfmsindex(ProgramArgumentsOf<char>(line, LeadBytes()), files);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -124,6 +205,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   AppendRecord(self + L".runs", record);
   const std::string writes = ReadSmallFile(self + L".writes");
   if (!writes.empty()) WriteAfterV(writes);
+  indexer_models::Act act;
+  if (GetFileAttributesW((self + L".acts").c_str()) != INVALID_FILE_ATTRIBUTES &&
+      ActAsTheIndexer(self, act)) {
+    AppendRecord(self + L".reads", act.Reading() + '\0');
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD put = 0;
+    if (output != nullptr && output != INVALID_HANDLE_VALUE && !act.output.empty())
+      WriteFile(output, act.output.data(), static_cast<DWORD>(act.output.size()), &put, nullptr);
+    ExitProcess(static_cast<UINT>(act.end == indexer_models::Act::End::kWaits
+                                      ? indexer_models::kWaitsExitCode
+                                      : act.exit_code));
+  }
 
   const DWORD hold_ms = std::strtoul(ReadSmallFile(self + L".hold").c_str(), nullptr, 10);
   if (hold_ms > 0) Sleep(hold_ms);

@@ -140,6 +140,8 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   SetStandInEnding(path, ending);
   SetStandInHold(path, 0);
   DeleteFileA((path + ".writes").c_str());
+  DeleteFileA((path + ".acts").c_str());
+  DeleteFileA((path + ".reads").c_str());
   WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
@@ -156,6 +158,12 @@ void SetStandInWrites(const std::string& path, const std::string& bytes) {
   WriteFileBytes(path + ".writes", bytes);
 }
 
+void SetStandInActs(const std::string& path) { WriteFileBytes(path + ".acts", ""); }
+
+std::vector<std::string> StandInReadings(const std::string& path) {
+  return SplitAtNul(ReadFileBytes(path + ".reads").value_or(""));
+}
+
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
@@ -165,7 +173,10 @@ std::vector<StandInRun> StandInRuns(const std::string& path) {
   return runs;
 }
 
-void ForgetStandInRuns(const std::string& path) { WriteFileBytes(path + ".runs", ""); }
+void ForgetStandInRuns(const std::string& path) {
+  WriteFileBytes(path + ".runs", "");
+  DeleteFileA((path + ".reads").c_str());
+}
 
 bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;

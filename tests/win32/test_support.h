@@ -70,7 +70,12 @@ void SetStandInHold(const std::string& path, DWORD hold_ms);
 // What each run of the stand-in at path writes to the file its word after
 // "-v" names (at most 64 bytes): none unless this is set.
 void SetStandInWrites(const std::string& path, const std::string& bytes);
+// Each run of the stand-in at path reads its line as the real indexer of
+// its file name does, and acts as it would (stand_in_tool.cpp).
+void SetStandInActs(const std::string& path);
 std::vector<StandInRun> StandInRuns(const std::string& path);
+// What each run of an acting stand-in read its line as: "key=value" lines.
+std::vector<std::string> StandInReadings(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
 // that has not happened within timeout_ms.
