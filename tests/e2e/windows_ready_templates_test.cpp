@@ -212,6 +212,50 @@ TEST(EndToEndWindowsReadyTemplates, TheReadyDgindexLineTakesAnyNameAsOneFile) {
   }
 }
 
+// The ready title templates over a DVD title whose folder has a comma,
+// blanks and brackets in its name: DGIndex and DGIndexNV, each reading its
+// line as the real one does, open every part in order as one title and
+// write its index after the first part.
+TEST(EndToEndWindowsReadyTemplates, TheTitleTemplatesHandEachIndexerEveryPartAsOneTitle) {
+  const struct Case {
+    const char* ready;  // the template, in the ready templates' folder
+    const char* indexer;
+    const char* index;  // after the first part's name
+    const char* first_line;
+  } cases[] = {
+      {"Vidbinder.vob.txt", "DGIndex.exe", ".d2v", "DGIndexProjectFile16\r\n3\r\n"},
+      {"DGIndexNV\\Vidbinder.vob.txt", "DGIndexNV.exe", ".dgi", "DGIndexNV\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ready);
+    Harness h;
+    const std::string ready = win32_test::HostPath(VIDBINDER_E2E_READY_TEMPLATES) + "\\";
+    h.WriteFile(h.ProgramDir() + "Vidbinder.vob.txt", h.ReadFile(ready + c.ready).value());
+    h.WriteFile(h.ProgramDir() + "Vidbinder.ini", h.ReadFile(ready + "Vidbinder.ini").value());
+    const std::string indexer = h.ProgramDir() + c.indexer;
+    ToolEnding acting;
+    acting.acts_as_the_indexer = true;
+    h.AddTool(indexer, acting);
+    h.AddTool(h.ProgramDir() + "makeAVIS.exe");
+    const std::string disc = h.VideoDir() + "Hochzeit, Teil 1 [2019]\\";
+    h.MakeDir(disc.substr(0, disc.size() - 1));
+    Words parts;
+    for (const char* name : {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_3.VOB"})
+      h.WriteFile(disc + name, kVideoBytes);
+    for (const char* name : {"VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_3.VOB"})
+      parts.push_back(disc + name);
+
+    EXPECT_TRUE(EndedWithBeeps(h.Run({disc.substr(0, disc.size() - 1)}), 0));
+    EXPECT_EQ(ReadingsOf(indexer, "in"), std::vector<Words>{parts});
+    EXPECT_EQ(ReadingsOf(indexer, "opened"), std::vector<Words>{parts});
+    std::string index = c.first_line;
+    for (const std::string& part : parts) index += part + "\r\n";
+    EXPECT_EQ(h.ReadFile(parts[0] + c.index).value_or("").substr(0, index.size()), index);
+    EXPECT_EQ(h.RunsOf(h.ProgramDir() + "makeAVIS.exe"),
+              Runs({{WrapperArguments(parts[0]), h.ProgramDir()}}));
+  }
+}
+
 // The folder AVFS holds the same templates for AVFS as the AVI wrapper,
 // but for their directive line; with the ready parameter file, AVFS is
 // started on each video's script alone, as it takes it.
