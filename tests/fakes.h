@@ -107,6 +107,35 @@ class MemoryFileSystem : public FileSystem {
     const auto other = same_file.find(path);
     return other == same_file.end() ? path : other->second;
   }
+  // Each file's stamp, by its identity: a new identity with each write
+  // (the safe write makes a new file), the times a counter that moves with
+  // each write and with Touch. A file's bytes set by hand count as written
+  // when its stamp is next asked for.
+  struct FakeStamp {
+    std::string identity, bytes;
+    std::int64_t modified = 0, changed = 0;
+  };
+  std::map<std::string, FakeStamp> stamps;
+  std::int64_t clock = 0;
+  int identities = 0;
+  std::optional<platform::FileStamp> StampOf(const std::string& asked) override {
+    const std::optional<std::string> identity = FileIdentity(asked);
+    if (!identity) return std::nullopt;
+    const std::string& bytes = files[Followed(asked)];
+    const auto known = stamps.find(*identity);
+    if (known == stamps.end() || known->second.bytes != bytes) Stamp(*identity, bytes);
+    const FakeStamp& stamp = stamps[*identity];
+    return platform::FileStamp{stamp.identity, bytes.size(), stamp.modified, stamp.changed};
+  }
+  // The file's times moved, as a write in place or touch moves them.
+  void Touch(const std::string& path) {
+    StampOf(path);
+    FakeStamp& stamp = stamps[*FileIdentity(path)];
+    stamp.modified = stamp.changed = ++clock;
+  }
+  void Stamp(const std::string& identity, const std::string& bytes) {
+    stamps[identity] = {identity + "#" + std::to_string(++identities), bytes, ++clock, clock};
+  }
   // Folders of this user's alone, as a path names them.
   std::set<std::string> private_folders;
   bool IsPrivateFolder(const std::string& path) override {
@@ -172,6 +201,7 @@ class MemoryFileSystem : public FileSystem {
       return fail("its text could not be read to the end");
     links.erase(path);
     files[path] = bytes;
+    Stamp(*FileIdentity(path), bytes);
     written.push_back(path);
     return {};
   }
