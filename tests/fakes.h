@@ -134,7 +134,7 @@ class MemoryFileSystem : public FileSystem {
     stamp.modified = stamp.changed = ++clock;
   }
   void Stamp(const std::string& identity, const std::string& bytes) {
-    stamps[identity] = {identity + "#" + std::to_string(++identities), bytes, ++clock, clock};
+    stamps[identity] = {"1:" + std::to_string(++identities), bytes, ++clock, clock};
   }
   // Folders of this user's alone, as a path names them.
   std::set<std::string> private_folders;
@@ -420,8 +420,11 @@ struct FixedStartup : Startup {
 };
 
 // A fake system with a program at C:\Tools\Vidbinder.exe and the AVI
-// wrapper makeAVIS.exe beside it.
+// wrapper makeAVIS.exe beside it, its record of kept indexes at
+// kKeptIndexesPath.
 struct FakeSystem {
+  static constexpr char kKeptIndexesPath[] =
+      "C:\\Users\\u\\AppData\\Local\\Vidbinder\\kept-indexes";
   FakeSystem() { files.files["C:\\Tools\\makeAVIS.exe"] = "exe"; }
   MemoryFileSystem files;
   RecordingTurns turns;
@@ -429,5 +432,6 @@ struct FakeSystem {
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{files, tools, ui, rules, log, turns};
+  KeptIndexes kept{files, log, std::string(kKeptIndexesPath)};
+  System system{files, tools, ui, rules, log, turns, kept};
 };
