@@ -1,6 +1,32 @@
 #include "app/failure_reason.h"
 
+#include <cstdio>
+
 #include "platform/text_rules.h"
+
+namespace {
+
+// What a run that wrote no index left, after the index's name.
+const char* IndexFaultWords(IndexFault fault) {
+  switch (fault) {
+    case IndexFault::kMissing:
+      break;
+    case IndexFault::kEmpty:
+      return " ist leer";
+    case IndexFault::kUnchanged:
+      return " ist unverändert seit vor dem Lauf";
+  }
+  return " fehlt";
+}
+
+// The exit code of a run that counts as a success.
+std::string EndedWithCode(const platform::ToolEnd& end) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
+  return "endete mit Exit-Code " + std::to_string(end.code) + " (" + hex + ")";
+}
+
+}  // namespace
 
 std::string FailureBecause(const std::string& what, const platform::Failure& failure,
                            std::string_view subject) {
@@ -37,6 +63,22 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kSuccessCodesUnreadable:
       what = "the success codes line of " + path +
              " is no list of exit codes: " + platform::ExactOf(outcome.name);
+      break;
+    case Kind::kIndexLineUnusable: {
+      // A line whose value begins with the video makes a full path: the
+      // video's or its script's.
+      const std::string line = platform::ExactOf(outcome.name);
+      what = "die Zeile " + line + " in " + path +
+             (line.compare(line.find('=') + 1, 2, "%1") == 0
+                  ? " nennt das Video oder sein Skript, nicht den Index"
+                  : " nennt keinen vollen Pfad – %1 voranstellen");
+      break;
+    }
+    case Kind::kIndexNotWritten:
+      what = path + " " + EndedWithCode(outcome.indexer_end) +
+             ", schrieb aber keinen Index: " + platform::ExactOf(outcome.name) +
+             IndexFaultWords(outcome.index_fault);
+      if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;
       break;
     case Kind::kIndexerMissing:
       what = FailureBecause("no indexer " + path, outcome.failure);

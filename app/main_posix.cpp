@@ -75,5 +75,7 @@ int main(int argc, char** argv) {
   KeptIndexes kept(files, log,
                    log.AnotherUsersFolder() ? std::nullopt : KeptIndexesPath(log_folder, '/'));
   System system{files, tools, ui, rules, log, *turns, kept};
-  return RunProgram(startup, system);
+  JobChoices choices;
+  choices.reindex = options.reindex;
+  return RunProgram(startup, system, choices);
 }

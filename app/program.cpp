@@ -110,10 +110,12 @@ Argument LongNamed(Argument argument, const std::string& path, FileSystem& files
 // its type, read once for the whole start.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, const Startup& startup)
+  Run(System& system, const ProgramLocation& program, const Startup& startup,
+      const JobChoices& choices)
       : system_(system),
         program_(program),
         startup_(startup),
+        choices_(choices),
         name_(ProgramName(program, system.text)),
         settings_(system, program) {}
 
@@ -215,7 +217,7 @@ class Run {
     // (a folder not yet listed counts as one).
     const std::size_t videos_left = 1 + entries_after_ + arguments_after_;
     const JobOutcome outcome =
-        ProcessVideo(settings_.ForType(type), program_, path, videos_left, system_);
+        ProcessVideo(settings_.ForType(type), program_, {path}, videos_left, choices_, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
     if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {
@@ -228,6 +230,7 @@ class Run {
   System& system_;
   const ProgramLocation& program_;
   const Startup& startup_;
+  const JobChoices& choices_;
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
@@ -242,7 +245,7 @@ std::string StartLine(std::size_t arguments) {
 }
 
 // The whole start.
-int RunStart(const Startup& startup, System& system) {
+int RunStart(const Startup& startup, System& system, const JobChoices& choices) {
   const TextRules& rules = system.text;
   try {
     const std::vector<Argument>& arguments = startup.arguments;
@@ -262,7 +265,7 @@ int RunStart(const Startup& startup, System& system) {
     }
     // Every argument in turn, each video with its own question, indexer
     // run and wrapper start.
-    Run run(system, program, startup);
+    Run run(system, program, startup, choices);
     run.TakeAll(arguments);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
@@ -274,8 +277,8 @@ int RunStart(const Startup& startup, System& system) {
 
 }  // namespace
 
-int RunProgram(const Startup& startup, System& system) {
-  const int status = RunStart(startup, system);
+int RunProgram(const Startup& startup, System& system, const JobChoices& choices) {
+  const int status = RunStart(startup, system, choices);
   // The outcome on the desktop, whatever came before.
   try {
     system.ui.Finish();

@@ -47,6 +47,9 @@ struct IndexerSettings {
   // The exit codes that count as success, where the parameter file lists
   // them; without a list any code of 0 or more does.
   std::optional<std::vector<std::int32_t>> success_codes;
+  // The index it writes, "%1" for the video, where the parameter file names
+  // it: a run is then checked for it, and an index it is seen to write kept.
+  std::optional<std::string> index_pattern;
 };
 
 // Why the videos of a type cannot be processed.
@@ -62,6 +65,9 @@ struct SettingsProblem {
     // The parameter file's success codes line of the indexer is no list of
     // exit codes: which codes succeed cannot be told.
     kSuccessCodesUnreadable,
+    // The parameter file's index line names no full path for a video, or
+    // the video itself or its script, which a check would take for the index.
+    kIndexLineUnusable,
   };
   Kind kind = Kind::kSampleNotWritten;
   // What failed, on the file concerned: the sample, the template, the
@@ -69,7 +75,8 @@ struct SettingsProblem {
   // could not be written, else none (the kind says why).
   platform::Failure failure;
   // For kIndexerRefused and kIndexerNameWithEquals: the name the line
-  // gives; for kSuccessCodesUnreadable: the line as the file holds it.
+  // gives; for kSuccessCodesUnreadable and kIndexLineUnusable: the line as
+  // the file holds it.
   std::string name;
 };
 
@@ -114,6 +121,8 @@ class Settings {
   // The indexer of that name beside the program; *problem set where its
   // success codes line cannot be read.
   IndexerSettings Indexer(const std::string& file_name, std::optional<SettingsProblem>* problem);
+  void TakeIndexLine(const std::string& name, IndexerSettings& indexer,
+                     std::optional<SettingsProblem>* problem);
   bool IsProgramItself(const std::string& path);
   void TakeFoundIndexer(VideoSettings& settings);
 

@@ -149,14 +149,16 @@ KeptIndexes::Verdict KeptIndexes::Look(const KeptIndex& now) {
 }
 
 bool KeptIndexes::ChangedSinceRead() {
-  return record_ && read_ && files_.StampOf(*record_) != read_stamp_;
+  if (!record_ || !read_ || files_.StampOf(*record_) == read_stamp_) return false;
+  read_ = false;
+  return true;
 }
 
 void KeptIndexes::Keep(const KeptIndex& entry) {
   if (!record_ || !FitsTheRecord(entry)) return;
   // Never written from a copy that another start has replaced meanwhile:
   // its entries would be lost.
-  if (!read_ || files_.StampOf(*record_) != read_stamp_) Read();
+  if (!read_ || ChangedSinceRead()) Read();
   std::vector<KeptIndex> entries;
   if (exists_ && !damaged_) {
     KeptIndexesReading reading = ReadKeptIndexes(text_);

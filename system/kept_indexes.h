@@ -52,9 +52,9 @@ class KeptIndexes {
   };
   Verdict Look(const KeptIndex& now);
 
-  // Whether the record's file is another than the one the last look read,
-  // so that a look again may find what another start has kept meanwhile;
-  // false before any look.
+  // Whether the record's file is another than the one the last look read;
+  // where it is, the next look reads it again and may find what another
+  // start has kept meanwhile. False before any look.
   bool ChangedSinceRead();
 
   // entry kept, replacing its key's: the record read again where another

@@ -216,6 +216,8 @@ class RecordingTurns : public Turns {
   Refusal refusal = Refusal::kNone;  // what Take answers
   std::vector<std::string> events;   // "take <video>", "waits", "give back", in order
   bool held = false;
+  std::function<void()> meanwhile;  // what another start does while this one waits
+  std::function<void()> on_give_back;
 
   Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override {
     events.push_back("take " + video);
@@ -223,11 +225,13 @@ class RecordingTurns : public Turns {
     if (busy && on_waiting) {
       events.push_back("waits");
       on_waiting();
+      if (meanwhile) meanwhile();
     }
     held = true;
     return Refusal::kNone;
   }
   void GiveBack() override {
+    if (held && on_give_back) on_give_back();
     events.push_back("give back");
     held = false;
   }
@@ -277,6 +281,8 @@ class FakeTools : public Tools {
   // What each tool (by path) writes while it runs, piece by piece; all of
   // it is heard, and then the hearing is told once that time passes.
   std::map<std::string, std::vector<std::pair<platform::Stream, std::string>>> writes;
+  // What each tool (by path) does to the files while it runs.
+  std::map<std::string, std::function<void()>> does;
   std::vector<Ran> ran;
   std::vector<Started> started;
 
@@ -289,6 +295,7 @@ class FakeTools : public Tools {
     const auto refused = unstartable.find(program);
     if (refused != unstartable.end()) return platform::Failure{"start", program, refused->second};
     ran.push_back({program, command.parameter_text, InTurn()});
+    if (does.count(program)) does[program]();
     for (const auto& [stream, piece] : writes[program]) hearing.Heard(stream, piece);
     hearing.Meanwhile();
     const auto ending = endings.find(program);

@@ -23,9 +23,10 @@ TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
     std::string first_line;  // on the terminal
     std::string reason;      // the first line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"--help"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"-h"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"--reindex", "@clip.mkv", "--help"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
       {{"--version"}, 0, "vidbinder " VIDBINDER_E2E_VERSION, ""},
       {{"-x"}, 2, "", "vidbinder: unknown option '-x'"},
       {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unknown option '--verison'"},
