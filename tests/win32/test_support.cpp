@@ -136,6 +136,7 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   SetStandInEnding(path, ending);
   SetStandInHold(path, 0);
   DeleteFileA((path + ".writes").c_str());
+  DeleteFileA((path + ".index").c_str());
   WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
@@ -150,6 +151,11 @@ void SetStandInHold(const std::string& path, DWORD hold_ms) {
 
 void SetStandInWrites(const std::string& path, const std::string& bytes) {
   WriteFileBytes(path + ".writes", bytes);
+}
+
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes) {
+  WriteFileBytes(path + ".index", after + '\0' + suffix + '\0' + bytes);
 }
 
 std::vector<StandInRun> StandInRuns(const std::string& path) {

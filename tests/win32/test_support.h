@@ -70,6 +70,11 @@ void SetStandInHold(const std::string& path, DWORD hold_ms);
 // What each run of the stand-in at path writes to the file its word after
 // "-v" names (at most 64 bytes): none unless this is set.
 void SetStandInWrites(const std::string& path, const std::string& bytes);
+// What each run of the stand-in at path writes as its index, to the file
+// its command line names after `after`, with suffix added (see
+// stand_in_tool.cpp): none unless this is set.
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes);
 std::vector<StandInRun> StandInRuns(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
