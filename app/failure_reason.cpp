@@ -1,7 +1,5 @@
 #include "app/failure_reason.h"
 
-#include <cstdio>
-
 #include "platform/text_rules.h"
 
 namespace {
@@ -12,18 +10,11 @@ const char* IndexFaultWords(IndexFault fault) {
     case IndexFault::kMissing:
       break;
     case IndexFault::kEmpty:
-      return " ist leer";
+      return " is empty";
     case IndexFault::kUnchanged:
-      return " ist unverändert seit vor dem Lauf";
+      return " is as it was before the run";
   }
-  return " fehlt";
-}
-
-// The exit code of a run that counts as a success.
-std::string EndedWithCode(const platform::ToolEnd& end) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
-  return "endete mit Exit-Code " + std::to_string(end.code) + " (" + hex + ")";
+  return " is missing";
 }
 
 }  // namespace
@@ -68,15 +59,16 @@ std::string FailureReason(std::string_view program, std::string_view video,
       // A line whose value begins with the video makes a full path: the
       // video's or its script's.
       const std::string line = platform::ExactOf(outcome.name);
-      what = "die Zeile " + line + " in " + path +
+      what = "the index line of " + path +
              (line.compare(line.find('=') + 1, 2, "%1") == 0
-                  ? " nennt das Video oder sein Skript, nicht den Index"
-                  : " nennt keinen vollen Pfad – %1 voranstellen");
+                  ? " names the video or its script, not its index: "
+                  : " names no full path (begin it with %1): ") +
+             line;
       break;
     }
     case Kind::kIndexNotWritten:
-      what = path + " " + EndedWithCode(outcome.indexer_end) +
-             ", schrieb aber keinen Index: " + platform::ExactOf(outcome.name) +
+      what = path + " " + HowItEnded(outcome.indexer_end) +
+             " but wrote no index: " + platform::ExactOf(outcome.name) +
              IndexFaultWords(outcome.index_fault);
       if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;
       break;

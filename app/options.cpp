@@ -46,5 +46,5 @@ std::string UsageText(const std::string& program) {
          "program. A beep means that something failed; the reason is on standard error.\n"
          "\"--\" ends the options, so that a video may be named like one.\n"
          "\n"
-         "  --reindex   jedes Video neu indexieren, auch wenn sein Index noch aktuell ist\n";
+         "  --reindex   index every video again, even where its index is still fresh\n";
 }

@@ -40,11 +40,10 @@ bool IndexWatch::Fresh() {
     case Kind::kNone:
       break;
     case Kind::kChanged:
-      system_.log.Write("indexiert neu: " + verdict.what +
-                        " hat sich seit dem letzten Lauf geändert");
+      system_.log.Write("indexes again: " + verdict.what + " changed since its last run");
       break;
     case Kind::kNoIndex:
-      Say("indexiert neu: ", index_, " fehlt");
+      Say("indexes again: ", index_, " is missing");
       break;
   }
   return false;

@@ -184,7 +184,7 @@ IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_p
 
 // The skip of a run whose index the record calls fresh, in the log.
 void LogFresh(System& system, const std::string& index) {
-  system.log.Write("Index noch aktuell, nicht neu indexiert: " +
+  system.log.Write("index still fresh, not indexed again: " +
                    platform::Utf8OfExact(platform::ExactOf(index)));
 }
 
@@ -279,7 +279,7 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
     // behind another start's indexer.
     bool fresh = false;
     if (watch && choices.reindex) {
-      system.log.Write("indexiert neu: --reindex");
+      system.log.Write("indexes again: --reindex");
     } else if (watch) {
       fresh = watch->Fresh();
     }

@@ -553,7 +553,7 @@ TEST_F(KeptIndexTest, ASecondSendOfAFreshIndexRunsNothingAndTakesNoTurn) {
     EXPECT_EQ(Start().kind, Kind::kDone) << send;
     EXPECT_EQ(tools().ran, Ran{}) << send;
     EXPECT_EQ(fake_.turns.events, std::vector<std::string>{}) << send;
-    EXPECT_TRUE(Logged("Index noch aktuell, nicht neu indexiert: C:\\v\\clip.mpg.d2v")) << send;
+    EXPECT_TRUE(Logged("index still fresh, not indexed again: C:\\v\\clip.mpg.d2v")) << send;
     EXPECT_TRUE(files().files.count(std::string(kVideo) + ".avs")) << send;
     ASSERT_EQ(tools().started.size(), 1u) << send;
     EXPECT_EQ(tools().started[0].program, "C:\\Tools\\makeAVIS.exe") << send;
@@ -570,21 +570,21 @@ TEST_F(KeptIndexTest, WhatDiffersFromTheEntryIndexesAgain) {
     std::string said;
   } cases[] = {
       {"the video touched", [](KeptIndexTest& t) { t.files().Touch(kVideo); },
-       "indexiert neu: das Video (Änderungsdatum) hat sich seit dem letzten Lauf geändert"},
+       "indexes again: the video (modification time) changed since its last run"},
       {"another video of that name", [](KeptIndexTest& t) { t.Written(kVideo, "video"); },
-       "indexiert neu: das Video (Änderungsdatum) hat sich seit dem letzten Lauf geändert"},
+       "indexes again: the video (modification time) changed since its last run"},
       {"the index touched", [](KeptIndexTest& t) { t.files().Touch(kIndex); },
-       "indexiert neu: der Index hat sich seit dem letzten Lauf geändert"},
+       "indexes again: the index changed since its last run"},
       {"the index removed", [](KeptIndexTest& t) { t.files().files.erase(kIndex); },
-       "indexiert neu: C:\\v\\clip.mpg.d2v fehlt"},
+       "indexes again: C:\\v\\clip.mpg.d2v is missing"},
       {"the indexer replaced", [](KeptIndexTest& t) { t.Written(kIndexer, "exe 2"); },
-       "indexiert neu: der Indexer hat sich seit dem letzten Lauf geändert"},
+       "indexes again: the indexer changed since its last run"},
       {"the parameter line",
        [](KeptIndexTest& t) {
          t.files().files["C:\\Tools\\Vidbinder.ini"] =
              "DGIndex_Param=-i %1 -o %1 -exit\r\nDGIndex_Index=%1.d2v\r\n";
        },
-       "indexiert neu: die Parameter hat sich seit dem letzten Lauf geändert"},
+       "indexes again: the parameters changed since its last run"},
   };
   for (const Case& c : cases) {
     KeptIndexTest& t = *this;
@@ -602,7 +602,7 @@ TEST_F(KeptIndexTest, WhatDiffersFromTheEntryIndexesAgain) {
   const std::optional<std::string> record = Record();
   EXPECT_EQ(Start(reindex).kind, Kind::kDone);
   EXPECT_EQ(tools().ran.size(), 1u);
-  EXPECT_TRUE(Logged("indexiert neu: --reindex"));
+  EXPECT_TRUE(Logged("indexes again: --reindex"));
   EXPECT_NE(Record(), record) << "the entry of the new index";
   EXPECT_EQ(Start().kind, Kind::kDone);
   EXPECT_EQ(tools().ran, Ran{});
@@ -673,7 +673,7 @@ TEST_F(KeptIndexTest, TheRecordIsKeptInTheTurnAndLookedAtAgainAfterAWait) {
   EXPECT_EQ(tools().ran, Ran{});
   EXPECT_EQ(fake_.turns.events, (std::vector<std::string>{"take " + *files().FileIdentity(kVideo),
                                                           "waits", "give back"}));
-  EXPECT_TRUE(Logged("Index noch aktuell, nicht neu indexiert: C:\\v\\clip.mpg.d2v"));
+  EXPECT_TRUE(Logged("index still fresh, not indexed again: C:\\v\\clip.mpg.d2v"));
   EXPECT_EQ(tools().started.size(), 1u);
 }
 

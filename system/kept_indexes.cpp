@@ -18,25 +18,25 @@ std::string_view StampField(std::string_view stamp, int field) {
 
 // What of the video's file differs, in the log's words.
 std::string VideoChange(std::string_view was, std::string_view now) {
-  static const char* const kFields[] = {"Datei", "Größe", "Änderungsdatum", "Änderungszeit"};
+  static const char* const kFields[] = {"file", "size", "modification time", "change time"};
   for (int field = 1; field < 4; ++field)
     if (StampField(was, field) != StampField(now, field))
-      return std::string("das Video (") + kFields[field] + ")";
-  return std::string("das Video (") + kFields[0] + ")";
+      return std::string("the video (") + kFields[field] + ")";
+  return std::string("the video (") + kFields[0] + ")";
 }
 
 // What differs first between the entry kept and the one now.
 std::string FirstChange(const KeptIndex& was, const KeptIndex& now) {
-  if (was.parts.size() != now.parts.size()) return "die Teile des Titels";
+  if (was.parts.size() != now.parts.size()) return "the parts of the title";
   for (std::size_t i = 0; i < was.parts.size(); ++i) {
-    if (was.parts[i].path != now.parts[i].path) return "die Teile des Titels";
+    if (was.parts[i].path != now.parts[i].path) return "the parts of the title";
     if (was.parts[i].stamp == now.parts[i].stamp) continue;
     if (i == 0) return VideoChange(was.parts[i].stamp, now.parts[i].stamp);
-    return "Teil " + std::to_string(i + 1) + " des Titels";
+    return "part " + std::to_string(i + 1) + " of the title";
   }
-  if (!(was.index == now.index)) return "der Index";
-  if (!(was.indexer == now.indexer)) return "der Indexer";
-  return "die Parameter";
+  if (!(was.index == now.index)) return "the index";
+  if (!(was.indexer == now.indexer)) return "the indexer";
+  return "the parameters";
 }
 
 // The words of a record's damage for its log line.
@@ -44,15 +44,15 @@ std::string DamageWords(const KeptIndexesDamage& damage) {
   using Kind = KeptIndexesDamage::Kind;
   switch (damage.kind) {
     case Kind::kNoHeader:
-      return "die Kopfzeile fehlt";
+      return "it does not begin with its header line";
     case Kind::kOtherVersion:
-      return "von einer anderen Version geschrieben (" + damage.version + ")";
+      return "it was written by another version (" + damage.version + ")";
     case Kind::kLineUnreadable:
-      return "Zeile " + std::to_string(damage.line) + " unlesbar";
+      return "line " + std::to_string(damage.line) + " cannot be read";
     case Kind::kEndLine:
       break;
   }
-  return "die Schlusszeile fehlt oder stimmt nicht";
+  return "its end line is missing or wrong";
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ void KeptIndexes::TellDamage(const std::string& what) {
   damaged_ = true;
   if (told_damage_) return;
   told_damage_ = true;
-  Say("gemerkte Indexe übergangen: ", *record_, ": " + what);
+  Say("kept indexes ignored: ", *record_, ": " + what);
 }
 
 void KeptIndexes::Read() {
@@ -96,7 +96,7 @@ void KeptIndexes::Read() {
     case PathKind::kFolder:
     case PathKind::kOther:
       // Never opened: a pipe could block, a device have effects.
-      return TellDamage("keine gewöhnliche Datei");
+      return TellDamage("it is no ordinary file");
     case PathKind::kFile:
       break;
   }
@@ -116,13 +116,13 @@ void KeptIndexes::Read() {
   if (!read)
     return TellDamage(platform::Utf8OfExact(
         platform::DescribeSystemError(read.failure().reason, platform::ExactOf(*record_))));
-  if (too_large) return TellDamage("größer als 1 MiB");
+  if (too_large) return TellDamage("it is larger than 1 MiB");
 }
 
 KeptIndexes::Verdict KeptIndexes::Look(const KeptIndex& now) {
   Verdict verdict;
   if (!record_) {
-    if (!told_no_place_) log_.Write("Indexe werden nicht gemerkt: kein Ordner dafür");
+    if (!told_no_place_) log_.Write("indexes are not kept: no folder for them");
     told_no_place_ = true;
     return verdict;
   }
@@ -189,7 +189,7 @@ void KeptIndexes::Keep(const KeptIndex& entry) {
   }
   const std::string text = KeptIndexesText(entries);
   if (const platform::Result<void> written = WriteWholeFile(files_, *record_, text); !written) {
-    Say("gemerkte Indexe nicht geschrieben: ", *record_,
+    Say("kept indexes not written: ", *record_,
         ": " + platform::Utf8OfExact(platform::DescribeSystemError(written.failure().reason,
                                                                    platform::ExactOf(*record_))));
     return;

@@ -46,28 +46,28 @@ TEST_F(KeptIndexesTest, AnEntryKeptIsFreshForTheNextStartAsLongAsNothingDiffers)
   } cases[] = {
       {"nothing", [](KeptIndex&) {}, Kind::kFresh, ""},
       {"the video's identity", [](KeptIndex& e) { e.parts[0].stamp = "1:9/10/100/100"; },
-       Kind::kChanged, "das Video (Datei)"},
+       Kind::kChanged, "the video (file)"},
       {"the video's size", [](KeptIndex& e) { e.parts[0].stamp = "1:2/11/100/100"; },
-       Kind::kChanged, "das Video (Größe)"},
+       Kind::kChanged, "the video (size)"},
       {"the video's time", [](KeptIndex& e) { e.parts[0].stamp = "1:2/10/101/101"; },
-       Kind::kChanged, "das Video (Änderungsdatum)"},
+       Kind::kChanged, "the video (modification time)"},
       {"the video's change time", [](KeptIndex& e) { e.parts[0].stamp = "1:2/10/100/101"; },
-       Kind::kChanged, "das Video (Änderungszeit)"},
+       Kind::kChanged, "the video (change time)"},
       {"a part more",
        [](KeptIndex& e) {
          e.parts.push_back({"C:\\v\\b.mpg", "1:5/1/1/1"});
        },
-       Kind::kChanged, "die Teile des Titels"},
+       Kind::kChanged, "the parts of the title"},
       {"the index", [](KeptIndex& e) { e.index.stamp = "1:3/5/201/201"; }, Kind::kChanged,
-       "der Index"},
+       "the index"},
       {"the index's name", [](KeptIndex& e) { e.index.path += ".d2v"; }, Kind::kChanged,
-       "der Index"},
+       "the index"},
       {"the index gone", [](KeptIndex& e) { e.index.stamp.clear(); }, Kind::kNoIndex, ""},
       {"the indexer", [](KeptIndex& e) { e.indexer.stamp = "1:8/7/50/60"; }, Kind::kChanged,
-       "der Indexer"},
-      {"a word", [](KeptIndex& e) { e.command[0] = "-o"; }, Kind::kChanged, "die Parameter"},
+       "the indexer"},
+      {"a word", [](KeptIndex& e) { e.command[0] = "-o"; }, Kind::kChanged, "the parameters"},
       {"a word more", [](KeptIndex& e) { e.command.push_back(""); }, Kind::kChanged,
-       "die Parameter"},
+       "the parameters"},
   };
   for (const Case& c : cases) {
     KeptIndex now = entry;
@@ -81,7 +81,7 @@ TEST_F(KeptIndexesTest, AnEntryKeptIsFreshForTheNextStartAsLongAsNothingDiffers)
   title.parts.push_back({"C:\\v\\a2.mpg", "1:6/1/1/1"});
   first.Keep(title);
   title.parts[1].stamp = "1:6/1/2/2";
-  EXPECT_EQ(Start().Look(title).what, "Teil 2 des Titels");
+  EXPECT_EQ(Start().Look(title).what, "part 2 of the title");
 }
 
 // Another start kept its entry between this one's look and its keep: both
@@ -144,27 +144,28 @@ TEST_F(KeptIndexesTest, AtTheBoundTheEntriesWhoseIndexIsGoneGoFirstThenTheOldest
 TEST_F(KeptIndexesTest, ADamagedRecordIsIgnoredOnceAndReplacedByAWholeOne) {
   const KeptIndex a = Entry("C:\\v\\a.mpg"), b = Entry("C:\\v\\b.mpg");
   const std::string good = KeptIndexesText({a});
-  const std::string prefix = "gemerkte Indexe übergangen: " + std::string(kRecord) + ": ";
+  const std::string prefix = "kept indexes ignored: " + std::string(kRecord) + ": ";
   const struct Case {
     const char* what;
     std::function<void(MemoryFileSystem&)> damage;
     std::string said;
   } cases[] = {
-      {"garbage", [](MemoryFileSystem& f) { f.files[kRecord] = "garbage"; }, "die Kopfzeile fehlt"},
+      {"garbage", [](MemoryFileSystem& f) { f.files[kRecord] = "garbage"; },
+       "it does not begin with its header line"},
       {"another version",
        [](MemoryFileSystem& f) { f.files[kRecord] = "vidbinder kept indexes 12\nend\t0\n"; },
-       "von einer anderen Version geschrieben (12)"},
+       "it was written by another version (12)"},
       {"cut", [&](MemoryFileSystem& f) { f.files[kRecord] = good.substr(0, good.size() - 3); },
-       "die Schlusszeile fehlt oder stimmt nicht"},
+       "its end line is missing or wrong"},
       {"a bad line",
        [&](MemoryFileSystem& f) { f.files[kRecord] = "vidbinder kept indexes 1\nx\n"; },
-       "Zeile 2 unlesbar"},
+       "line 2 cannot be read"},
       {"too large",
        [&](MemoryFileSystem& f) { f.files[kRecord] = good + std::string(kKeptIndexesLimit, 'x'); },
-       "größer als 1 MiB"},
+       "it is larger than 1 MiB"},
       {"a folder", [](MemoryFileSystem& f) { f.folders.insert(std::string(kRecord) + "\\"); },
-       "keine gewöhnliche Datei"},
-      {"a pipe", [](MemoryFileSystem& f) { f.others.insert(kRecord); }, "keine gewöhnliche Datei"},
+       "it is no ordinary file"},
+      {"a pipe", [](MemoryFileSystem& f) { f.others.insert(kRecord); }, "it is no ordinary file"},
       {"unreadable",
        [&](MemoryFileSystem& f) {
          f.files[kRecord] = good;
@@ -196,15 +197,15 @@ TEST_F(KeptIndexesTest, WithoutAPlaceNothingIsKeptAndTheLogSaysSoOnce) {
   EXPECT_EQ(none.Look(Entry("C:\\v\\a.mpg")).kind, Kind::kNone);
   EXPECT_FALSE(none.ChangedSinceRead());
   EXPECT_EQ(files_.written, Lines{});
-  EXPECT_EQ(log_.lines, Lines{"Indexe werden nicht gemerkt: kein Ordner dafür"});
+  EXPECT_EQ(log_.lines, Lines{"indexes are not kept: no folder for them"});
 }
 
 TEST_F(KeptIndexesTest, ARecordThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
   files_.unwritable.insert(kRecord);
   KeptIndexes start = Start();
   start.Keep(Entry("C:\\v\\a.mpg"));
-  EXPECT_EQ(log_.lines, Lines{"gemerkte Indexe nicht geschrieben: " + std::string(kRecord) +
-                              ": cannot be written"});
+  EXPECT_EQ(log_.lines,
+            Lines{"kept indexes not written: " + std::string(kRecord) + ": cannot be written"});
   EXPECT_EQ(files_.files.count(kRecord), 0u);
 }
 
