@@ -57,7 +57,15 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
   ASSERT_EQ(h.Names(ready), ready_names) << "a ready template without its row here";
   for (const std::string& name : ready_names)
     h.WriteFile(h.ProgramDir() + name, h.ReadFile(ready + name).value());
-  for (const std::string& indexer : indexers) h.AddTool(h.ProgramDir() + indexer);
+  // Each writes its index where the real tool does with these parameters.
+  const std::map<std::string, IndexWrite> indexes{
+      {"DGIndex.exe", {"-OF=[", ".d2v", "DGIndexProjectFile16\r\n"}},
+      {"DGAVCIndex.exe", {"-o", "", "DGAVCIndexFile\r\n"}},
+      {"ffmsindex.exe", {"", "", "FFMS2 index"}},
+      {"DGIndexNV.exe", {"-o", "", "DGIndexNV\r\n"}},
+  };
+  for (const std::string& indexer : indexers)
+    h.AddIndexingTool(h.ProgramDir() + indexer, {}, indexes.at(indexer));
   h.AddTool(h.ProgramDir() + "makeAVIS.exe");
 
   for (const Group& group : groups) {
