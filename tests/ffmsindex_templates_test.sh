@@ -5,7 +5,7 @@
 # writes each video's script, and for the first two the index that
 # ffmsindex makes of that video when run by hand, which FFMS2 reads back;
 # the AVI gets no index, and nothing else is written. A later start replaces
-# an index left from another video.
+# an index left from another video; the start after it keeps that index.
 #   tests/ffmsindex_templates_test.sh PROGRAM TEMPLATES_DIR
 # Needs ffmsindex and ffmpeg (Debian's packages of those names) and skips
 # itself (exit status 77) without them.
@@ -61,7 +61,7 @@ ffmsindex -p "$mp4" "$reference/mp4.ffindex" >/dev/null
 # anything; it must not beep.
 run() {
   (cd "$videos" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
-    "$folder/vidbinder" "$@" </dev/null >"$work/out" 2>"$work/err") ||
+    XDG_STATE_HOME="$work/state" "$folder/vidbinder" "$@" </dev/null >"$work/out" 2>"$work/err") ||
     fail "vidbinder $* ended with exit status $?"
   if grep '^vidbinder: ' "$work/err" >&2; then
     fail "vidbinder $* beeped"
@@ -115,5 +115,13 @@ echo "== vidbinder on $mkv again, its index one of another video"
 cp "$reference/mp4.ffindex" "$mkv.ffindex"
 run "$mkv"
 cmp "$reference/mkv.ffindex" "$mkv.ffindex" || fail "the stale $mkv.ffindex was not replaced"
+
+echo "== vidbinder on $mkv once more: its index is kept, ffmsindex does not run"
+stamp() { stat -c '%d:%i/%s/%Y.%y/%Z.%z' "$1"; }
+before=$(stamp "$mkv.ffindex")
+run "$mkv"
+[ "$(stamp "$mkv.ffindex")" = "$before" ] || fail "$mkv.ffindex was written again"
+grep -qF "] index still fresh, not indexed again: $mkv.ffindex" "$work/state/vidbinder/vidbinder.log" ||
+  fail "the log does not say that the index of $mkv is still fresh"
 
 echo "== the ready Linux templates with ffmsindex: scripts and indexes as they should be"
