@@ -522,8 +522,7 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   AddStandIn(path, ending, output, nullptr);
 }
 
-void Harness::AddIndexingTool(const std::string& path, ToolEnding ending,
-                              const IndexWrite& index) {
+void Harness::AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index) {
   AddStandIn(path, ending, {}, &index);
 }
 
@@ -546,10 +545,9 @@ void Harness::AddStandIn(const std::string& path, const ToolEnding& ending,
   }
   if (!output.shell.empty()) says += output.shell + "\n";
   // Before the record, which takes the words away.
-  std::string writes = ending.writes_avi
-                           ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
-                                 ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done\n"
-                           : "";
+  std::string writes = ending.writes_avi ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
+                                               ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done\n"
+                                         : "";
   std::string writes_index;
   if (index) {
     const std::string after = ShellQuoted(index->after);
@@ -559,9 +557,10 @@ void Harness::AddStandIn(const std::string& path, const ToolEnding& ending,
       writes += "idx=; for a in \"$@\"; do case $a in " + after +
                 "*) [ -z \"$idx\" ] && { idx=${a#" + after + "}; idx=${idx%%]*}; } ;; esac; done\n";
     } else {
-      writes += "idx=; take=; for a in \"$@\"; do [ -n \"$take\" ] && [ -z \"$idx\" ] && idx=$a;"
-                " take=; [ \"$a\" = " +
-                after + " ] && take=1; done\n";
+      writes +=
+          "idx=; take=; for a in \"$@\"; do [ -n \"$take\" ] && [ -z \"$idx\" ] && idx=$a;"
+          " take=; [ \"$a\" = " +
+          after + " ] && take=1; done\n";
     }
     writes_index = "[ -n \"$idx\" ] && printf %s " + ShellQuoted(index->bytes) + " > \"$idx\"" +
                    ShellQuoted(index->suffix) + "; ";
@@ -569,12 +568,11 @@ void Harness::AddStandIn(const std::string& path, const ToolEnding& ending,
   char hold[32] = "";
   if (ending.hold_ms > 0)
     std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
-  posix_test::WriteRecordingTool(
-      path, records,
-      says + writes_index +
-          (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
-                          : "exit " + std::to_string(ending.exit_code)),
-      writes, hold);
+  posix_test::WriteRecordingTool(path, records,
+                                 says + writes_index +
+                                     (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
+                                                     : "exit " + std::to_string(ending.exit_code)),
+                                 writes, hold);
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {

@@ -146,8 +146,7 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   tools_.push_back(path);
 }
 
-void Harness::AddIndexingTool(const std::string& path, ToolEnding ending,
-                              const IndexWrite& index) {
+void Harness::AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index) {
   AddTool(path, ending);
   win32_test::SetStandInIndex(path, index.after, index.suffix, index.bytes);
 }
