@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
@@ -48,7 +49,7 @@ Words LogTexts(const Harness& h) {
 }
 
 // How many lines of the log begin with text.
-long LinesBeginning(const Harness& h, const std::string& text) {
+std::ptrdiff_t LinesBeginning(const Harness& h, const std::string& text) {
   const Words texts = LogTexts(h);
   return std::count_if(texts.begin(), texts.end(),
                        [&](const std::string& t) { return t.compare(0, text.size(), text) == 0; });
@@ -76,7 +77,7 @@ void ExpectIndexed(const Harness& h, const IndexingTools& tools, const ProgramRu
 // wrapper, with the log's line for it.
 void ExpectSkipped(Harness& h, const IndexingTools& tools, const std::string& video,
                    const std::string& why) {
-  const long fresh = LinesBeginning(h, FreshLine(video));
+  const std::ptrdiff_t fresh = LinesBeginning(h, FreshLine(video));
   const ProgramRun run = h.Run({video});
   EXPECT_TRUE(EndedWithBeeps(run, 0)) << why;
   EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << why;
@@ -269,11 +270,41 @@ TEST(EndToEndKeptIndexes, ARunThatWritesNoIndexFailsNamingIt) {
                              " ended with exit code 0 (0x00000000) but wrote no index: " + video +
                              ".dga" + c.fault;
     const std::string reason = ProgramName() + ": " + video + ": " + what;
+    // Whole in the log; where it is shown, the shown line is all of it or,
+    // where a trace cuts long lines (Wine's), its start.
     if (Harness::ReasonsObservable()) {
-      EXPECT_EQ(run.reasons, Words{reason});
+      const Words shown = ProgramLines(run);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(reason.compare(0, shown[0].size(), shown[0]), 0) << shown[0];
     }
     EXPECT_EQ(LinesBeginning(h, reason), 1);
     EXPECT_EQ(h.ReadFile(h.KeptIndexesPath()), std::nullopt);
+  }
+}
+
+// An index line that cannot name a video's index fails each video of its
+// indexer before anything runs, quoting the line.
+TEST(EndToEndKeptIndexes, AnIndexLineThatNamesNoIndexFailsTheVideoWithItsQuote) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"DGAVCIndex_Index=x.dga", " names no full path (begin it with %1): "},
+      {"DGAVCIndex_Index=%1", " names the video or its script, not its index: "},
+      {"dgavcindex_index=%1.AVS", " names the video or its script, not its index: "},
+  };
+  for (const auto& [line, what] : cases) {
+    SCOPED_TRACE(line);
+    Harness h;
+    const UsualTools tools(h);
+    const std::string ini = h.SettingsBase() + ".ini";
+    h.WriteFile(ini, kDefaultParameterFile + line + "\r\n");
+    const std::string video = h.AddVideo("clip.mkv");
+    const ProgramRun run = h.Run({video});
+    EXPECT_TRUE(EndedWithBeeps(run, 1));
+    if (Harness::ReasonsObservable()) {
+      EXPECT_EQ(ProgramLines(run),
+                Words{ProgramName() + ": " + video + ": the index line of " + ini + what + line});
+    }
+    EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{});
+    EXPECT_EQ(h.RunsOf(tools.wrapper), std::vector<ToolRun>{});
   }
 }
 

@@ -102,6 +102,12 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
     std::sort(wrappers.begin(), wrappers.end(), by_arguments);
     std::sort(wrapper_runs.begin(), wrapper_runs.end(), by_arguments);
     EXPECT_EQ(wrappers, wrapper_runs);
+
+    // Each index was written where its line says: a second send keeps it.
+    EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0)) << "second send";
+    for (const std::string& indexer : indexers)
+      EXPECT_EQ(win32_test::StandInRuns(h.ProgramDir() + indexer).size(), 0u)
+          << indexer << ", second send";
   }
   EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), h.ReadFile(ready + "Vidbinder.ini"))
       << "every indexer has its line";
