@@ -160,7 +160,8 @@ class FakeWorld : public FileWorld {
     return true;
   }
   void PutModifiedBack(const std::string& name, const platform::FileStamp& before) override {
-    Put(name, "written again");
+    // Other bytes each time: the fake sees a write by its bytes.
+    Put(name, "written again " + std::to_string(++puts_back_));
     files_.StampOf(Path(name));
     files_.stamps[*files_.FileIdentity(Path(name))].modified = before.modified;
   }
@@ -182,6 +183,7 @@ class FakeWorld : public FileWorld {
 
  private:
   const std::string kRoot = "F:\\work\\";
+  int puts_back_ = 0;
   MemoryFileSystem files_;
 };
 
@@ -429,6 +431,11 @@ TEST_P(FileSystemContract, AStampMovesWithEveryWriteAndEveryNewFile) {
   EXPECT_EQ(files_.StampOf(world_->MakeOther()), std::nullopt);
 
   world_->Put("clip.mkv", "video");
+  // Put back once first, so that its time is one the setter gives exactly
+  // (whole seconds where it takes no less, as mingw's under Wine).
+  const std::optional<platform::FileStamp> put = files_.StampOf(world_->Path("clip.mkv"));
+  ASSERT_TRUE(put);
+  world_->PutModifiedBack("clip.mkv", *put);
   const std::optional<platform::FileStamp> video = files_.StampOf(world_->Path("clip.mkv"));
   ASSERT_TRUE(video);
   world_->PutModifiedBack("clip.mkv", *video);
