@@ -2,6 +2,23 @@
 
 #include "platform/text_rules.h"
 
+namespace {
+
+// What a run that wrote no index left, after the index's name.
+const char* IndexFaultWords(IndexFault fault) {
+  switch (fault) {
+    case IndexFault::kMissing:
+      break;
+    case IndexFault::kEmpty:
+      return " is empty";
+    case IndexFault::kUnchanged:
+      return " is as it was before the run";
+  }
+  return " is missing";
+}
+
+}  // namespace
+
 std::string FailureBecause(const std::string& what, const platform::Failure& failure,
                            std::string_view subject) {
   const std::string reason = platform::DescribeSystemError(
@@ -55,6 +72,23 @@ std::string FailureReason(std::string_view program, std::string_view video,
     case Kind::kSuccessCodesUnreadable:
       what = "the success codes line of " + path +
              " is no list of exit codes: " + platform::ExactOf(outcome.name);
+      break;
+    case Kind::kIndexLineUnusable: {
+      // A line whose value begins with the video makes a full path: the
+      // video's or its script's.
+      const std::string line = platform::ExactOf(outcome.name);
+      what = "the index line of " + path +
+             (line.compare(line.find('=') + 1, 2, "%1") == 0
+                  ? " names the video or its script, not its index: "
+                  : " names no full path (begin it with %1): ") +
+             line;
+      break;
+    }
+    case Kind::kIndexNotWritten:
+      what = path + " " + HowItEnded(outcome.indexer_end) +
+             " but wrote no index: " + platform::ExactOf(outcome.name) +
+             IndexFaultWords(outcome.index_fault);
+      if (!outcome.indexer_last_words.empty()) what += ": " + outcome.indexer_last_words;
       break;
     case Kind::kIndexerMissing:
       what = outcome.searched_folders ? MissingFromTheSearchPath(outcome)

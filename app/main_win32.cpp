@@ -17,8 +17,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   FileSystem files(rules);
   Tools tools(rules.paths);
   RealUserInterface ui(rules.paths);
-  RealEventLog log(WindowsEventLogFolder(ExactEnvironmentValue));
+  const std::optional<std::string> log_folder = WindowsEventLogFolder(ExactEnvironmentValue);
+  RealEventLog log(log_folder);
   const std::unique_ptr<Turns> turns = SystemTurns(WindowsTurnsPlace(ExactEnvironmentValue), log);
-  System system{files, tools, ui, rules, log, *turns};
+  KeptIndexes kept(files, log, KeptIndexesPath(log_folder, '\\'));
+  System system{files, tools, ui, rules, log, *turns, kept};
   return RunProgram(startup, system);
 }

@@ -15,6 +15,10 @@ Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
       options_ended = true;
       continue;
     }
+    if (argument == "--reindex") {
+      options.reindex = true;
+      continue;
+    }
     // The first option decides; a video is never processed beside one.
     if (options.action != Options::Action::kRun) continue;
     if (argument == "-h" || argument == "--help") {
@@ -31,7 +35,7 @@ Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--] VIDEO...\n" + "       " + program +
+  return "Usage: " + program + " [--reindex] [--] VIDEO...\n" + "       " + program +
          " -h | --help | --version\n"
          "\n"
          "For each VIDEO in turn: writes the AviSynth script VIDEO.avs beside the video,\n"
@@ -40,5 +44,7 @@ std::string UsageText(const std::string& program) {
          "for it; then starts the AVI wrapper (makeAVIS.exe unless the template names\n"
          "another) on the script. Indexer parameters come from vidbinder.ini beside the\n"
          "program. A beep means that something failed; the reason is on standard error.\n"
-         "\"--\" ends the options, so that a video may be named like one.\n";
+         "\"--\" ends the options, so that a video may be named like one.\n"
+         "\n"
+         "  --reindex   index every video again, even where its index is still fresh\n";
 }

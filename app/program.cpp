@@ -113,10 +113,12 @@ Argument LongNamed(Argument argument, const std::string& path, FileSystem& files
 // the arguments, or in a folder, one video.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, const Startup& startup)
+  Run(System& system, const ProgramLocation& program, const Startup& startup,
+      const JobChoices& choices)
       : system_(system),
         program_(program),
         startup_(startup),
+        choices_(choices),
         name_(ProgramName(program, system.text)),
         settings_(system, program) {}
 
@@ -363,9 +365,9 @@ class Run {
     // write a file for it.
     const std::optional<JobOutcome> refused =
         NameLeavesNoRoom(path, settings_.NameSuffixOf(type), system_);
-    const JobOutcome outcome =
-        refused ? *refused
-                : ProcessVideo(settings_.ForType(type), program_, parts, videos_left, system_);
+    const JobOutcome outcome = refused ? *refused
+                                       : ProcessVideo(settings_.ForType(type), program_, parts,
+                                                      videos_left, choices_, system_);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
     if (outcome.kind == JobOutcome::Kind::kSampleNotWritten) {
@@ -378,6 +380,7 @@ class Run {
   System& system_;
   const ProgramLocation& program_;
   const Startup& startup_;
+  const JobChoices& choices_;
   const std::string name_;
   Settings settings_;
   bool sample_failure_told_ = false;
@@ -392,7 +395,7 @@ std::string StartLine(std::size_t arguments) {
 }
 
 // The whole start.
-int RunStart(const Startup& startup, System& system) {
+int RunStart(const Startup& startup, System& system, const JobChoices& choices) {
   const TextRules& rules = system.text;
   try {
     const std::vector<Argument>& arguments = startup.arguments;
@@ -412,7 +415,7 @@ int RunStart(const Startup& startup, System& system) {
     }
     // Every argument in turn, each video with its own question, indexer
     // run and wrapper start.
-    Run run(system, program, startup);
+    Run run(system, program, startup, choices);
     run.TakeAll(arguments);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
@@ -424,8 +427,8 @@ int RunStart(const Startup& startup, System& system) {
 
 }  // namespace
 
-int RunProgram(const Startup& startup, System& system) {
-  const int status = RunStart(startup, system);
+int RunProgram(const Startup& startup, System& system, const JobChoices& choices) {
+  const int status = RunStart(startup, system, choices);
   // The outcome on the desktop, whatever came before.
   try {
     system.ui.Finish();

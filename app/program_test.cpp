@@ -608,7 +608,8 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   const TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
   RecordingTurns turns;
-  System system{exhausted, tools, ui, rules, log, turns};
+  KeptIndexes kept(exhausted, log, std::nullopt);
+  System system{exhausted, tools, ui, rules, log, turns, kept};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

@@ -106,6 +106,24 @@ std::optional<std::string> FileIdentity(const std::string& path) {
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  FileStamp stamp;
+  // Inode 0 is what some network and FUSE file systems give for none.
+  if (info.st_ino != 0)
+    stamp.identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanoseconds + info.st_mtim.tv_nsec;
+  stamp.changed =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNanoseconds + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+std::optional<std::string> SpelledPathOf(const ExactPath& path) { return path.text; }
+
 Result<std::string> FinalPath(const std::string& path) {
   char* const resolved = realpath(path.c_str(), nullptr);
   if (!resolved) return Failure{"follow the links of", path, LastSystemError()};

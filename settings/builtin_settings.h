@@ -63,6 +63,9 @@ inline constexpr char kParameterKeySuffix[] = "_Param";
 // ("ffmsindex_SuccessCodes=0"); never written by the program.
 inline constexpr char kSuccessCodesKeySuffix[] = "_SuccessCodes";
 inline constexpr char kUnknownIndexerParameters[] = "\"%1\"";
+// The key of the index an indexer writes, "%1" for the video
+// ("ffmsindex_Index=%1.ffindex"); never written by the program.
+inline constexpr char kIndexKeySuffix[] = "_Index";
 
 // The types of video a folder's files are taken as (besides every type
 // that has a template of its own): their extensions, in small letters.

@@ -216,7 +216,7 @@ const IndexingTool* Settings::FoundIndexer() {
 IndexerSettings Settings::Indexer(const std::string& file_name, const std::string& path,
                                   const std::optional<std::string>& template_parameters,
                                   std::optional<SettingsProblem>* problem) {
-  IndexerSettings indexer{path, std::string(), std::nullopt};
+  IndexerSettings indexer{path, std::string(), std::nullopt, std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
   const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
   const IndexingTool* known = nullptr;
@@ -234,6 +234,7 @@ IndexerSettings Settings::Indexer(const std::string& file_name, const std::strin
     indexer.parameters =
         parameters_.ValueAddedWhereMissing(name + kParameterKeySuffix, kUnknownIndexerParameters);
   }
+  TakeIndexLine(name, indexer, problem);
   // A line that lists nothing lists no codes; one that cannot be read
   // fails its videos rather than let every code succeed.
   const std::optional<std::string> line = parameters_.Line(name + kSuccessCodesKeySuffix);
@@ -248,6 +249,30 @@ IndexerSettings Settings::Indexer(const std::string& file_name, const std::strin
     indexer.success_codes = std::move(codes);
   }
   return indexer;
+}
+
+// The index line of the indexer name, where the parameter file has one that
+// names something (an empty one names nothing, as an empty success codes
+// line lists nothing). It must make a full path of a video's (else the
+// index would lie wherever the program was started) that is neither the
+// video nor its script, which a run writes or leaves and the check would
+// take for the index.
+void Settings::TakeIndexLine(const std::string& name, IndexerSettings& indexer,
+                             std::optional<SettingsProblem>* problem) {
+  const std::optional<std::string> line = parameters_.Line(name + kIndexKeySuffix);
+  if (!line || line->size() == line->find('=') + 1) return;
+  std::string pattern = line->substr(line->find('=') + 1);
+  const TextRules& rules = system_.text;
+  const std::string video = program_.dir + "v";
+  const std::string index = FillPlaceholder(pattern, video, rules.lead_bytes);
+  if (!IsFullPath(index, rules.paths) || index == video ||
+      EqualsIgnoringAsciiCase(index, video + ".avs")) {
+    if (!*problem)
+      *problem = Problem(SettingsProblem::Kind::kIndexLineUnusable,
+                         On("read the index line in", parameters_.Path()), *line);
+    return;
+  }
+  indexer.index_pattern = std::move(pattern);
 }
 
 const VideoSettings& Settings::BuiltIn() {

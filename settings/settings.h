@@ -49,6 +49,9 @@ struct IndexerSettings {
   // The exit codes that count as success, where the parameter file lists
   // them; without a list any code of 0 or more does.
   std::optional<std::vector<std::int32_t>> success_codes;
+  // The index it writes, "%1" for the video, where the parameter file names
+  // it: a run is then checked for it, and an index it is seen to write kept.
+  std::optional<std::string> index_pattern;
 };
 
 // Why the videos of a type cannot be processed.
@@ -66,6 +69,9 @@ struct SettingsProblem {
     // The parameter file's success codes line of the indexer is no list of
     // exit codes: which codes succeed cannot be told.
     kSuccessCodesUnreadable,
+    // The parameter file's index line names no full path for a video, or
+    // the video itself or its script, which a check would take for the index.
+    kIndexLineUnusable,
   };
   Kind kind = Kind::kSampleNotWritten;
   // What failed, on the file concerned: the sample, the template, the
@@ -73,7 +79,8 @@ struct SettingsProblem {
   // could not be written, else none (the kind says why).
   platform::Failure failure;
   // For kIndexerRefused and kIndexerNameWithEquals: the name the line
-  // gives; for kSuccessCodesUnreadable: the line as the file holds it.
+  // gives; for kSuccessCodesUnreadable and kIndexLineUnusable: the line as
+  // the file holds it.
   std::string name;
   // For kIndexerMissing where the search path was looked in after the
   // program's folder: its full folders, in order.
@@ -141,6 +148,8 @@ class Settings {
   IndexerSettings Indexer(const std::string& file_name, const std::string& path,
                           const std::optional<std::string>& template_parameters,
                           std::optional<SettingsProblem>* problem);
+  void TakeIndexLine(const std::string& name, IndexerSettings& indexer,
+                     std::optional<SettingsProblem>* problem);
   bool IsProgramItself(const std::string& path);
   void TakeFoundIndexer(VideoSettings& settings,
                         const std::optional<std::string>& template_parameters);

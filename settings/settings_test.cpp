@@ -502,6 +502,49 @@ TEST(Settings, ASuccessCodesLineIsReadOrItsVideosFail) {
   EXPECT_EQ(settings.ForType("mkv").problem->kind, SettingsProblem::Kind::kSuccessCodesUnreadable);
 }
 
+// The index line of an indexer names the index it writes, "%1" for the
+// video; one that would name no full path, the video or its script is a
+// problem of that indexer's videos, quoting it.
+TEST(Settings, AnIndexLineNamesTheIndexOrItsVideosFail) {
+  struct Case {
+    const char* why;
+    std::string lines;
+    std::optional<std::string> pattern;
+    std::optional<std::string> problem_line;
+  } cases[] = {
+      {"no line", "", std::nullopt, std::nullopt},
+      {"the index", "DGIndex_Index=%1.d2v\r\n", "%1.d2v", std::nullopt},
+      {"its name in any case", "dgindex_index=%1.D2V\r\n", "%1.D2V", std::nullopt},
+      {"another tool's line", "DGAVCIndex_Index=%1.dga\r\n", std::nullopt, std::nullopt},
+      {"an empty value", "DGIndex_Index=\r\n", std::nullopt, std::nullopt},
+      {"only the first line counts", "DGIndex_Index=%1.d2v\r\nDGIndex_Index=x\r\n", "%1.d2v",
+       std::nullopt},
+      {"a name without a folder", "DGIndex_Index=x.d2v\r\n", std::nullopt, "DGIndex_Index=x.d2v"},
+      {"a relative path", "DGIndex_Index=..\\%1.d2v\r\n", std::nullopt, "DGIndex_Index=..\\%1.d2v"},
+      {"the video itself", "DGIndex_Index=%1\r\n", std::nullopt, "DGIndex_Index=%1"},
+      {"its script", "DGIndex_Index=%1.AVS\r\n", std::nullopt, "DGIndex_Index=%1.AVS"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".ini"] = "DGIndex_Param=-i %1\r\n" + c.lines;
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mpg = settings.ForType("mpg");
+    ASSERT_TRUE(mpg.indexer) << c.why;
+    EXPECT_EQ(mpg.indexer->index_pattern, c.pattern) << c.why;
+    EXPECT_EQ(
+        mpg.problem ? std::optional(mpg.problem->kind) : std::nullopt,
+        c.problem_line ? std::optional(SettingsProblem::Kind::kIndexLineUnusable) : std::nullopt)
+        << c.why;
+    if (c.problem_line && mpg.problem) {
+      EXPECT_EQ(mpg.problem->name, *c.problem_line) << c.why;
+      EXPECT_EQ(mpg.problem->failure.path, kBase + ".ini") << c.why;
+    }
+    EXPECT_EQ(fake.files.files[kBase + ".ini"], "DGIndex_Param=-i %1\r\n" + c.lines)
+        << c.why << ": the file as it was";
+  }
+}
+
 // The sample beside the program is written unless it holds exactly the
 // sample's bytes: one that holds them and more after them is no sample.
 TEST(Settings, TheSampleIsWrittenUnlessItHoldsExactlyTheSample) {

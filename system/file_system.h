@@ -68,6 +68,12 @@ class FileSystem {
     return platform::FileIdentity(path);
   }
 
+  // The stamp of the ordinary file at path, a link followed; nullopt for
+  // anything else or nothing (platform::StampOf). Never fails.
+  virtual std::optional<platform::FileStamp> StampOf(const std::string& path) {
+    return platform::StampOf(path);
+  }
+
   // The full path of what path names once every link is followed, where a
   // file is to be written that a link may stand for; fails when nothing is
   // there, or that path cannot be spelled.

@@ -8,9 +8,9 @@
 # (seekmode=0 exactly for the MPEG-2 program streams), and the index that
 # ffmsindex makes of that video when run by hand, which FFMS2 reads back;
 # nothing else is written. A later start replaces an index left from another
-# video. The templates are exactly the types the desktop entry claims (by
-# the system's MIME database) and the folder rule takes, but for a few left
-# out on purpose.
+# video; the start after it keeps that index. The templates are exactly the
+# types the desktop entry claims (by the system's MIME database) and the
+# folder rule takes, but for a few left out on purpose.
 #   tests/ffmsindex_templates_test.sh PROGRAM TEMPLATES_DIR SOURCE_DIR
 # Needs ffmsindex and ffmpeg (Debian's packages of those names) and skips
 # itself (exit status 77) without them.
@@ -188,5 +188,13 @@ echo "== vidbinder on the .mkv again, its index one of another video"
 cp "$reference/mp4.ffindex" "$mkv.ffindex"
 run "$mkv"
 cmp "$reference/mkv.ffindex" "$mkv.ffindex" || fail "the stale $mkv.ffindex was not replaced"
+
+echo "== vidbinder on $mkv once more: its index is kept, ffmsindex does not run"
+stamp() { stat -c '%d:%i/%s/%Y.%y/%Z.%z' "$1"; }
+before=$(stamp "$mkv.ffindex")
+run "$mkv"
+[ "$(stamp "$mkv.ffindex")" = "$before" ] || fail "$mkv.ffindex was written again"
+grep -qF "] index still fresh, not indexed again: $mkv.ffindex" "$work/state/vidbinder/vidbinder.log" ||
+  fail "the log does not say that the index of $mkv is still fresh"
 
 echo "== the ready Linux templates with ffmsindex from PATH: scripts and indexes as they should be"

@@ -19,6 +19,17 @@ inline const std::string kVideoBytes = "not really a video\n";
 // What a stand-in that writes_avi writes to the file after its "-v".
 inline const std::string kAviBytes = "not really an AVI\n";
 
+// The index a stand-in writes, as an indexer does: bytes, into the file its
+// command line names after `after` with suffix added. That file is the
+// word after the word `after` ("-o"); for an `after` that ends in "[", what
+// follows it up to the next "]" (DGIndex's "-OF=[...]"); for an empty one,
+// the last word (ffmsindex's). An existing file is written in place.
+struct IndexWrite {
+  std::string after;
+  std::string suffix;
+  std::string bytes;
+};
+
 // How a stand-in tool ends its run.
 struct ToolEnding {
   int exit_code = 0;
@@ -223,6 +234,8 @@ class Harness {
   std::string LogHome() const;
   std::string LogDir() const;   // the program's folder in LogHome()
   std::string LogPath() const;  // the log in LogDir()
+  // The record of kept indexes in LogDir().
+  std::string KeptIndexesPath() const { return LogDir() + "kept-indexes"; }
 
   // Files and folders, by those paths. ReadFile gives nullopt for anything
   // but a readable regular file; Names lists a folder's entries, sorted.
@@ -232,6 +245,11 @@ class Harness {
   std::string AddVideo(const std::string& name) const;
   std::optional<std::string> ReadFile(const std::string& path) const;
   void MakeDir(const std::string& path) const;
+  // The file's modification time moved a second on, its bytes as they are.
+  void Touch(const std::string& path) const;
+  // Another file with bytes put in path's place, given its modification
+  // time first: the same name and time, another file.
+  void ReplaceKeepingTimes(const std::string& path, const std::string& bytes) const;
   std::vector<std::string> Names(const std::string& dir) const;
 
   // Special files, where the system has them; each returns false where it
@@ -250,6 +268,8 @@ class Harness {
   void AddTool(const std::string& path, ToolEnding ending = {});
   // The same, writing output first; POSIX only.
   void AddTool(const std::string& path, ToolEnding ending, const ToolOutput& output);
+  // The same, writing index after its hold, whatever way it then ends.
+  void AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index);
   // A file at path that looks like a tool but cannot be run.
   void AddBrokenTool(const std::string& path) const;
   // The runs of the stand-in tool at path during the last Run().
@@ -288,6 +308,9 @@ class Harness {
  private:
   // The environment every run is given beyond the harness's own.
   std::vector<std::string> UsualChanges() const;
+  // AddTool and AddIndexingTool (POSIX).
+  void AddStandIn(const std::string& path, const ToolEnding& ending, const ToolOutput& output,
+                  const IndexWrite* index);
   std::string root_;          // the temporary folder
   std::string program_file_;  // the program's file name in program_dir_
   std::string program_dir_;

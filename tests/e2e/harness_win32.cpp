@@ -157,6 +157,11 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   tools_.push_back(path);
 }
 
+void Harness::AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index) {
+  AddTool(path, ending);
+  win32_test::SetStandInIndex(path, index.after, index.suffix, index.bytes);
+}
+
 void Harness::AddBrokenTool(const std::string& path) const {
   WriteFile(path, "this is not a program\r\n");
 }

@@ -23,9 +23,10 @@ TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
     std::string first_line;  // on the terminal
     std::string reason;      // the first line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
-      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--] VIDEO...", ""},
+      {{"--help"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"-h"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"@clip.mkv", "-h"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
+      {{"--reindex", "@clip.mkv", "--help"}, 0, "Usage: vidbinder [--reindex] [--] VIDEO...", ""},
       {{"--version"}, 0, "vidbinder " VIDBINDER_E2E_VERSION, ""},
       {{"-x"}, 2, "", "vidbinder: unknown option '-x'"},
       {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unknown option '--verison'"},
@@ -87,6 +88,48 @@ TEST(EndToEndPosixOptions, DoubleDashEndsTheOptionsSoAVideoMayBeNamedLikeOne) {
       indexed.push_back({AvcIndexerArguments(video), h.VideoDir()});
     }
     EXPECT_EQ(h.RunsOf(tools.indexer), indexed) << why;
+  }
+}
+
+// A fresh index is indexed again where the start says --reindex; and where
+// there is no folder for the record (no HOME, no XDG_STATE_HOME), every send
+// indexes, as without an index line.
+TEST(EndToEndPosixOptions, ReindexAndNoPlaceForTheRecordIndexEverySend) {
+  struct Case {
+    Words options;
+    std::vector<std::string> environment;
+    std::string line;  // the log's line for the second send, or ""
+  } cases[] = {
+      {{"--reindex"}, {}, "indexes again: --reindex"},
+      {{"--reindex", "--"}, {}, "indexes again: --reindex"},
+      {{}, {"HOME", "XDG_STATE_HOME"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string why = ::testing::PrintToString(c.options);
+    Harness h;
+    const UsualTools tools(h);
+    h.WriteFile(
+        h.SettingsBase() + ".ini",
+        CrLfLines({"DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e", "DGAVCIndex_Index=%1.dga"}));
+    // The stand-in that writes its index, in the usual one's place.
+    h.AddIndexingTool(tools.indexer, {}, {"-o", "", "index"});
+    const std::string video = h.AddVideo("clip.mkv");
+    StartConditions conditions;
+    conditions.environment = c.environment;
+    EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, conditions), 0)) << why;
+    Words arguments = c.options;
+    arguments.push_back(video);
+    EXPECT_TRUE(EndedWithBeeps(h.Run(arguments, false, conditions), 0)) << why;
+    EXPECT_EQ(h.RunsOf(tools.indexer),
+              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
+        << why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u) << why;
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    if (c.line.empty()) {
+      EXPECT_EQ(log, "") << why << ": a log without a place for it";
+    } else {
+      EXPECT_NE(log.find("] " + c.line + "\n"), std::string::npos) << why << log;
+    }
   }
 }
 

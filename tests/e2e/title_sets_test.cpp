@@ -80,27 +80,39 @@ TEST(EndToEndTitleSets, AVideoTsFolderGivesOneScriptPerTitleWhoseIndexerGetsEver
     const char* script;  // its one line, "%1" for the first part
     // The indexer's words for these parts.
     Words (*words)(const Words& parts);
+    // The index it writes, as the ready parameter file's index line names
+    // it: its name after the first part's.
+    IndexWrite index;
+    const char* index_name;
   } cases[] = {
-      {"Vidbinder.vob.txt", "DGIndex.exe", "MPEG2Source(\"%1.d2v\")",
+      {"Vidbinder.vob.txt",
+       "DGIndex.exe",
+       "MPEG2Source(\"%1.d2v\")",
        [](const Words& parts) {
          Words words{"-om", "2", "-i"};
          words.insert(words.end(), parts.begin(), parts.end());
          words.insert(words.end(), {"-o", parts[0], "-exit"});
          return words;
-       }},
-      {"DGIndexNV/Vidbinder.vob.txt", "DGIndexNV.exe", "DGSource(\"%1.dgi\")",
+       },
+       {"-o", ".d2v", "DGIndexProjectFile16\r\n"},
+       ".d2v"},
+      {"DGIndexNV/Vidbinder.vob.txt",
+       "DGIndexNV.exe",
+       "DGSource(\"%1.dgi\")",
        [](const Words& parts) {
          std::string list;
          for (const std::string& part : parts) list += (list.empty() ? "" : ",") + part;
          return Words{"-i", list, "-o", parts[0] + ".dgi", "-e"};
-       }},
+       },
+       {"-o", "", "DGIndexNV\r\n"},
+       ".dgi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ready);
     Harness h;
     const std::string indexer = h.ProgramDir() + c.indexer;
     const std::string wrapper = h.ProgramDir() + "makeAVIS.exe";
-    h.AddTool(indexer);
+    h.AddIndexingTool(indexer, {}, c.index);
     h.AddTool(wrapper);
     h.WriteFile(h.SettingsBase() + ".vob.txt", ReadyTemplate(h, c.ready));
     h.WriteFile(h.SettingsBase() + ".ini", ReadyTemplate(h, "Vidbinder.ini"));
@@ -115,7 +127,9 @@ TEST(EndToEndTitleSets, AVideoTsFolderGivesOneScriptPerTitleWhoseIndexerGetsEver
     EXPECT_TRUE(SameTree(
         TreeOf(h),
         Changed(before, {{title[0] + ".avs", FileEntry(Filled(c.script, title[0]) + "\r\n")},
-                         {single + ".avs", FileEntry(Filled(c.script, single) + "\r\n")}})));
+                         {title[0] + c.index_name, FileEntry(c.index.bytes)},
+                         {single + ".avs", FileEntry(Filled(c.script, single) + "\r\n")},
+                         {single + c.index_name, FileEntry(c.index.bytes)}})));
     EXPECT_EQ(h.RunsOf(indexer),
               Runs({{c.words(title), h.VideoDir()}, {c.words({single}), h.VideoDir()}}));
     EXPECT_EQ(SortedRunsOf(h, wrapper), Runs({{WrapperArguments(title[0]), h.ProgramDir()},

@@ -148,6 +148,12 @@ TEST(EndToEndWindowsReadyTemplates, EachTypeGetsItsScriptAndItsIndexer) {
     std::sort(wrappers.begin(), wrappers.end(), by_arguments);
     std::sort(wrapper_runs.begin(), wrapper_runs.end(), by_arguments);
     EXPECT_EQ(wrappers, wrapper_runs);
+
+    // Each index was written where its line says: a second send keeps it.
+    EXPECT_TRUE(EndedWithBeeps(h.Run(videos), 0)) << "second send";
+    for (const std::string& indexer : indexers)
+      EXPECT_EQ(win32_test::StandInRuns(h.ProgramDir() + indexer).size(), 0u)
+          << indexer << ", second send";
   }
   EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), h.ReadFile(ready + "Vidbinder.ini"))
       << "every indexer has its line";
@@ -279,9 +285,12 @@ TEST(EndToEndWindowsReadyTemplates, TheAvfsTemplatesStartAvfsOnTheScript) {
     h.WriteFile(h.ProgramDir() + name, h.ReadFile(avfs_ready + name).value());
   }
   h.WriteFile(h.ProgramDir() + "Vidbinder.ini", h.ReadFile(ready + "Vidbinder.ini").value());
-  for (const char* tool : {"DGIndex.exe", "DGAVCIndex.exe", "ffmsindex.exe", "DGIndexNV.exe",
-                           "makeAVIS.exe", "avfs.exe"})
-    h.AddTool(h.ProgramDir() + tool);
+  // The indexers write the indexes the ready parameter file names.
+  ToolEnding acting;
+  acting.acts_as_the_indexer = true;
+  for (const char* indexer : {"DGIndex.exe", "DGAVCIndex.exe", "ffmsindex.exe", "DGIndexNV.exe"})
+    h.AddTool(h.ProgramDir() + indexer, acting);
+  for (const char* wrapper : {"makeAVIS.exe", "avfs.exe"}) h.AddTool(h.ProgramDir() + wrapper);
   Words videos;
   for (const char* type : {"mpg", "264", "mkv", "ts", "avi"})
     videos.push_back(h.AddVideo(std::string("Film, Teil 1 [2019].") + type));

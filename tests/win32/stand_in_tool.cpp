@@ -27,6 +27,13 @@
 //               the user), whatever <exe>.exit says.
 //   <exe>.reads appended, per run of an acting copy: what it read its line
 //               as, "key=value" lines, ended by a NUL byte.
+//   <exe>.index read: "<after>\0<suffix>\0<bytes>", bytes written (after
+//               the hold, whatever the ending) to the file the command line
+//               names after <after>, <suffix> added, as an indexer writes
+//               its index: the word after the word <after>; for an <after>
+//               ending in "[", what follows it up to the next "]" (DGIndex's
+//               -OF=[...]); for an empty <after>, the last word. Missing:
+//               nothing written.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -185,6 +192,55 @@ bool ActAsTheIndexer(const std::wstring& self, indexer_models::Act& act) {
   return true;
 }
 
+// bytes written whole to path, replacing what was there in place.
+void WriteInPlace(const std::wstring& path, const std::string& bytes) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ExitProcess(246);
+  DWORD put = 0;
+  const bool written =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+      put == bytes.size();
+  CloseHandle(file);
+  if (!written) ExitProcess(247);
+}
+
+// The index as <exe>.index asks for it (see the top), where it does.
+void WriteIndex(const std::wstring& order_path) {
+  const HANDLE order = CreateFileW(order_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (order == INVALID_HANDLE_VALUE) return;
+  char buffer[4096];
+  DWORD got = 0;
+  if (!ReadFile(order, buffer, sizeof buffer, &got, nullptr)) got = 0;
+  CloseHandle(order);
+  const std::string text(buffer, got);
+  const std::size_t first = text.find('\0'), second = text.find('\0', first + 1);
+  if (second == std::string::npos) ExitProcess(248);
+  const std::wstring after(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first));
+  const std::wstring suffix(text.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                            text.begin() + static_cast<std::ptrdiff_t>(second));
+  std::wstring index;
+  const std::wstring line = GetCommandLineW();
+  if (!after.empty() && after.back() == L'[') {
+    const std::size_t at = line.find(after);
+    if (at == std::wstring::npos) return;
+    index = line.substr(at + after.size(), line.find(L']', at) - at - after.size());
+  } else {
+    int count = 0;
+    LPWSTR* const words = CommandLineToArgvW(line.c_str(), &count);
+    if (!words) ExitProcess(249);
+    for (int i = 1; i < count; ++i) {
+      if (after.empty() ? i + 1 == count : i > 1 && after == words[i - 1]) {
+        index = words[i];
+        break;
+      }
+    }
+    LocalFree(words);
+  }
+  if (!index.empty()) WriteInPlace(index + suffix, text.substr(second + 1));
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -220,6 +276,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   const DWORD hold_ms = std::strtoul(ReadSmallFile(self + L".hold").c_str(), nullptr, 10);
   if (hold_ms > 0) Sleep(hold_ms);
+  WriteIndex(self + L".index");
   const std::string ending = ReadSmallFile(self + L".exit");
   if (ending.rfind("crash", 0) == 0) {
     volatile int* volatile nowhere = nullptr;

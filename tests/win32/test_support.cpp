@@ -142,6 +142,7 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   DeleteFileA((path + ".writes").c_str());
   DeleteFileA((path + ".acts").c_str());
   DeleteFileA((path + ".reads").c_str());
+  DeleteFileA((path + ".index").c_str());
   WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
@@ -162,6 +163,11 @@ void SetStandInActs(const std::string& path) { WriteFileBytes(path + ".acts", ""
 
 std::vector<std::string> StandInReadings(const std::string& path) {
   return SplitAtNul(ReadFileBytes(path + ".reads").value_or(""));
+}
+
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes) {
+  WriteFileBytes(path + ".index", after + '\0' + suffix + '\0' + bytes);
 }
 
 std::vector<StandInRun> StandInRuns(const std::string& path) {

@@ -73,6 +73,11 @@ void SetStandInWrites(const std::string& path, const std::string& bytes);
 // Each run of the stand-in at path reads its line as the real indexer of
 // its file name does, and acts as it would (stand_in_tool.cpp).
 void SetStandInActs(const std::string& path);
+// What each run of the stand-in at path writes as its index, to the file
+// its command line names after `after`, with suffix added (see
+// stand_in_tool.cpp): none unless this is set.
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes);
 std::vector<StandInRun> StandInRuns(const std::string& path);
 // What each run of an acting stand-in read its line as: "key=value" lines.
 std::vector<std::string> StandInReadings(const std::string& path);
