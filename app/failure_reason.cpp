@@ -22,6 +22,33 @@ bool IsCrashStatus(std::int32_t code) {
   return (static_cast<std::uint32_t>(code) & 0xF0000000u) == 0xC0000000u;
 }
 
+// What a run that wrote no index left, after the index's name.
+const char* IndexFaultWords(IndexFault fault) {
+  switch (fault) {
+    case IndexFault::kMissing:
+      break;
+    case IndexFault::kEmpty:
+      return " ist leer";
+    case IndexFault::kUnchanged:
+      return " ist noch wie vor dem Lauf";
+  }
+  return " fehlt";
+}
+
+// An indexer looked for beside the program and in the full folders of the
+// search path: where, and what to do.
+std::string MissingFromTheSearchPath(const JobOutcome& outcome, const Wording& w) {
+  std::string folders;
+  for (const std::string& folder : *outcome.searched_folders)
+    folders += (folders.empty() ? "" : ":") + platform::ExactOf(folder);
+  const std::string name = platform::ExactOf(outcome.name);
+  return w("kein Indexer ") + name + w(": weder ") + platform::ExactOf(outcome.failure.path) +
+         (folders.empty() ? w(" noch im PATH, der keinen Ordner mit vollem Pfad nennt")
+                          : w(" noch in den Ordnern des PATH (") + folders + ")") +
+         w(" – installieren") + (name == "ffmsindex" ? " (apt-get install ffmsindex)" : "") +
+         w(" oder neben Vidbinder legen");
+}
+
 // The words of a failed indexer.
 FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& video,
                               const TextRules& rules, const Wording& w) {
@@ -106,12 +133,56 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       text.what = w("Zeile ") + name.substr(0, name.find('=')) + w(" unlesbar");
       text.to_do = w("Codes mit Komma trennen");
       break;
+    case Kind::kIndexLineUnusable: {
+      // A line whose value begins with the video makes a full path: the
+      // video's or its script's.
+      const bool names_the_video = name.compare(name.find('=') + 1, 2, "%1") == 0;
+      text.long_what = w("die Indexzeile in ") + path +
+                       w(names_the_video ? " nennt das Video oder sein Skript, nicht seinen "
+                                           "Index: "
+                                         : " nennt keinen vollen Pfad (mit %1 beginnen): ") +
+                       name;
+      text.what = w("Zeile ") + name.substr(0, name.find('=')) + w(" unbrauchbar");
+      text.to_do = w(names_the_video ? "den Index nennen" : "mit %1 beginnen");
+      break;
+    }
+    case Kind::kIndexNotWritten: {
+      const std::string index_file = FileNameOf(outcome.name, rules);
+      text.long_what = path + " " + w(HowItEnded(outcome.indexer_end)) +
+                       w(", schrieb aber keinen Index: ") + name +
+                       w(IndexFaultWords(outcome.index_fault));
+      if (!outcome.indexer_last_words.empty()) {
+        text.long_what += ": " + outcome.indexer_last_words;
+        const std::string folder =
+            video.substr(0, FolderLength(video, rules.paths.separators, rules.lead_bytes));
+        text.what = file + ": " +
+                    ShortLastWords(platform::Utf8OfExact(outcome.indexer_last_words),
+                                   platform::Utf8OfExact(platform::ExactOf(folder)));
+        text.what_says_why = true;
+      } else {
+        text.what = file + w(" schrieb keinen Index ") + index_file;
+        text.what_says_why = false;
+      }
+      const std::string& tool = outcome.failure.path;
+      const std::string key = WithoutExtension(
+          tool.substr(FolderLength(tool, rules.paths.separators, rules.lead_bytes)), rules.paths,
+          rules.lead_bytes);
+      text.to_do = w("Zeile ") + platform::ExactOf(key) + w("_Index prüfen");
+      break;
+    }
     case Kind::kIndexerMissing:
-      text.long_what = because(w("kein Indexer ") + path) +
-                       w(" – das Programm neben Vidbinder legen oder die Zeile indexer= der "
-                         "Vorlage ändern");
-      text.what = w("kein Indexer ") + file + w(" neben Vidbinder");
-      text.to_do = w("Indexer dorthin legen");
+      if (outcome.searched_folders) {
+        text.long_what = MissingFromTheSearchPath(outcome, w);
+        text.what = w("kein Indexer ") + name;
+        text.to_do = name == "ffmsindex" ? "apt-get install ffmsindex"
+                                         : w("installieren oder neben Vidbinder legen");
+      } else {
+        text.long_what = because(w("kein Indexer ") + path) +
+                         w(" – das Programm neben Vidbinder legen oder die Zeile indexer= der "
+                           "Vorlage ändern");
+        text.what = w("kein Indexer ") + file + w(" neben Vidbinder");
+        text.to_do = w("Indexer dorthin legen");
+      }
       text.what_says_why = false;
       break;
     case Kind::kIndexerIsProgram:
@@ -166,6 +237,18 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       text.long_what = because(w("kann ") + path + w(" nicht starten"));
       text.what = because(file + w(" nicht gestartet"));
       text.to_do = w("Video umbenennen");
+      break;
+    case Kind::kNameTooLong:
+      text.long_what = w(outcome.name_room.script ? "der Name ist zu lang für das Skript: "
+                                                  : "der Name ist zu lang für die Indexdatei: ") +
+                       name + w(" hätte ") + std::to_string(outcome.name_room.length) +
+                       w(outcome.name_room.utf16_units ? " Zeichen" : " Bytes") +
+                       w(", erlaubt sind ") + std::to_string(outcome.name_room.limit) +
+                       w(" – die Datei kürzer benennen");
+      text.what = w(outcome.name_room.script ? "Name zu lang für das Skript"
+                                             : "Name zu lang für den Index");
+      text.to_do = w("kürzer benennen");
+      text.what_says_why = false;
       break;
     case Kind::kIndexerFailed:
       return IndexerFailedText(outcome, video, rules, w);

@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
   if (log_folder && !log.AnotherUsersFolder()) limits.details = ShownLogPath(*log_folder);
   RealUserInterface ui(rules.paths, limits);
   const std::unique_ptr<Turns> turns = SystemTurns(turns_place, log);
-  System system{files, tools, ui, rules, log, *turns};
-  return RunProgram(startup, system);
+  // Beside the log, where the log may be: never in another user's folder.
+  KeptIndexes kept(files, log,
+                   log.AnotherUsersFolder() ? std::nullopt : KeptIndexesPath(log_folder, '/'));
+  System system{files, tools, ui, rules, log, *turns, kept};
+  JobChoices choices;
+  choices.reindex = options.reindex;
+  return RunProgram(startup, system, choices);
 }

@@ -24,6 +24,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RealUserInterface ui(rules.paths, limits);
   RealEventLog log(log_folder);
   const std::unique_ptr<Turns> turns = SystemTurns(WindowsTurnsPlace(ExactEnvironmentValue), log);
-  System system{files, tools, ui, rules, log, *turns};
+  KeptIndexes kept(files, log, KeptIndexesPath(log_folder, '\\'));
+  System system{files, tools, ui, rules, log, *turns, kept};
   return RunProgram(startup, system);
 }

@@ -16,6 +16,10 @@ Options ParseOptions(std::vector<platform::Argument> arguments, C1Controls c1) {
       options_ended = true;
       continue;
     }
+    if (argument == "--reindex") {
+      options.reindex = true;
+      continue;
+    }
     // The first option decides; a video is never processed beside one.
     if (options.action != Options::Action::kRun) continue;
     if (argument == "-h" || argument == "--help") {
@@ -37,7 +41,7 @@ std::string UsageText(const UsageFacts& facts) {
   std::string types;
   for (const std::string_view type : kVideoTypes)
     types.append(types.empty() ? "" : " ").append(type);
-  std::string text = "Aufruf: " + p + " [--] VIDEO_ODER_ORDNER...\n" + "        " + p +
+  std::string text = "Aufruf: " + p + " [--reindex] [--] VIDEO_ODER_ORDNER...\n" + "        " + p +
                      " -h | --help | --version\n\n";
   text +=
       "Schreibt zu jedem Video das AviSynth-Skript VIDEO.avs daneben, lässt einen\n"
@@ -56,7 +60,8 @@ std::string UsageText(const UsageFacts& facts) {
       "sonst aus dem PATH; indexer= heißt: keiner. Ohne die Zeile gilt DGAVCIndex.exe\n"
       "oder DGIndex.exe neben dem Programm. Die Parameter eines Indexers stehen in\n" +
       base +
-      ".ini: NAME_Param=..., %1 für das Video.\n"
+      ".ini: NAME_Param=..., %1 für das Video; NAME_Index=%1.ENDUNG nennt den\n"
+      "Index, den er schreibt: er wird behalten, solange er frisch ist.\n"
       "Die Zeile makeAVIS=PROGRAMM nennt den AVI-Wrapper, makeAVIS= keinen; die\n"
       "eingebaute Vorlage nennt makeAVIS.exe, ein Windows-Programm, das hier fehlt:\n"
       "dann entsteht keine AVI-Datei.\n\n";
@@ -64,6 +69,7 @@ std::string UsageText(const UsageFacts& facts) {
   text += facts.log.empty()
               ? std::string("Standardfehlerausgabe (ohne HOME gibt es kein Protokoll).\n")
               : "Standardfehlerausgabe und im Protokoll " + facts.log + ".\n";
-  text += "\"--\" beendet die Optionen, damit ein Video wie eine Option heißen darf.\n";
+  text += "\"--\" beendet die Optionen, damit ein Video wie eine Option heißen darf.\n\n";
+  text += "  --reindex   jedes Video neu indexieren, auch wo sein Index noch frisch ist\n";
   return text;
 }

@@ -9,12 +9,15 @@
 // What the POSIX program is asked to do by its arguments (empty ones
 // already left out). Before "--", an argument that starts with "-" is an
 // option: -h and --help ask for the usage, --version for the version,
+// --reindex indexes every video even where its index is fresh (it changes
+// how a run goes, not what is done: the first other option still decides),
 // anything else is a usage error. Every other argument, and every one after
 // "--", is a video. (The Windows program has no options: Explorer never
 // passes any.)
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
+  bool reindex = false;
   std::string error;                       // for kUsageError: what was wrong, one line (German)
   std::vector<platform::Argument> videos;  // for kRun, in the order given
 };

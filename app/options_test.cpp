@@ -44,4 +44,33 @@ TEST(ParseOptions, BeforeTheDoubleDashEveryDashArgumentIsAnOption) {
   EXPECT_EQ(parsed({"-\x9b\xe9"}, C1Controls::kBytes).error, "unbekannte Option '-\\x9b\xe9'");
 }
 
+// --reindex changes how a run goes, not what is done: the first other
+// option still decides, and after "--" it is a video.
+TEST(ParseOptions, ReindexIsTakenBesideVideosAndLeavesTheActionToTheOthers) {
+  struct Case {
+    Words arguments;
+    Action action;
+    bool reindex;
+    Words videos;
+  } cases[] = {
+      {{"--reindex", "a.mkv"}, Action::kRun, true, {"a.mkv"}},
+      {{"a.mkv", "--reindex", "b.mkv"}, Action::kRun, true, {"a.mkv", "b.mkv"}},
+      {{"--", "--reindex"}, Action::kRun, false, {"--reindex"}},
+      {{"--reindex", "--help"}, Action::kHelp, true, {}},
+      {{"--help", "--reindex"}, Action::kHelp, true, {}},
+      {{"--reindex", "-x"}, Action::kUsageError, true, {}},
+      {{"--re-index", "a.mkv"}, Action::kUsageError, false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<platform::Argument> arguments;
+    for (const std::string& word : c.arguments) arguments.emplace_back(word);
+    const Options options = ParseOptions(arguments, C1Controls::kUtf8);
+    EXPECT_EQ(options.action, c.action) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.reindex, c.reindex) << ::testing::PrintToString(c.arguments);
+    Words videos;
+    for (const platform::Argument& video : options.videos) videos.push_back(video.bytes);
+    EXPECT_EQ(videos, c.videos) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 }  // namespace

@@ -10,12 +10,14 @@
 #include <utility>
 
 #include "app/failure_reason.h"
+#include "job/name_room.h"
 #include "job/process_video.h"
 #include "platform/text_rules.h"
 #include "settings/builtin_settings.h"
 #include "settings/settings.h"
 #include "system/video_path.h"
 #include "text/text_ops.h"
+#include "text/title_sets.h"
 #include "text/wording.h"
 
 namespace {
@@ -125,26 +127,153 @@ Argument LongNamed(Argument argument, const std::string& path, FileSystem& files
 }
 
 // One start's work: each argument in turn, each video with the settings of
-// its type, read once for the whole start.
+// its type, read once for the whole start; the parts of a DVD title among
+// the arguments, or in a folder, one video.
 class Run {
  public:
-  Run(System& system, const ProgramLocation& program, const Startup& startup, Tally& tally)
+  Run(System& system, const ProgramLocation& program, const Startup& startup,
+      const JobChoices& choices, Tally& tally)
       : system_(system),
         program_(program),
         startup_(startup),
+        choices_(choices),
         tally_(tally),
         name_(ProgramName(program, system.text)),
         settings_(system, program) {}
 
   // Every argument in turn.
   void TakeAll(const std::vector<Argument>& arguments) {
+    const std::vector<Listed> listed = ListedAmong(arguments);
+    const std::vector<TitleSetRole> roles = RolesAmong(listed);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-      arguments_after_ = arguments.size() - i - 1;
-      Take(arguments[i]);
+      arguments_after_ = TakenAfter(roles, i);
+      TakeAsListed(roles[i], listed, i, [&] { Take(arguments[i]); });
     }
   }
 
  private:
+  // A file among the videos of one list (a folder's, or the start's
+  // arguments), as far as the grouping of a DVD title's parts needs it.
+  struct Listed {
+    std::string path;  // "" where it is no part of a title
+    std::string subject;
+    std::string type;
+    DvdName name;
+  };
+
+  // The arguments, each a part of a title only where it is a file named
+  // as one; anything else is left for Take to look at and refuse.
+  std::vector<Listed> ListedAmong(const std::vector<Argument>& arguments) {
+    std::vector<Listed> listed(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      try {
+        const platform::Result<std::string> path =
+            VideoPathOf(arguments[i], startup_, system_.text.paths);
+        if (!path) continue;
+        const DvdName name = DvdNameOf(FileNameOf(*path));
+        if (name.kind != DvdName::Kind::kPart || system_.files.KindOf(*path) != PathKind::kFile)
+          continue;
+        listed[i] = {*path, SubjectOf(arguments[i], *path),
+                     TypeOf(LongNamed(arguments[i], *path, system_.files), system_.text), name};
+      } catch (...) {
+        // Take meets it again, and says why.
+      }
+    }
+    return listed;
+  }
+
+  // How each file of listed is taken: a title's parts as one video where
+  // the settings of their type give the indexer the list of parts. A set
+  // that would be one but whose indexer names no list is said in the log.
+  std::vector<TitleSetRole> RolesAmong(const std::vector<Listed>& listed) {
+    std::vector<TitleSetRole> roles(listed.size());
+    try {
+      std::vector<ListedFile> every, joinable;
+      for (const Listed& file : listed) {
+        const std::string_view folder = std::string_view(file.path).substr(
+            0, FolderLength(file.path, system_.text.paths.separators, system_.text.lead_bytes));
+        every.push_back({folder, file.name});
+        const bool joins = file.name.kind == DvdName::Kind::kPart &&
+                           TakesPartLists(settings_.ForType(file.type), system_.text.lead_bytes);
+        joinable.push_back({folder, joins ? file.name : DvdName()});
+      }
+      const std::vector<TitleSetRole> possible = TitleSetRoles(every);
+      roles = TitleSetRoles(joinable);
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        if (possible[i].role == TitleSetRole::Role::kTitle &&
+            roles[i].role != TitleSetRole::Role::kTitle)
+          LogPartsApart(listed[possible[i].parts.front()]);
+    } catch (...) {
+      // Each file as a video of its own, then; what failed fails it again.
+      roles.assign(listed.size(), TitleSetRole());
+    }
+    return roles;
+  }
+
+  // A title whose type's indexer would not get its parts as a list.
+  void LogPartsApart(const Listed& first) {
+    const VideoSettings& settings = settings_.ForType(first.type);
+    if (settings.problem) return;  // its videos fail, each with its reason
+    const std::string why = settings.indexer
+                                ? "die Parameter von " + platform::ExactOf(settings.indexer->path) +
+                                      " nennen keine Teileliste (%* oder %,)"
+                                : std::string("kein Indexer");
+    system_.log.Write("jeder Teil ein eigenes Video, " + platform::Utf8OfExact(first.subject) +
+                      " und folgende: " + platform::Utf8OfExact(why));
+  }
+
+  // The files after index i that are taken by themselves.
+  static std::size_t TakenAfter(const std::vector<TitleSetRole>& roles, std::size_t i) {
+    return static_cast<std::size_t>(
+        std::count_if(roles.begin() + static_cast<std::ptrdiff_t>(i) + 1, roles.end(),
+                      [](const TitleSetRole& r) { return r.role != TitleSetRole::Role::kJoined; }));
+  }
+
+  // The file i of listed as its role says: a title as one video, a part
+  // of a title taken elsewhere not here, anything else by take.
+  template <class TakeAlone>
+  void TakeAsListed(const TitleSetRole& role, const std::vector<Listed>& listed, std::size_t i,
+                    const TakeAlone& take) {
+    using Role = TitleSetRole::Role;
+    switch (role.role) {
+      case Role::kJoined:
+        return;
+      case Role::kTitle:
+        return TakeTitle(role, listed);
+      case Role::kAfterGap:
+        system_.log.Write("eigenes Video: vor " + platform::Utf8OfExact(listed[i].subject) +
+                          " fehlt " + DvdPartName(listed[i].name.title_set, role.missing_part));
+        break;
+      case Role::kAlone:
+        break;
+    }
+    take();
+  }
+
+  // The parts of a title, one video named after its first part.
+  void TakeTitle(const TitleSetRole& role, const std::vector<Listed>& listed) {
+    const Listed& first = listed[role.parts.front()];
+    try {
+      std::vector<std::string> parts;
+      for (const std::size_t part : role.parts) parts.push_back(listed[part].path);
+      Process(first.path, first.subject, first.type, parts, listed[role.parts.back()].subject);
+    } catch (...) {
+      Fail(first.subject, StartFailure::kException, WhatFailed(std::current_exception()));
+    }
+  }
+
+  // The name of the file at path, without its folder.
+  std::string FileNameOf(const std::string& path) const {
+    return path.substr(FolderLength(path, system_.text.paths.separators, system_.text.lead_bytes));
+  }
+
+  // A DVD's menu, which is no part of a film: passed over, with its line.
+  bool PassedOverAsMenu(const std::string& file_name, const std::string& subject) {
+    if (DvdNameOf(file_name).kind != DvdName::Kind::kMenu) return false;
+    system_.log.Write("übergangen, ein DVD-Menü: " + platform::Utf8OfExact(subject));
+    return true;
+  }
+
   // One argument: a video, or a folder that stands for the videos directly
   // in it. One video's failure does not stop the next.
   void Take(const Argument& argument) {
@@ -162,8 +291,9 @@ class Run {
         case PathKind::kFolder:
           return TakeFolder(*path, subject);
         case PathKind::kFile:
+          if (PassedOverAsMenu(FileNameOf(*path), subject)) return;
           return Process(*path, subject,
-                         TypeOf(LongNamed(argument, *path, system_.files), system_.text));
+                         TypeOf(LongNamed(argument, *path, system_.files), system_.text), {*path});
       }
     } catch (...) {
       Fail(subject, StartFailure::kException, WhatFailed(std::current_exception()));
@@ -176,7 +306,8 @@ class Run {
   }
 
   // The video files directly in folder (named subject in the lines), in the
-  // byte order of their names, each as if it had been given alone.
+  // byte order of their names, each as if it had been given alone; a DVD's
+  // menus passed over, a title's parts one video.
   void TakeFolder(const std::string& folder, const std::string& subject) {
     platform::Result<std::vector<FolderEntry>> entries = system_.files.ListFolder(folder);
     if (!entries) {
@@ -195,14 +326,17 @@ class Run {
                                    : folder;
     std::vector<Argument> videos;
     for (FolderEntry* entry : VideosAmong(*entries)) {
+      const std::string name = entry->name.bytes;
       entry->name.bytes = prefix + entry->name.bytes;
       entry->name.exact = platform::ExactOf(prefix) + entry->name.exact;
-      videos.push_back(std::move(entry->name));
+      if (!PassedOverAsMenu(name, entry->name.exact)) videos.push_back(std::move(entry->name));
     }
     if (videos.empty()) return Fail(subject, StartFailure::kNoVideoInFolder);
+    const std::vector<Listed> listed = ListedAmong(videos);
+    const std::vector<TitleSetRole> roles = RolesAmong(listed);
     for (std::size_t i = 0; i < videos.size(); ++i) {
-      entries_after_ = videos.size() - i - 1;
-      Take(videos[i]);
+      entries_after_ = TakenAfter(roles, i);
+      TakeAsListed(roles[i], listed, i, [&] { Take(videos[i]); });
     }
     entries_after_ = 0;
   }
@@ -226,7 +360,10 @@ class Run {
     return videos;
   }
 
-  void Process(const std::string& path, const std::string& subject, const std::string& type) {
+  // The video at path, of these parts (path first; a title's later parts
+  // after it, the last of them named last_subject in the lines).
+  void Process(const std::string& path, const std::string& subject, const std::string& type,
+               const std::vector<std::string>& parts, const std::string& last_subject = "") {
     // A video is processed once per start, whatever names it was given by:
     // a second indexer would rewrite the index the first wrapper reads.
     const std::string identity = system_.files.FileIdentity(path).value_or(path);
@@ -234,12 +371,24 @@ class Run {
       system_.log.Write("in diesem Start schon bearbeitet: " + platform::Utf8OfExact(subject));
       return;
     }
+    // A title's later parts too: a part given again is processed with it.
+    for (std::size_t i = 1; i < parts.size(); ++i)
+      processed_.insert(system_.files.FileIdentity(parts[i]).value_or(parts[i]));
+    if (parts.size() > 1)
+      system_.log.Write("ein Video aus " + std::to_string(parts.size()) +
+                        " Teilen: " + platform::Utf8OfExact(subject) + " bis " +
+                        platform::Utf8OfExact(last_subject));
     ++tally_.videos;
     // This video and those still to come, as far as the start knows them
     // (a folder not yet listed counts as one).
     const std::size_t videos_left = 1 + entries_after_ + arguments_after_;
-    const JobOutcome outcome =
-        ProcessVideo(settings_.ForType(type), program_, path, videos_left, system_);
+    // Refused before its type's settings are read, so that not even they
+    // write a file for it.
+    const std::optional<JobOutcome> refused =
+        NameLeavesNoRoom(path, settings_.NameSuffixOf(type), system_);
+    const JobOutcome outcome = refused ? *refused
+                                       : ProcessVideo(settings_.ForType(type), program_, parts,
+                                                      videos_left, choices_, system_);
     if (outcome.kind == JobOutcome::Kind::kWrapperMissing) return NoWrapper(outcome);
     if (!outcome.Failed()) return;
     // A sample that cannot be written is told of once per start.
@@ -276,6 +425,7 @@ class Run {
   System& system_;
   const ProgramLocation& program_;
   const Startup& startup_;
+  const JobChoices& choices_;
   Tally& tally_;
   const std::string name_;
   Settings settings_;
@@ -302,7 +452,7 @@ std::string EndLine(const Tally& tally, std::chrono::steady_clock::duration took
 }
 
 // The whole start.
-void RunStart(const Startup& startup, System& system, Tally& tally) {
+void RunStart(const Startup& startup, System& system, const JobChoices& choices, Tally& tally) {
   const TextRules& rules = system.text;
   try {
     const std::vector<Argument>& arguments = startup.arguments;
@@ -324,7 +474,7 @@ void RunStart(const Startup& startup, System& system, Tally& tally) {
     }
     // Every argument in turn, each video with its own question, indexer
     // run and wrapper start.
-    Run run(system, program, startup, tally);
+    Run run(system, program, startup, choices, tally);
     run.TakeAll(arguments);
   } catch (...) {
     const std::string what = WhatFailed(std::current_exception());
@@ -337,10 +487,10 @@ void RunStart(const Startup& startup, System& system, Tally& tally) {
 
 }  // namespace
 
-int RunProgram(const Startup& startup, System& system) {
+int RunProgram(const Startup& startup, System& system, const JobChoices& choices) {
   const auto began = std::chrono::steady_clock::now();
   Tally tally;
-  RunStart(startup, system, tally);
+  RunStart(startup, system, choices, tally);
   // The outcome on the desktop, whatever came before; then the line that
   // ends the start's story in the log.
   try {

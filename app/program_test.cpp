@@ -234,6 +234,124 @@ TEST(RunProgram, AFolderStandsForTheVideosInIt) {
   EXPECT_TRUE(empty.files.written.empty());
 }
 
+// A DVD's menus are passed over, each with its line; the parts of a title
+// set, from part 1 on, are one video named after part 1, whose indexer gets
+// every part through "%*", taken where the first of them stands; a part met
+// again is processed with its title. Where the type's parameters name no
+// list, each part is a video of its own, as any file.
+TEST(RunProgram, ADvdsMenusArePassedOverAndATitlesPartsAreOneVideo) {
+  using Lines = std::vector<std::string>;
+  const std::string kList = "MPEG2Source(\"%1.d2v\")\r\nparameters=-i \"%*\" -o \"%1\"\r\n";
+  struct Case {
+    const char* why;
+    std::string vob_template;
+    std::vector<Argument> arguments;
+    Lines indexer_runs;  // the parameters of each, in order
+    Lines scripts;       // the scripts written, in order
+    Lines lines;         // the log's lines of the DVD's files
+  } cases[] = {
+      {"the folder",
+       kList,
+       {{"C:\\d"}},
+       {"-i \"C:\\d\\VTS_01_1.VOB\" \"C:\\d\\VTS_01_2.VOB\" \"C:\\d\\VTS_01_3.VOB\" -o "
+        "\"C:\\d\\VTS_01_1.VOB\"",
+        "-i \"C:\\d\\VTS_02_1.VOB\" -o \"C:\\d\\VTS_02_1.VOB\""},
+       {"C:\\d\\VTS_01_1.VOB.avs", "C:\\d\\VTS_02_1.VOB.avs"},
+       {"übergangen, ein DVD-Menü: C:\\d\\VIDEO_TS.VOB",
+        "übergangen, ein DVD-Menü: C:\\d\\VTS_01_0.VOB",
+        "übergangen, ein DVD-Menü: C:\\d\\VTS_02_0.VOB",
+        "ein Video aus 3 Teilen: C:\\d\\VTS_01_1.VOB bis C:\\d\\VTS_01_3.VOB"}},
+      {"the parts as arguments in reverse order, a menu among them",
+       kList,
+       {{"C:\\d\\VTS_01_3.VOB"},
+        {"C:\\d\\VTS_01_0.VOB"},
+        {"C:\\d\\VTS_01_2.VOB"},
+        {"C:\\d\\VTS_01_1.VOB"}},
+       {"-i \"C:\\d\\VTS_01_1.VOB\" \"C:\\d\\VTS_01_2.VOB\" \"C:\\d\\VTS_01_3.VOB\" -o "
+        "\"C:\\d\\VTS_01_1.VOB\""},
+       {"C:\\d\\VTS_01_1.VOB.avs"},
+       {"ein Video aus 3 Teilen: C:\\d\\VTS_01_1.VOB bis C:\\d\\VTS_01_3.VOB",
+        "übergangen, ein DVD-Menü: C:\\d\\VTS_01_0.VOB"}},
+      {"a part alone",
+       kList,
+       {{"C:\\d\\VTS_01_2.VOB"}},
+       {"-i \"C:\\d\\VTS_01_2.VOB\" -o \"C:\\d\\VTS_01_2.VOB\""},
+       {"C:\\d\\VTS_01_2.VOB.avs"},
+       {}},
+      {"the folder, then one of its parts",
+       kList,
+       {{"C:\\d"}, {"C:\\d\\VTS_01_2.VOB"}},
+       {"-i \"C:\\d\\VTS_01_1.VOB\" \"C:\\d\\VTS_01_2.VOB\" \"C:\\d\\VTS_01_3.VOB\" -o "
+        "\"C:\\d\\VTS_01_1.VOB\"",
+        "-i \"C:\\d\\VTS_02_1.VOB\" -o \"C:\\d\\VTS_02_1.VOB\""},
+       {"C:\\d\\VTS_01_1.VOB.avs", "C:\\d\\VTS_02_1.VOB.avs"},
+       {"übergangen, ein DVD-Menü: C:\\d\\VIDEO_TS.VOB",
+        "übergangen, ein DVD-Menü: C:\\d\\VTS_01_0.VOB",
+        "übergangen, ein DVD-Menü: C:\\d\\VTS_02_0.VOB",
+        "ein Video aus 3 Teilen: C:\\d\\VTS_01_1.VOB bis C:\\d\\VTS_01_3.VOB",
+        "in diesem Start schon bearbeitet: C:\\d\\VTS_01_2.VOB"}},
+      {"a gap",
+       kList,
+       {{"C:\\d\\VTS_01_1.VOB"}, {"C:\\d\\VTS_01_3.VOB"}},
+       {"-i \"C:\\d\\VTS_01_1.VOB\" -o \"C:\\d\\VTS_01_1.VOB\"",
+        "-i \"C:\\d\\VTS_01_3.VOB\" -o \"C:\\d\\VTS_01_3.VOB\""},
+       {"C:\\d\\VTS_01_1.VOB.avs", "C:\\d\\VTS_01_3.VOB.avs"},
+       {"eigenes Video: vor C:\\d\\VTS_01_3.VOB fehlt VTS_01_2.VOB"}},
+      {"parameters without a list",
+       "MPEG2Source(\"%1.d2v\")\r\nparameters=-i \"%1\"\r\n",
+       {{"C:\\d\\VTS_01_1.VOB"}, {"C:\\d\\VTS_01_2.VOB"}},
+       {"-i \"C:\\d\\VTS_01_1.VOB\"", "-i \"C:\\d\\VTS_01_2.VOB\""},
+       {"C:\\d\\VTS_01_1.VOB.avs", "C:\\d\\VTS_01_2.VOB.avs"},
+       {"jeder Teil ein eigenes Video, C:\\d\\VTS_01_1.VOB und folgende: die Parameter von "
+        "C:\\Tools\\DGIndex.exe nennen keine Teileliste (%* oder %,)"}},
+      {"no indexer",
+       "MPEG2Source(\"%1.d2v\")\r\nindexer=\r\n",
+       {{"C:\\d\\VTS_01_1.VOB"}, {"C:\\d\\VTS_01_2.VOB"}},
+       {},
+       {"C:\\d\\VTS_01_1.VOB.avs", "C:\\d\\VTS_01_2.VOB.avs"},
+       {"jeder Teil ein eigenes Video, C:\\d\\VTS_01_1.VOB und folgende: kein Indexer"}},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.folders = {"C:\\Tools\\", "C:\\d\\"};
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files["C:\\Tools\\Vidbinder.vob.txt"] = c.vob_template;
+    for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VTS_01_0.VOB", "VTS_01_1.VOB",
+                             "VTS_01_2.VOB", "VTS_01_3.VOB", "VTS_02_0.VOB", "VTS_02_1.VOB"})
+      fake.files.files[std::string("C:\\d\\") + name] = "video";
+    FixedStartup startup;
+    startup.arguments = c.arguments;
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
+    EXPECT_EQ(fake.ui.beeps, 0) << c.why;
+    Lines runs;
+    for (const FakeTools::Ran& ran : fake.tools.ran) runs.push_back(ran.parameters);
+    EXPECT_EQ(runs, c.indexer_runs) << c.why;
+    Lines scripts;
+    for (const std::string& path : fake.files.written)
+      if (path.rfind("C:\\d\\", 0) == 0) scripts.push_back(path);
+    EXPECT_EQ(scripts, c.scripts) << c.why;
+    Lines lines;
+    for (const std::string& line : fake.log.lines)
+      if (line.find("VOB") != std::string::npos && line.rfind("Skript geschrieben", 0) != 0 &&
+          line.rfind("AVI-Wrapper", 0) != 0 && line.rfind("Indexer gestartet", 0) != 0)
+        lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.why;
+  }
+
+  // A folder of nothing but menus holds no video.
+  FakeSystem menus;
+  menus.files.folders = {"C:\\Tools\\", "C:\\d\\"};
+  menus.files.files["C:\\d\\VIDEO_TS.VOB"] = "menu";
+  menus.files.files["C:\\d\\vts_01_0.vob"] = "menu";
+  FixedStartup startup;
+  startup.arguments = {{"C:\\d"}, {"C:\\d\\VIDEO_TS.VOB"}};
+  EXPECT_EQ(RunProgram(startup, menus.system), 0);
+  EXPECT_EQ(menus.ui.failures,
+            std::vector<std::string>{"Vidbinder: C:\\d: kein Video im Ordner (nur Dateien direkt "
+                                     "darin zählen, keine Unterordner)"});
+  EXPECT_TRUE(menus.files.written.empty());
+}
+
 // The log gets a line for each start and, before each beep, its reason.
 TEST(RunProgram, EachStartAndEachBeepsReasonLeaveTheirLineInTheLog) {
   FakeSystem quiet;
@@ -349,6 +467,51 @@ TEST(RunProgram, EveryBeepComesWithTheLineThatSaysWhy) {
     AddVideos(fake, startup.arguments);
     EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
     EXPECT_EQ(fake.ui.failures, std::vector<std::string>{c.line}) << c.why;
+  }
+}
+
+// A video whose name leaves no room for the files named after it (its
+// template's index, else its script) within the file system's longest name
+// is refused before anything is written for it: no script, no sample, no
+// parameter file, no tool run. The name that just fits is processed.
+TEST(RunProgram, ANameThatLeavesNoRoomForItsIndexIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* why;
+    std::string template_text;  // "" for the built-in template
+    std::size_t name_length;    // of the video's file name, ".mkv" included
+    const char* refused_for;    // "" where it is processed
+  } const cases[] = {
+      {"an index that just fits", "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\n", 247, ""},
+      {"an index a byte too long", "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\n", 248,
+       "die Indexdatei"},
+      {"the built-in template's files just fit", "", 251, ""},
+      {"the built-in template's files a byte too long", "", 252, "das Skript"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    if (!c.template_text.empty())
+      fake.files.files["C:\\Tools\\Vidbinder.mkv.txt"] = c.template_text;
+    const std::string name = std::string(c.name_length - 4, 'a') + ".mkv";
+    FixedStartup startup;
+    startup.arguments = {{"C:\\v\\" + name}};
+    AddVideos(fake, startup.arguments);
+    EXPECT_EQ(RunProgram(startup, fake.system), 0) << c.why;
+    if (!*c.refused_for) {
+      EXPECT_EQ(fake.ui.failures, std::vector<std::string>{}) << c.why;
+      EXPECT_EQ(fake.tools.ran.size(), 1u) << c.why;
+      continue;
+    }
+    const std::string suffix = c.template_text.empty() ? ".avs" : ".ffindex";
+    EXPECT_EQ(fake.ui.failures,
+              std::vector<std::string>{"Vidbinder: C:\\v\\" + name + ": der Name ist zu lang für " +
+                                       c.refused_for + ": " + name + suffix + " hätte " +
+                                       std::to_string(c.name_length + suffix.size()) +
+                                       " Zeichen, erlaubt sind 255 – die Datei kürzer benennen"})
+        << c.why;
+    EXPECT_EQ(fake.files.written, std::vector<std::string>{}) << c.why;
+    EXPECT_TRUE(fake.tools.ran.empty()) << c.why;
+    EXPECT_TRUE(fake.tools.started.empty()) << c.why;
   }
 }
 
@@ -469,7 +632,8 @@ TEST(RunProgram, AnyFailureFromTheJobIsOneBeepAndExitCodeZero) {
   const TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
   RecordingTurns turns;
-  System system{exhausted, tools, ui, rules, log, turns};
+  KeptIndexes kept(exhausted, log, std::nullopt);
+  System system{exhausted, tools, ui, rules, log, turns, kept};
   startup.arguments = {{"C:\\v\\clip.mkv"}, {"C:\\v\\other.mkv"}};
   exhausted.files["C:\\v\\clip.mkv"] = exhausted.files["C:\\v\\other.mkv"] = "video";
   EXPECT_EQ(RunProgram(startup, system), 0);

@@ -93,6 +93,59 @@ paired_row "20 videos in one start (median of pairs)" "<=1.2" "$batch_rounds" 0 
 paired_row "the same, each script replaced" "-" "$batch_rounds" 1 "$batch_loop" \
   "$program_dir/vidbinder" "${batch[@]}"
 
+# A second send of a video whose index is kept, against a start of the
+# same program on a video whose type has no indexer: both write the script
+# and nothing else; the skip adds the parameter file, the record's lookup
+# and two stamps. The videos are 4 GiB each (sparse), which no start reads.
+kept_dir=$work/kept
+mkdir -p "$kept_dir"
+cp build-bench/vidbinder "$kept_dir/"
+cc -O2 -o "$kept_dir/ffmsindex" bench/index_writer.c
+printf 'FFVideoSource("%%1", cachefile="%%1.ffindex")\nindexer=ffmsindex\nmakeAVIS=\n' \
+  >"$kept_dir/vidbinder.mkv.txt"
+printf 'AVISource("%%1")\nindexer=\nmakeAVIS=\n' >"$kept_dir/vidbinder.avi.txt"
+printf 'ffmsindex_Param=-f "%%1" "%%1.ffindex"\nffmsindex_Index=%%1.ffindex\n' \
+  >"$kept_dir/vidbinder.ini"
+big=$video_dir/big.mkv
+truncate -s 4G "$big" "$video_dir/big.avi"
+record=$XDG_STATE_HOME/vidbinder/kept-indexes
+
+# One row of two programs, each started directly (no shell's start in
+# either), paired run by run, each run after PREPARE (outside the timing).
+#   paired_commands WHAT TARGET ROUNDS PREPARE FLOOR_ARRAY PROGRAM [ARGUMENT...]
+paired_commands() {
+  local what=$1 target=$2 count=$3 prepare=$4
+  local -n floor_command=$5
+  shift 5
+  local ratios=() ours_all=() floor_all=() ours floor i
+  for ((i = 0; i < count; i++)); do
+    eval "$prepare"
+    ours=$(wall_ns "$@")
+    eval "$prepare"
+    floor=$(wall_ns "${floor_command[@]}")
+    ratios+=("$(ratio "$ours" "$floor")")
+    ours_all+=("$ours")
+    floor_all+=("$floor")
+  done
+  local ours_ms floor_ms
+  ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+  floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
+  row "$what" "$ours_ms" "$floor_ms" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
+}
+
+"$kept_dir/vidbinder" "$big" >/dev/null 2>&1 </dev/null
+[ -s "$record" ] || { echo "the first send kept no index" >&2; exit 2; }
+# The floor is the program itself, on the video without an indexer.
+no_indexer=("$kept_dir/vidbinder" "$video_dir/big.avi")
+paired_commands "second send, its index kept (vs no indexer)" "<=1.1" "$rounds" fresh \
+  no_indexer "$kept_dir/vidbinder" "$big"
+# A first send that keeps its index, against the shell line that runs the
+# same indexer: shows the record's write.
+indexer_alone=("$kept_dir/ffmsindex" -f "$big" "$big.ffindex")
+paired_commands "first send, its index kept (vs its indexer)" "-" "$rounds" \
+  'fresh; rm -f "$big.ffindex" "$record"' indexer_alone "$kept_dir/vidbinder" "$big"
+rm -f "$video_dir"/big.*
+
 # A template of size bytes holding a "%1" in every line, and the job on it
 # (no indexer: the template read, the script filled and written, the
 # wrapper started). Real templates are kilobytes; these sizes only show

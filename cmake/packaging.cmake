@@ -8,7 +8,8 @@
 #            that installs it and the folder templates.
 # The folder templates holds ready templates of video types and their
 # indexers' parameter lines (packaging/templates/<system>/), for the user to
-# copy beside the program; vidbinder_ready_templates names it as packaged.
+# copy beside the program (on Windows also templates\AVFS, the same for AVFS
+# as the AVI wrapper); vidbinder_ready_templates names it as packaged.
 
 # Every time stamp in a package is the commit's time (or SOURCE_DATE_EPOCH
 # when the caller sets it): CPack's archive writer takes it from the
@@ -36,16 +37,36 @@ if(WIN32)
   configure_file(packaging/windows/user_guide.txt ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt
                  @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Vidbinder-Guide.txt DESTINATION .)
-  # With CR LF, as the guide.
+  # With CR LF, as the guide; a folder's files (DGIndexNV\, the title
+  # template for that indexer) in a folder of that name.
   set(vidbinder_ready_templates ${CMAKE_CURRENT_BINARY_DIR}/templates)
-  file(GLOB ready_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/templates/windows/*)
-  set(ready_files)
-  foreach(source IN LISTS ready_sources)
-    get_filename_component(name ${source} NAME)
-    configure_file(${source} ${vidbinder_ready_templates}/${name} @ONLY NEWLINE_STYLE WIN32)
-    list(APPEND ready_files ${vidbinder_ready_templates}/${name})
+  set(ready_source_dir ${PROJECT_SOURCE_DIR}/packaging/templates/windows)
+  file(GLOB_RECURSE ready_sources CONFIGURE_DEPENDS RELATIVE ${ready_source_dir}
+       ${ready_source_dir}/*)
+  foreach(name IN LISTS ready_sources)
+    configure_file(${ready_source_dir}/${name} ${vidbinder_ready_templates}/${name}
+                   @ONLY NEWLINE_STYLE WIN32)
+    get_filename_component(folder ${name} DIRECTORY)
+    install(FILES ${vidbinder_ready_templates}/${name} DESTINATION templates/${folder})
   endforeach()
-  install(FILES ${ready_files} DESTINATION templates)
+  # The same templates for AVFS as the AVI wrapper, in templates\AVFS: made
+  # from the same sources, so that the two never drift apart.
+  set(avfs_files)
+  foreach(name IN LISTS ready_sources)
+    if(NOT name MATCHES "^[^/]*\\.txt$")
+      continue()
+    endif()
+    file(READ ${ready_source_dir}/${name} text)
+    string(REPLACE "\nmakeAVIS\n" "\nmakeAVIS=avfs.exe\n" avfs_text "${text}")
+    if(avfs_text STREQUAL text)
+      message(FATAL_ERROR "${name} has no line makeAVIS to name AVFS in")
+    endif()
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/avfs_sources/${name} "${avfs_text}")
+    configure_file(${CMAKE_CURRENT_BINARY_DIR}/avfs_sources/${name}
+                   ${vidbinder_ready_templates}/AVFS/${name} @ONLY NEWLINE_STYLE WIN32)
+    list(APPEND avfs_files ${vidbinder_ready_templates}/AVFS/${name})
+  endforeach()
+  install(FILES ${avfs_files} DESTINATION templates/AVFS)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Vidbinder)
   set(CPACK_PACKAGE_FILE_NAME Vidbinder-${PROJECT_VERSION}-win64)

@@ -6,12 +6,14 @@
 #
 # The program's standard error goes to a file that is named to it in
 # WINE_RUN_STDERR while it runs. The prefix limits Wine's relay trace to
-# MessageBeep and OutputDebugStringW, so a test that starts a program with
-# WINEDEBUG=+relay finds each of its beeps as a line "Call
-# user32.MessageBeep" in that file, and each of its wide debug lines as a
-# call of OutputDebugStringW (Wine writes the trace of a whole program tree
-# to the standard error of the process that started it). Those trace lines, led by the ids of process and
-# thread (+pid), are not passed on.
+# MessageBeep, OutputDebugStringW, Shell_NotifyIconW and lstrcpynW, so a
+# test that starts a program with WINEDEBUG=+relay finds each of its beeps
+# as a line "Call user32.MessageBeep" in that file, each of its wide debug
+# lines as a call of OutputDebugStringW, and each notice in the
+# notification area as a call of Shell_NotifyIconW after the copies of its
+# texts (Wine writes the trace of a whole program tree to the standard
+# error of the process that started it). Those trace lines, led by the ids
+# of process and thread (+pid), are not passed on.
 #
 # A session is a wineserver with Wine's background services and, where Xvfb
 # is installed, an X display of its own for message boxes. It lasts until
@@ -74,11 +76,13 @@ prepare() {
   # The relay filter, also in a prefix made before it was: set in the running
   # session, whose server saves it to the prefix. OutputDebugStringW: Wine
   # traces the wide debug output only as a relay call (its own trace of it
-  # has the ANSI code page's spelling).
-  if [ ! -f "$WINEPREFIX/.relay-filter-2" ]; then
+  # has the ANSI code page's spelling). Shell_NotifyIconW: its trace shows
+  # only the message and a pointer, so the notice's texts are read from the
+  # lstrcpynW calls that fill its fields.
+  if [ ! -f "$WINEPREFIX/.relay-filter-3" ]; then
     wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
-      /d 'user32.MessageBeep;kernel32.OutputDebugStringW;KERNELBASE.OutputDebugStringW' /f &&
-      touch "$WINEPREFIX/.relay-filter-2"
+      /d 'user32.MessageBeep;kernel32.OutputDebugStringW;KERNELBASE.OutputDebugStringW;shell32.Shell_NotifyIconW;kernel32.lstrcpynW;KERNELBASE.lstrcpynW' /f &&
+      touch "$WINEPREFIX/.relay-filter-3"
   fi
 }
 

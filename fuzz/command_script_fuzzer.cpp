@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_input.h"
 #include "tests/text_fixtures.h"
 #include "text/command_script_line.h"
+#include "text/part_lists.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<ScriptLineProblem> problems = {ReferenceProblem(path, double_byte)};
   for (const std::string& word :
        ReferenceWords(pattern, fuzz::SecondHalves(pattern, double_byte))) {
-    words.push_back(FillPlaceholder(word, value, lead));
+    // A list of parts is the value alone here (part_lists_fuzzer checks that rule).
+    words.push_back(FillPlaceholder(WithListsAsFirstPart(word, lead), value, lead));
     problems.push_back(ReferenceProblem(words.back(), double_byte));
   }
   auto any = [&](ScriptLineProblem problem) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "job/indexer_output.h"
 #include "job/tool_command.h"
@@ -54,8 +55,9 @@ struct WrapperStart {
   SystemError error;
 };
 
-// Starts the AVI wrapper on the video's pattern, minimised, in the program
-// folder, and logs it where it started.
+// Starts the AVI wrapper with pattern, "%1" filled with video_path,
+// minimised, in the program folder, and logs whether it started or is not
+// there.
 WrapperStart StartAviWrapper(const VideoSettings& settings, const ProgramLocation& program,
                              const std::string& pattern, const std::string& video_path,
                              System& system) {
@@ -131,38 +133,45 @@ class IndexerHearing : public platform::Hearing {
   IndexerOutput said_;
 };
 
-// What came of the indexer's run: refused its turn (nothing run), or how
-// it ended, or why it could not be started.
+// What came of the indexer's run: refused its turn (nothing run), its
+// index found fresh in the turn (nothing run), or how it ended, or why it
+// could not be started; and where the index is watched and the end a
+// success, whether it wrote it.
 struct IndexerRun {
   Turns::Refusal refusal = Turns::Refusal::kNone;
+  bool fresh = false;
   std::optional<platform::Result<ToolEnd>> end;
   std::string last_words;
+  std::optional<IndexFault> fault;
 };
 
-// Runs the indexer on the video in this start's turn, its run and its end
-// logged; its progress goes to the user interface, its last words with a
-// failure. A command that cannot be given to it is refused before any
-// turn is taken.
-IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_path,
-                      std::size_t videos_left, System& system) {
-  const ToolParameters parameters{indexer.parameters, video_path};
+// Runs the indexer on the video's parts with command in this start's turn,
+// its run and its end logged; its progress goes to the user interface, its last
+// words with a failure. A watched index is looked at once more in the turn
+// (unless may_skip is false), checked, and kept in the record before the
+// turn is given back.
+IndexerRun RunIndexer(const IndexerSettings& indexer, const std::vector<std::string>& parts,
+                      const platform::ToolCommand& command, std::size_t videos_left,
+                      IndexWatch* watch, bool may_skip, System& system) {
+  const std::string& video_path = parts.front();
+  const ToolParameters parameters{indexer.parameters, video_path, {parts.begin() + 1, parts.end()}};
   IndexerRun run;
-  const platform::Result<platform::ToolCommand> command = FilledCommand(
-      indexer.path, parameters, system.tools.StarterOf(indexer.path, Tools::Verb::kRun),
-      system.text.lead_bytes);
-  if (!command) {
-    run.end = command.failure();
-    return run;
-  }
   IndexerHearing hearing(system.ui, video_path);
   {
     const TurnHeld turn(system, video_path, videos_left);
     run.refusal = turn.refusal();
     if (run.refusal != Turns::Refusal::kNone) return run;
+    if (watch && may_skip && watch->FreshNow()) {
+      run.fresh = true;
+      return run;
+    }
+    if (watch) watch->Before();
     system.log.Write("Indexer gestartet: " +
                      Named(CommandLineOf(indexer.path, parameters, system.text.lead_bytes)));
     system.ui.ShowProgress(video_path, std::nullopt);
-    run.end = system.tools.RunAndWait(indexer.path, *command, hearing);
+    run.end = system.tools.RunAndWait(indexer.path, command, hearing);
+    if (watch && *run.end && Succeeded(**run.end, indexer.success_codes))
+      run.fault = watch->After();
   }
   // One that did not start is the failure's own line.
   if (*run.end) {
@@ -175,6 +184,12 @@ IndexerRun RunIndexer(const IndexerSettings& indexer, const std::string& video_p
   }
   run.last_words = hearing.said().LastWords();
   return run;
+}
+
+// The skip of a run whose index the record calls fresh, in the log.
+void LogFresh(System& system, const std::string& index) {
+  system.log.Write("Index noch frisch, nicht neu indexiert: " +
+                   platform::Utf8OfExact(platform::ExactOf(index)));
 }
 
 // The outcome for a video whose settings cannot serve.
@@ -200,9 +215,13 @@ JobOutcome Unprocessed(const SettingsProblem& problem) {
     case SettingsProblem::Kind::kIndexerIsProgram:
       kind = Kind::kIndexerIsProgram;
       break;
+    case SettingsProblem::Kind::kIndexLineUnusable:
+      kind = Kind::kIndexLineUnusable;
+      break;
   }
   JobOutcome outcome = Outcome(kind, problem.failure);
   outcome.name = problem.name;
+  outcome.searched_folders = problem.searched_folders;
   return outcome;
 }
 
@@ -224,16 +243,24 @@ std::string HexCodeOf(const ToolEnd& end) {
 }
 
 JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& program,
-                        const std::string& video_path, std::size_t videos_left, System& system) {
+                        const std::vector<std::string>& parts, std::size_t videos_left,
+                        const JobChoices& choices, System& system) {
   using Kind = JobOutcome::Kind;
+  const std::string& video_path = parts.front();
   const TextRules& rules = system.text;
   if (settings.problem) return Unprocessed(*settings.problem);
 
   if (!settings.avi_wrapper.empty() &&
       EqualsIgnoringAsciiCase(ExtensionOf(video_path, rules.paths, rules.lead_bytes), ".avs") &&
       system.ui.AskYesNo(kScriptInputCaption, kScriptInputQuestion)) {
+    // The wrapper's own line fills "%1" with what a video's would be, the
+    // script's path without its ".avs": "%1.avs" names the script in both.
     const WrapperStart start =
-        StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
+        settings.wrapper_parameters
+            ? StartAviWrapper(settings, program, *settings.wrapper_parameters,
+                              video_path.substr(0, video_path.size() - std::strlen(kScriptSuffix)),
+                              system)
+            : StartAviWrapper(settings, program, kWrapScriptPattern, video_path, system);
     switch (start.kind) {
       case WrapperStart::Kind::kStarted:
         return Outcome(Kind::kScriptWrapped);
@@ -258,22 +285,54 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   system.log.Write("Skript geschrieben: " + Named(script_path));
 
   if (settings.indexer) {
-    const IndexerRun run = RunIndexer(*settings.indexer, video_path, videos_left, system);
-    if (!run.end) {
-      return Outcome(run.refusal == Turns::Refusal::kVideoOfAnEnclosingStart
-                         ? Kind::kIndexerHandsTheVideoBack
-                         : Kind::kIndexerNestedTooDeep,
-                     {"run", settings.indexer->path, {}});
+    const IndexerSettings& indexer = *settings.indexer;
+    // A command that cannot be given to the indexer is refused before the
+    // record or any turn is looked at.
+    const platform::Result<platform::ToolCommand> command = FilledCommand(
+        indexer.path, {indexer.parameters, video_path, {parts.begin() + 1, parts.end()}},
+        system.tools.StarterOf(indexer.path, Tools::Verb::kRun), system.text.lead_bytes);
+    if (!command)
+      return Outcome(Kind::kIndexerNotStarted, {"start", indexer.path, command.failure().reason});
+    std::optional<IndexWatch> watch;
+    if (indexer.index_pattern) watch.emplace(indexer, parts, *command, system);
+    // A fresh index takes no turn: a second send of a video never waits
+    // behind another start's indexer.
+    bool fresh = false;
+    if (watch && choices.reindex) {
+      system.log.Write("wird neu indexiert: --reindex");
+    } else if (watch) {
+      fresh = watch->Fresh();
     }
-    if (!*run.end)
-      return Outcome(Kind::kIndexerNotStarted,
-                     {"start", settings.indexer->path, run.end->failure().reason});
-    const ToolEnd& end = **run.end;
-    if (!Succeeded(end, settings.indexer->success_codes)) {
-      JobOutcome outcome = Outcome(Kind::kIndexerFailed, {"run", settings.indexer->path, {}});
-      outcome.indexer_end = end;
-      outcome.indexer_last_words = run.last_words;
-      return outcome;
+    IndexerRun run;
+    if (!fresh) {
+      run = RunIndexer(indexer, parts, *command, videos_left, watch ? &*watch : nullptr,
+                       !choices.reindex, system);
+      fresh = run.fresh;
+    }
+    if (fresh) {
+      LogFresh(system, watch->index());
+    } else {
+      if (!run.end) {
+        return Outcome(run.refusal == Turns::Refusal::kVideoOfAnEnclosingStart
+                           ? Kind::kIndexerHandsTheVideoBack
+                           : Kind::kIndexerNestedTooDeep,
+                       {"run", indexer.path, {}});
+      }
+      if (!*run.end)
+        return Outcome(Kind::kIndexerNotStarted,
+                       {"start", indexer.path, run.end->failure().reason});
+      const ToolEnd& end = **run.end;
+      if (!Succeeded(end, indexer.success_codes) || run.fault) {
+        JobOutcome outcome = Outcome(run.fault ? Kind::kIndexNotWritten : Kind::kIndexerFailed,
+                                     {"run", indexer.path, {}});
+        outcome.indexer_end = end;
+        outcome.indexer_last_words = run.last_words;
+        if (run.fault) {
+          outcome.index_fault = *run.fault;
+          outcome.name = watch->index();
+        }
+        return outcome;
+      }
     }
   }
   if (settings.avi_wrapper.empty()) return Outcome(Kind::kDone);
@@ -281,7 +340,8 @@ JobOutcome ProcessVideo(const VideoSettings& settings, const ProgramLocation& pr
   // what the user needs); one that is there but cannot start, or cannot be
   // given the video's name as it is, is.
   const WrapperStart start =
-      StartAviWrapper(settings, program, kWrapVideoPattern, video_path, system);
+      StartAviWrapper(settings, program, settings.wrapper_parameters.value_or(kWrapVideoPattern),
+                      video_path, system);
   switch (start.kind) {
     case WrapperStart::Kind::kStarted:
       return Outcome(Kind::kDone);

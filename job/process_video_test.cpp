@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "tests/builtin_template.h"
 #include "tests/fakes.h"
 #include "text/line_list.h"
@@ -27,10 +30,10 @@ std::string BuiltInScript(int active_line) {
 }
 
 // One start with one video: the settings read, the video processed.
-JobOutcome StartWith(const std::string& video, FakeSystem& fake) {
+JobOutcome StartWith(const std::string& video, FakeSystem& fake, const JobChoices& choices = {}) {
   Settings settings(fake.system, kProgram);
-  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, video, 1,
-                      fake.system);
+  return ProcessVideo(settings.ForType(VideoTypeOf(video, fake.rules)), kProgram, {video}, 1,
+                      choices, fake.system);
 }
 
 class ProcessVideoTest : public ::testing::Test {
@@ -319,6 +322,66 @@ TEST_F(ProcessVideoTest, ScriptInputIsAskedAboutAndTheAnswerDecides) {
   }
 }
 
+// The parameter file's line named after the AVI wrapper ("avfs_Param" for
+// avfs.exe, wherever the directive puts it) gives its parameters: "%1" is
+// the video, and for a script that is only wrapped the script's path
+// without its ".avs", so that "%1.avs" names the script in both cases.
+// Without the line, or with an empty one, the fixed patterns stay.
+TEST_F(ProcessVideoTest, TheWrappersOwnLineGivesItsParameters) {
+  struct Case {
+    const char* why;
+    std::string directive;
+    std::string ini;  // added to the known lines
+    const char* video;
+    bool answer_yes;
+    std::string parameters;
+  } const cases[] = {
+      {"a video", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"", "C:\\v\\clip.mkv", false,
+       "\"C:\\v\\clip.mkv.avs\""},
+      // Its ".avs" in any letters: the same file on Windows.
+      {"a script wrapped", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"", "C:\\v\\clip.mkv.AVS",
+       true, "\"C:\\v\\clip.mkv.avs\""},
+      {"a script not wrapped is a video", "makeAVIS=avfs.exe", "avfs_Param=\"%1.avs\"",
+       "C:\\v\\clip.avs", false, "\"C:\\v\\clip.avs.avs\""},
+      {"a wrapper named by its path", "makeAVIS=C:\\AVFS\\avfs.exe", "AVFS_param=-d \"%1.avs\"",
+       "C:\\v\\clip.mkv", false, "-d \"C:\\v\\clip.mkv.avs\""},
+      {"makeAVIS's own line", "makeAVIS", "makeAVIS_Param=-i \"%1.avs\" -v \"%1.avi\" -p",
+       "C:\\v\\clip.mkv.avs", true, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\" -p"},
+      {"no line: the fixed pattern", "makeAVIS=avfs.exe", "", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+      {"no line, a script: its fixed pattern", "makeAVIS=avfs.exe", "", "C:\\v\\clip.avs", true,
+       "-i \"C:\\v\\clip.avs\" -v \"C:\\v\\clip.avs.avi\""},
+      {"an empty line is none", "makeAVIS=avfs.exe", "avfs_Param=", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+      {"another tool's line is not the wrapper's", "makeAVIS=avfs.exe",
+       "avfs2_Param=x\r\navfs.exe_Param=y", "C:\\v\\clip.mkv", false,
+       "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\""},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGAVCIndex.exe"] = "exe";
+    fake.files.files["C:\\Tools\\avfs.exe"] = "exe";
+    fake.files.files["C:\\AVFS\\avfs.exe"] = "exe";
+    fake.files.files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\n" + c.directive + "\r\n";
+    fake.files.files["C:\\Tools\\Vidbinder.ini"] =
+        "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\n" + c.ini + "\r\n";
+    fake.ui.answer_yes = c.answer_yes;
+    StartWith(c.video, fake);
+    ASSERT_EQ(fake.tools.started.size(), 1u) << c.why;
+    EXPECT_EQ(fake.tools.started[0].parameters, c.parameters) << c.why;
+  }
+}
+
+// A wrapper's line is read from the parameter file, which is never made for
+// it: a template that runs no indexer leaves no parameter file behind.
+TEST_F(ProcessVideoTest, TheWrappersLineMakesNoParameterFile) {
+  files().files["C:\\Tools\\Vidbinder.txt"] = "A(\"%1\")\r\nindexer=\r\nmakeAVIS\r\n";
+  EXPECT_EQ(Run().kind, Kind::kDone);
+  EXPECT_EQ(files().files.count("C:\\Tools\\Vidbinder.ini"), 0u);
+  ASSERT_EQ(tools().started.size(), 1u);
+  EXPECT_EQ(tools().started[0].parameters, "-i \"C:\\v\\clip.mkv.avs\" -v \"C:\\v\\clip.mkv.avi\"");
+}
+
 // A command script cannot be handed a "%" safely: its interpreter expands
 // %NAME% even inside quotes. Such a start is refused, after the script too.
 TEST_F(ProcessVideoTest, ACommandScriptWrapperIsRefusedAPercentInTheVideoPath) {
@@ -494,6 +557,193 @@ TEST_F(ProcessVideoTest, AStartRefusedItsTurnRunsNoIndexerAndStartsNoWrapper) {
     EXPECT_TRUE(fake.tools.started.empty());
     EXPECT_FALSE(fake.turns.held);
   }
+}
+
+// The index a video's indexer writes, named in the parameter file: kept
+// after a run that wrote it, judged by the run, and a run skipped where the
+// record's entry matches.
+class KeptIndexTest : public ::testing::Test {
+ public:
+  static constexpr char kVideo[] = "C:\\v\\clip.mpg";
+  static constexpr char kIndex[] = "C:\\v\\clip.mpg.d2v";
+  static constexpr char kIndexer[] = "C:\\Tools\\DGIndex.exe";
+
+  KeptIndexTest() {
+    files().files[kIndexer] = "exe";
+    files().files[kVideo] = "video";
+    files().files["C:\\Tools\\Vidbinder.ini"] =
+        "DGIndex_Param=-i %1 -o %1\r\nDGIndex_Index=%1.d2v\r\n";
+    // As DGIndex writes its project: a new file each run.
+    tools().does[kIndexer] = [this] { Written(kIndex, "DGIndexProjectFile16\r\n"); };
+  }
+  void Written(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(WriteWholeFile(files(), path, bytes));
+  }
+  // A start of its own: its own record over the same files, a fresh log.
+  JobOutcome Start(const JobChoices& choices = {}) {
+    fake_.log.lines.clear();
+    fake_.tools.ran.clear();
+    fake_.tools.started.clear();
+    fake_.turns.events.clear();
+    KeptIndexes kept(fake_.files, fake_.log, std::string(FakeSystem::kKeptIndexesPath));
+    System system{fake_.files, fake_.tools, fake_.ui, fake_.rules, fake_.log, fake_.turns, kept};
+    Settings settings(system, kProgram);
+    return ProcessVideo(settings.ForType("mpg"), kProgram, {kVideo}, 1, choices, system);
+  }
+  std::optional<std::string> Record() {
+    const auto found = files().files.find(FakeSystem::kKeptIndexesPath);
+    if (found == files().files.end()) return std::nullopt;
+    return found->second;
+  }
+  bool Logged(const std::string& line) {
+    return std::find(fake_.log.lines.begin(), fake_.log.lines.end(), line) != fake_.log.lines.end();
+  }
+  MemoryFileSystem& files() { return fake_.files; }
+  FakeTools& tools() { return fake_.tools; }
+
+  FakeSystem fake_;
+};
+
+TEST_F(KeptIndexTest, ASecondSendOfAFreshIndexRunsNothingAndTakesNoTurn) {
+  EXPECT_EQ(Start().kind, Kind::kDone);
+  EXPECT_EQ(tools().ran.size(), 1u);
+  const std::optional<std::string> record = Record();
+  ASSERT_TRUE(record);
+  const KeptIndexesReading reading = ReadKeptIndexes(*record);
+  ASSERT_EQ(reading.entries.size(), 1u);
+  EXPECT_EQ(reading.entries[0].index.path, kIndex);
+  EXPECT_EQ(reading.entries[0].index.stamp, KeptStampText(files().StampOf(kIndex)));
+  EXPECT_EQ(reading.entries[0].command,
+            (std::vector<std::string>{"-i", kVideo, "-o", kVideo,
+                                      "-i C:\\v\\clip.mpg -o C:\\v\\clip.mpg"}));
+
+  files().files.erase(std::string(kVideo) + ".avs");
+  for (int send = 2; send <= 3; ++send) {
+    EXPECT_EQ(Start().kind, Kind::kDone) << send;
+    EXPECT_EQ(tools().ran, Ran{}) << send;
+    EXPECT_EQ(fake_.turns.events, std::vector<std::string>{}) << send;
+    EXPECT_TRUE(Logged("Index noch frisch, nicht neu indexiert: C:\\v\\clip.mpg.d2v")) << send;
+    EXPECT_TRUE(files().files.count(std::string(kVideo) + ".avs")) << send;
+    ASSERT_EQ(tools().started.size(), 1u) << send;
+    EXPECT_EQ(tools().started[0].program, "C:\\Tools\\makeAVIS.exe") << send;
+    EXPECT_EQ(Record(), record) << send << ": a skip writes nothing";
+  }
+}
+
+// Anything that differs from the entry indexes again, and says what; the
+// run's entry is then what the next send finds fresh.
+TEST_F(KeptIndexTest, WhatDiffersFromTheEntryIndexesAgain) {
+  const struct Case {
+    const char* change;
+    std::function<void(KeptIndexTest&)> make;
+    std::string said;
+  } cases[] = {
+      {"the video touched", [](KeptIndexTest& t) { t.files().Touch(kVideo); },
+       "wird neu indexiert, seit dem letzten Lauf geändert: das Video (Änderungszeit)"},
+      {"another video of that name", [](KeptIndexTest& t) { t.Written(kVideo, "video"); },
+       "wird neu indexiert, seit dem letzten Lauf geändert: das Video (Änderungszeit)"},
+      {"the index touched", [](KeptIndexTest& t) { t.files().Touch(kIndex); },
+       "wird neu indexiert, seit dem letzten Lauf geändert: der Index"},
+      {"the index removed", [](KeptIndexTest& t) { t.files().files.erase(kIndex); },
+       "wird neu indexiert: C:\\v\\clip.mpg.d2v fehlt"},
+      {"the indexer replaced", [](KeptIndexTest& t) { t.Written(kIndexer, "exe 2"); },
+       "wird neu indexiert, seit dem letzten Lauf geändert: der Indexer"},
+      {"the parameter line",
+       [](KeptIndexTest& t) {
+         t.files().files["C:\\Tools\\Vidbinder.ini"] =
+             "DGIndex_Param=-i %1 -o %1 -exit\r\nDGIndex_Index=%1.d2v\r\n";
+       },
+       "wird neu indexiert, seit dem letzten Lauf geändert: die Parameter"},
+  };
+  for (const Case& c : cases) {
+    KeptIndexTest& t = *this;
+    files().files.erase(FakeSystem::kKeptIndexesPath);
+    EXPECT_EQ(Start().kind, Kind::kDone) << c.change;
+    c.make(t);
+    EXPECT_EQ(Start().kind, Kind::kDone) << c.change;
+    EXPECT_EQ(tools().ran.size(), 1u) << c.change;
+    EXPECT_TRUE(Logged(c.said)) << c.change << ": " << ::testing::PrintToString(fake_.log.lines);
+    EXPECT_EQ(Start().kind, Kind::kDone) << c.change;
+    EXPECT_EQ(tools().ran, Ran{}) << c.change << ": the new entry is fresh";
+  }
+  JobChoices reindex;
+  reindex.reindex = true;
+  const std::optional<std::string> record = Record();
+  EXPECT_EQ(Start(reindex).kind, Kind::kDone);
+  EXPECT_EQ(tools().ran.size(), 1u);
+  EXPECT_TRUE(Logged("wird neu indexiert: --reindex"));
+  EXPECT_NE(Record(), record) << "the entry of the new index";
+  EXPECT_EQ(Start().kind, Kind::kDone);
+  EXPECT_EQ(tools().ran, Ran{});
+}
+
+// A run that the exit code calls a success but that left no index it wrote
+// fails: no wrapper, no entry. One that rewrote the old index, even with
+// the same bytes, wrote it.
+TEST_F(KeptIndexTest, ARunThatWritesNoIndexFailsAndKeepsNothing) {
+  const struct Case {
+    const char* run;
+    std::function<void(KeptIndexTest&)> does;
+    std::optional<IndexFault> fault;
+  } cases[] = {
+      {"writes nothing", [](KeptIndexTest&) {}, IndexFault::kMissing},
+      {"writes an empty index", [](KeptIndexTest& t) { t.Written(kIndex, ""); },
+       IndexFault::kEmpty},
+      {"leaves the old index", [](KeptIndexTest&) {}, IndexFault::kUnchanged},
+      {"rewrites the old index in place", [](KeptIndexTest& t) { t.files().Touch(kIndex); },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    files().files.erase(FakeSystem::kKeptIndexesPath);
+    files().files.erase(kIndex);
+    if (c.fault != IndexFault::kMissing && c.fault != IndexFault::kEmpty)
+      files().files[kIndex] = "an old index";
+    KeptIndexTest& t = *this;
+    tools().does[kIndexer] = [&t, &c] { c.does(t); };
+    const JobOutcome outcome = Start();
+    if (!c.fault) {
+      EXPECT_EQ(outcome.kind, Kind::kDone) << c.run;
+      EXPECT_TRUE(Record()) << c.run;
+      continue;
+    }
+    EXPECT_EQ(outcome.kind, Kind::kIndexNotWritten) << c.run;
+    EXPECT_EQ(outcome.index_fault, *c.fault) << c.run;
+    EXPECT_EQ(outcome.name, kIndex) << c.run;
+    EXPECT_EQ(outcome.failure.path, kIndexer) << c.run;
+    EXPECT_TRUE(outcome.Failed()) << c.run;
+    EXPECT_EQ(tools().started.size(), 0u) << c.run;
+    EXPECT_EQ(Record(), std::nullopt) << c.run;
+  }
+  // An index line is what asks for the check.
+  files().files["C:\\Tools\\Vidbinder.ini"] = "DGIndex_Param=-i %1 -o %1\r\n";
+  files().files.erase(kIndex);
+  files().files.erase(FakeSystem::kKeptIndexesPath);
+  tools().does[kIndexer] = [] {};
+  EXPECT_EQ(Start().kind, Kind::kDone);
+  EXPECT_EQ(tools().started.size(), 1u);
+  EXPECT_EQ(Record(), std::nullopt);
+}
+
+// The record is written inside the turn; a start whose record another
+// start wrote while it waited looks again in its turn, and finds the index
+// that start made fresh.
+TEST_F(KeptIndexTest, TheRecordIsKeptInTheTurnAndLookedAtAgainAfterAWait) {
+  std::optional<bool> kept_in_turn;
+  fake_.turns.on_give_back = [&] { kept_in_turn = Record().has_value(); };
+  EXPECT_EQ(Start().kind, Kind::kDone);
+  EXPECT_EQ(kept_in_turn, true);
+  fake_.turns.on_give_back = nullptr;
+
+  const std::string theirs = *Record();
+  files().files.erase(FakeSystem::kKeptIndexesPath);
+  fake_.turns.busy = true;
+  fake_.turns.meanwhile = [&] { files().files[FakeSystem::kKeptIndexesPath] = theirs; };
+  EXPECT_EQ(Start().kind, Kind::kDone);
+  EXPECT_EQ(tools().ran, Ran{});
+  EXPECT_EQ(fake_.turns.events, (std::vector<std::string>{"take " + *files().FileIdentity(kVideo),
+                                                          "waits", "give back"}));
+  EXPECT_TRUE(Logged("Index noch frisch, nicht neu indexiert: C:\\v\\clip.mpg.d2v"));
+  EXPECT_EQ(tools().started.size(), 1u);
 }
 
 }  // namespace

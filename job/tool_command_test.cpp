@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/text_fixtures.h"
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -96,6 +98,86 @@ TEST(FilledCommand, WhatACommandInterpreterWouldReadItselfIsRefused) {
     ASSERT_TRUE(command) << c.why;
     EXPECT_EQ(command->parameter_text, c.text) << c.why;
   }
+}
+
+// A DVD title's parts: the unit that holds "%*" or "%," (its quoted section,
+// else the placeholder alone) is repeated for each part, with a blank or a
+// comma between the copies. The POSIX words are what the Windows C run-time
+// would split the Windows text into, except that a part stays one word.
+TEST(FilledCommand, TheListPlaceholdersRepeatTheirUnitForEachPart) {
+  const Words three{"/d/VTS_01_1.VOB", "/d/VTS_01_2.VOB", "/d/VTS_01_3.VOB"};
+  struct Case {
+    std::string pattern;
+    Words parts;
+    std::string text;
+    Words words;
+  } cases[] = {
+      {"-om 2 -i \"%*\" -o \"%1\" -exit",
+       three,
+       "-om 2 -i \"/d/VTS_01_1.VOB\" \"/d/VTS_01_2.VOB\" \"/d/VTS_01_3.VOB\" -o "
+       "\"/d/VTS_01_1.VOB\" -exit",
+       {"-om", "2", "-i", three[0], three[1], three[2], "-o", three[0], "-exit"}},
+      {"-i \"%,\" -o \"%1.dgi\" -e",
+       {"a", "b"},
+       "-i \"a\",\"b\" -o \"a.dgi\" -e",
+       {"-i", "a,b", "-o", "a.dgi", "-e"}},
+      {"-OM=2 -IF=[%,] -OF=[%1] -exit",
+       {"a", "b"},
+       "-OM=2 -IF=[a,b] -OF=[a] -exit",
+       {"-OM=2", "-IF=[a,b]", "-OF=[a]", "-exit"}},
+      {"-i %*", {"a b.vob", "c"}, "-i a b.vob c", {"-i", "a b.vob", "c"}},
+      {"-x=%*", {"a", "b"}, "-x=a b", {"-x=a", "b"}},
+      {"-IF=[%*]", {"a", "b"}, "-IF=[a b]", {"-IF=[a b]"}},
+      {"\"pre %* post\"",
+       {"a", "b"},
+       "\"pre a post\" \"pre b post\"",
+       {"pre a post", "pre b post"}},
+      {"\"%1 %*\"", {"a", "b"}, "\"a a\" \"a b\"", {"a a", "a b"}},
+      {"\"%* %,\"", {"a", "b"}, "\"a a\" \"b b\"", {"a a", "b b"}},
+      {"%%* 100%", {"a", "b"}, "%a b 100%", {"%a", "b", "100%"}},
+      {"-i \"%*\"",
+       {"/v/%1 %*.vob", "b"},
+       "-i \"/v/%1 %*.vob\" \"b\"",
+       {"-i", "/v/%1 %*.vob", "b"}},
+      // One part: what %1 gives.
+      {"-om 2 -i \"%*\" -o \"%1\" -exit",
+       {"/v/clip.vob"},
+       "-om 2 -i \"/v/clip.vob\" -o \"/v/clip.vob\" -exit",
+       {"-om", "2", "-i", "/v/clip.vob", "-o", "/v/clip.vob", "-exit"}},
+      {"-IF=[%,] %%*",
+       {"/v/a b.vob"},
+       "-IF=[/v/a b.vob] %/v/a b.vob",
+       {"-IF=[/v/a b.vob]", "%/v/a b.vob"}},
+  };
+  for (const Case& c : cases) {
+    const ToolParameters parameters{c.pattern, c.parts[0],
+                                    Words(c.parts.begin() + 1, c.parts.end())};
+    const platform::Result<platform::ToolCommand> command =
+        FilledCommand("/t/tool", parameters, Starter::kDirect, LeadBytes());
+    ASSERT_TRUE(command) << c.pattern;
+    EXPECT_EQ(command->parameter_text, c.text) << c.pattern;
+    EXPECT_EQ(command->words, c.words) << c.pattern;
+  }
+}
+
+// A "%" or a quote that is the second half of a double-byte character is
+// neither a placeholder nor a quote; a command script gets each part's copy
+// as a word of its own, in quotes.
+TEST(FilledCommand, TheListPlaceholdersFollowTheCharactersAndReachACommandScriptAsWords) {
+  const LeadBytes sjis = ShiftJisLeadBytes();
+  const ToolParameters lead_bytes{"-i \x81%* \x81\"%*\"", "a", {"b"}};
+  const platform::Result<platform::ToolCommand> direct =
+      FilledCommand("C:\\t\\DGIndex.exe", lead_bytes, Starter::kDirect, sjis);
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->parameter_text, "-i \x81%* \x81\"a b\"");
+
+  const platform::Result<platform::ToolCommand> script = FilledCommand(
+      "C:\\t\\idx.cmd", {"-i \"%*\" -o %1", "C:\\d\\VTS_01_1.VOB", {"C:\\d\\VTS_01_2.VOB"}},
+      Starter::kCommandInterpreter, LeadBytes());
+  ASSERT_TRUE(script);
+  EXPECT_EQ(
+      script->parameter_text,
+      "\"-i\" \"C:\\d\\VTS_01_1.VOB\" \"C:\\d\\VTS_01_2.VOB\" \"-o\" \"C:\\d\\VTS_01_1.VOB\"");
 }
 
 }  // namespace

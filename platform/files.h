@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system_error.h"
@@ -82,6 +83,36 @@ FileFacts::Kind KindOf(const std::string& path);
 // then go by the path, and nobody is told why.
 std::optional<std::string> FileIdentity(const std::string& path);
 
+// What tells whether a file is still the very file it was, with the bytes
+// and times it had: its identity (as FileIdentity gives it; nullopt where
+// the file system gives none), its size, its modification time and its
+// change time, in the system's own units (POSIX, nanoseconds since 1970;
+// Windows, 100-ns ticks since 1601). The change time moves with every
+// write and with every setting of the file's times, and no program can set
+// it back: it tells a file edited with its modification time put back.
+// nullopt where the file system keeps none (FAT on Windows).
+struct FileStamp {
+  std::optional<std::string> identity;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::optional<std::int64_t> changed;
+  bool operator==(const FileStamp& other) const {
+    return identity == other.identity && size == other.size && modified == other.modified &&
+           changed == other.changed;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The stamp of the ordinary file path names (a link followed), all of it
+// from one look at the file (POSIX: one stat; Windows: one handle); nullopt
+// where nothing is there, or a folder, a pipe or a device. Never fails.
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// path spelled as the calls of this header take it: POSIX, as it is;
+// Windows, in the ANSI code page, each name it cannot spell by its short
+// name (win32::AnsiPathOf); nullopt where a name has no such spelling.
+std::optional<std::string> SpelledPathOf(const ExactPath& path);
+
 // The full path of what path names once every link on the way is followed,
 // so that a file written there by name replaces what the link leads to, not
 // the link: POSIX, realpath; Windows, path itself unless it is a reparse
@@ -102,6 +133,18 @@ bool IsPrivateFolder(const std::string& path);
 // Clip.mpeg" for "C:\v\FILMCL~1.MPE"); nullopt where it cannot be had (the
 // name given serves). POSIX: nullopt, a name has one spelling.
 std::optional<std::string> LongNameOf(const std::string& path);
+
+// The longest name a file in folder may have, counted as NameLength counts
+// it: POSIX, pathconf's _PC_NAME_MAX in bytes; Windows, the volume's
+// maximum component length in UTF-16 units. 255, the limit of every common
+// file system, where the system cannot say (a folder not there yet, a
+// system without a limit).
+std::size_t LongestNameIn(const std::string& folder);
+
+// The length of a file's name as its file system counts it: POSIX, its
+// bytes; Windows, the UTF-16 units of the name as the ANSI code page spells
+// it.
+std::size_t NameLength(std::string_view name);
 
 // One name directly inside a folder, spelled as arguments are, and what it
 // names (a link followed).

@@ -22,6 +22,17 @@ FileFacts::Kind KindOfMode(mode_t mode) {
 
 }  // namespace
 
+// Where a system gives no limit (-1 without errno), names are bounded
+// elsewhere; the common limit then serves.
+constexpr std::size_t kCommonNameLimit = 255;
+
+std::size_t LongestNameIn(const std::string& folder) {
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
+}
+
+std::size_t NameLength(std::string_view name) { return name.size(); }
+
 bool IsExistingFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -94,6 +105,24 @@ std::optional<std::string> FileIdentity(const std::string& path) {
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  FileStamp stamp;
+  // Inode 0 is what some network and FUSE file systems give for none.
+  if (info.st_ino != 0)
+    stamp.identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanoseconds + info.st_mtim.tv_nsec;
+  stamp.changed =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNanoseconds + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+std::optional<std::string> SpelledPathOf(const ExactPath& path) { return path.text; }
 
 Result<std::string> FinalPath(const std::string& path) {
   char* const resolved = realpath(path.c_str(), nullptr);

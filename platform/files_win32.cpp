@@ -58,8 +58,11 @@ bool IsExistingFile(const std::string& path) {
 Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
   const Failure not_a_file{"open", path, {0, "ein Gerät oder eine Pipe, keine Datei"}};
   if (win32::NamesDeviceOrPipe(path)) return not_a_file;
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Delete sharing lets another program give the name to a new file while
+  // this one reads (an editor saving, another start writing its record):
+  // this handle keeps reading the file it opened.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failure{"open", path, LastSystemError()};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
@@ -142,6 +145,54 @@ std::optional<std::string> FileIdentity(const std::string& path) {
                         facts.nFileIndexLow);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
+  // As FileIdentity: no access asked for, every sharing allowed, and all
+  // facts from this one handle, so that they are of one file.
+  const HANDLE file = CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION facts;
+  FILE_BASIC_INFO times;
+  const bool known = GetFileType(file) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(file, &facts) != 0 &&
+                     GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) != 0;
+  // ReFS's 64-bit file index need not be unique; its 128-bit id is. Volumes
+  // that do not know it (before Windows 8, FAT) answer with a failure.
+  FILE_ID_INFO wide_id;
+  const bool has_wide_id =
+      known && GetFileInformationByHandleEx(file, FileIdInfo, &wide_id, sizeof wide_id) != 0;
+  CloseHandle(file);
+  if (!known || (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  FileStamp stamp;
+  const unsigned long long index =
+      (static_cast<unsigned long long>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow;
+  bool beyond_64_bits = false;
+  if (has_wide_id)
+    for (int i = 8; i < 16; ++i) beyond_64_bits |= wide_id.FileId.Identifier[i] != 0;
+  if (beyond_64_bits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id = "0x";
+    for (int i = 15; i >= 0; --i) {
+      id += kHex[wide_id.FileId.Identifier[i] >> 4];
+      id += kHex[wide_id.FileId.Identifier[i] & 0xF];
+    }
+    stamp.identity = std::to_string(facts.dwVolumeSerialNumber) + ":" + id;
+  } else if (facts.dwVolumeSerialNumber != 0 || index != 0) {
+    // Both 0 is what some NAS and FUSE file systems give for none.
+    stamp.identity = std::to_string(facts.dwVolumeSerialNumber) + ":" + std::to_string(index);
+  }
+  stamp.size = (static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+  stamp.modified = times.LastWriteTime.QuadPart;
+  if (times.ChangeTime.QuadPart != 0) stamp.changed = times.ChangeTime.QuadPart;
+  return stamp;
+}
+
+std::optional<std::string> SpelledPathOf(const ExactPath& path) {
+  return win32::AnsiPathOf(win32::WideFromUtf8(path.text));
+}
+
 Result<std::string> FinalPath(const std::string& path) {
   const auto fail = [&path](SystemError why) {
     return Failure{"follow the links of", path, std::move(why)};
@@ -180,6 +231,25 @@ Result<std::string> FinalPath(const std::string& path) {
   if (!spelled) return fail({0, "der Name lässt sich in der Codepage nicht schreiben"});
   return std::move(*spelled);
 }
+
+// NTFS, exFAT and FAT32 alike; where the volume cannot be asked.
+constexpr std::size_t kCommonNameLimit = 255;
+
+std::size_t LongestNameIn(const std::string& folder) {
+  // The volume's root from the folder's full path, a share's or a mounted
+  // folder's too.
+  const std::wstring wide = win32::WideFromAnsi(folder.empty() ? "." : folder);
+  std::wstring root(wide.size() + MAX_PATH, L'\0');
+  if (!GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())))
+    return kCommonNameLimit;
+  DWORD longest = 0;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) ||
+      longest == 0)
+    return kCommonNameLimit;
+  return longest;
+}
+
+std::size_t NameLength(std::string_view name) { return win32::WideFromAnsi(name).size(); }
 
 std::optional<std::string> LongNameOf(const std::string& path) {
   if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;

@@ -20,6 +20,8 @@ namespace {
 using platform::Durability;
 using platform::FileFacts;
 using platform::InputFile;
+using platform::LongestNameIn;
+using platform::NameLength;
 using platform::Placement;
 using platform::SystemError;
 using platform::TemporaryFile;
@@ -409,6 +411,19 @@ TEST_F(Win32Files, ReplacingANameLeavesAHardLinksOtherNameAlone) {
   EXPECT_EQ(ReadFileBytes(path), "new script\r\n");
   EXPECT_EQ(ReadFileBytes(dir_ + "old.avs"), "old script\r\n");
   EXPECT_EQ(FolderNames(dir_), (Names{"clip.mkv.avs", "old.avs"}));
+}
+
+// A name's length as NTFS counts it: UTF-16 units, one for a character the
+// code page spells in two bytes; a volume's longest name in the same units.
+TEST_F(Win32Files, ANameIsCountedInUtf16UnitsAgainstTheVolumesLongestName) {
+  EXPECT_EQ(NameLength("clip.mkv"), 8u);
+  if (GetACP() == 932) {
+    EXPECT_EQ(NameLength("\x95\x5C.mkv"), 5u) << "one character of two bytes";
+  } else if (GetACP() == 1252) {
+    EXPECT_EQ(NameLength("F\xFC.mkv"), 6u);
+  }
+  EXPECT_EQ(LongestNameIn(dir_), 255u);
+  EXPECT_EQ(LongestNameIn(dir_ + "missing\\"), 255u);
 }
 
 TEST_F(Win32Files, TargetWhoseNameEndsInAByteLikeABackslash) {

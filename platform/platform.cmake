@@ -6,6 +6,7 @@ set(platform_posix_sources
   platform/files_posix.cpp
   platform/lock_set_posix.cpp
   platform/messages_posix.cpp
+  platform/notification_area_posix.cpp
   platform/process_context_posix.cpp
   platform/processes_posix.cpp
   platform/sockets_posix.cpp
@@ -21,6 +22,7 @@ if(WIN32)
     platform/links_win32.cpp
       platform/lock_set_win32.cpp
     platform/messages_win32.cpp
+    platform/notification_area_win32.cpp
     platform/process_context_win32.cpp
       platform/processes_win32.cpp
       platform/sockets_win32.cpp

@@ -39,6 +39,9 @@ inline constexpr char kBuiltInTemplate[] =
     "#fadein(15).fadeout(15)\r"
     "makeAVIS";
 
+// What a video's script adds to its name ("clip.mkv.avs").
+inline constexpr char kScriptSuffix[] = ".avs";
+
 // The template directive that names the AVI wrapper, and the wrapper it
 // names when it stands alone on its line.
 inline constexpr char kAviWrapperDirective[] = "makeAVIS";
@@ -47,6 +50,10 @@ inline constexpr char kDefaultAviWrapper[] = "makeAVIS.exe";
 // The template line "indexer=<file name>" names the indexer of the videos
 // that use the template; an empty name, none.
 inline constexpr char kIndexerDirective[] = "indexer";
+// The template line "parameters=<parameters>" gives the indexer's
+// parameters for the videos that use the template, over the parameter
+// file's line; an empty value, the video alone (kUnknownIndexerParameters).
+inline constexpr char kParametersDirective[] = "parameters";
 
 // A parameter file's key for an indexer is its file name without the
 // extension and this ("ffmsindex_Param"); an indexer the program does not
@@ -56,6 +63,9 @@ inline constexpr char kParameterKeySuffix[] = "_Param";
 // ("ffmsindex_SuccessCodes=0"); never written by the program.
 inline constexpr char kSuccessCodesKeySuffix[] = "_SuccessCodes";
 inline constexpr char kUnknownIndexerParameters[] = "\"%1\"";
+// The key of the index an indexer writes, "%1" for the video
+// ("ffmsindex_Index=%1.ffindex"); never written by the program.
+inline constexpr char kIndexKeySuffix[] = "_Index";
 
 // The types of video a folder's files are taken as (besides every type
 // that has a template of its own): their extensions, in small letters.

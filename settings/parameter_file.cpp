@@ -69,10 +69,28 @@ const std::string& ParameterFile::Text() {
     text_ = default_text_;
     return *text_;
   }
+  Keep(std::move(read));
+  return *text_;
+}
+
+void ParameterFile::Keep(std::optional<FilePrefix> read) {
   // A file with a NUL is in another encoding: its bytes are never added to.
   extendable_ = read && read->whole && read->bytes.find('\0') == std::string::npos;
   text_ = read ? WholeLines(std::move(read->bytes), read->whole) : std::string();
-  return *text_;
+}
+
+std::optional<std::string> ParameterFile::ValueIfGiven(std::string_view key) {
+  if (!text_) {
+    // A missing or empty file gives no line, and stays for Text() to make.
+    if (!system_.files.IsExistingFile(path_)) return std::nullopt;
+    std::optional<FilePrefix> read = ReadFilePrefix(system_.files, path_, kLookedInto);
+    if (read && read->whole && read->bytes.empty()) return std::nullopt;
+    Keep(std::move(read));
+  }
+  const std::optional<FoundLine> found =
+      FindLineByName(*text_, key, system_.text.equals_ignoring_case);
+  if (!found || found->Value().empty()) return std::nullopt;
+  return std::string(found->Value());
 }
 
 std::string ParameterFile::Value(std::string_view key) {

@@ -34,6 +34,12 @@ class ParameterFile {
   // The first line named key, whole; nullopt where there is none.
   std::optional<std::string> Line(std::string_view key);
 
+  // The value of the first line named key, where the file holds one with a
+  // value; nullopt where it holds none. The file is read for it (once, as
+  // for Value), but never made or changed: the line is the user's own, for a
+  // tool whose parameters the program has built in.
+  std::optional<std::string> ValueIfGiven(std::string_view key);
+
   const std::string& Path() const { return path_; }
 
   // As Value, for an indexer whose line a new file does not hold: where no
@@ -44,6 +50,9 @@ class ParameterFile {
  private:
   // The text (the lines the program may look at), read or made once.
   const std::string& Text();
+  // The text of a file that holds anything, as read (read nullopt: it could
+  // not be read), kept as what this start goes by.
+  void Keep(std::optional<FilePrefix> read);
   // Adds line, named key, to what this start goes by, and at the file's end
   // where the file may be added to: read whole (or made by this start),
   // lines alone, and without a line of that name. A line that could not be

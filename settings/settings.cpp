@@ -4,6 +4,7 @@
 
 #include "settings/builtin_settings.h"
 #include "text/line_list.h"
+#include "text/part_lists.h"
 #include "text/text_ops.h"
 
 namespace {
@@ -53,6 +54,10 @@ std::string VideoTypeOf(std::string_view name, const TextRules& rules) {
   return type;
 }
 
+bool TakesPartLists(const VideoSettings& settings, const LeadBytes& lead) {
+  return settings.indexer && NamesPartList(settings.indexer->parameters, lead);
+}
+
 bool IsVideoType(std::string_view type) {
   return std::find(kVideoTypes.begin(), kVideoTypes.end(), type) != kVideoTypes.end();
 }
@@ -82,28 +87,48 @@ bool Settings::HasOwnTemplate(const std::string& type) {
   return !type.empty() && TemplateAt(settings_base_ + "." + type + ".txt").has_value();
 }
 
-const VideoSettings& Settings::ForType(const std::string& type) {
-  const auto known = by_type_.find(type);
-  if (known != by_type_.end()) return known->second;
-  VideoSettings settings;
+const TemplateFile* Settings::TemplateFor(const std::string& type, std::string* path) {
   const std::string type_path = settings_base_ + "." + type + ".txt";
   const std::string general_path = settings_base_ + ".txt";
   if (HasOwnTemplate(type)) {
-    settings = FromTemplateFile(*TemplateAt(type_path), type_path);
-  } else if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
-    settings = FromTemplateFile(*general, general_path);
-  } else {
-    settings = BuiltIn();
+    *path = type_path;
+    return &*TemplateAt(type_path);
   }
-  return by_type_[type] = std::move(settings);
+  if (const std::optional<TemplateFile>& general = TemplateAt(general_path)) {
+    *path = general_path;
+    return &*general;
+  }
+  return nullptr;
+}
+
+const VideoSettings& Settings::ForType(const std::string& type) {
+  const auto known = by_type_.find(type);
+  if (known != by_type_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  return by_type_[type] = file ? FromTemplateFile(*file, path) : BuiltIn();
+}
+
+const std::string& Settings::NameSuffixOf(const std::string& type) {
+  const auto known = name_suffixes_.find(type);
+  if (known != name_suffixes_.end()) return known->second;
+  std::string path;
+  const TemplateFile* file = TemplateFor(type, &path);
+  const ScriptTemplate built_in(kBuiltInTemplate);
+  std::string suffix =
+      (file ? file->script : built_in)
+          .LongestNameSuffix(system_.text.lead_bytes, system_.text.paths.separators);
+  if (suffix.size() <= std::string_view(kScriptSuffix).size()) suffix = kScriptSuffix;
+  return name_suffixes_[type] = std::move(suffix);
 }
 
 VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::string& path) {
   VideoSettings settings;
   settings.script = file.script;
   settings.avi_wrapper = file.avi_wrapper;
+  TakeWrapperParameters(settings);
   if (!file.indexer) {
-    TakeFoundIndexer(settings);
+    TakeFoundIndexer(settings, file.parameters);
     return settings;
   }
   const std::string& name = *file.indexer;
@@ -117,12 +142,24 @@ VideoSettings Settings::FromTemplateFile(const TemplateFile& file, const std::st
   } else if (name.find('=') != std::string::npos) {
     // "=" is no second half of a double-byte character in any code page.
     settings.problem = Problem(Kind::kIndexerNameWithEquals, On("take the indexer of", path), name);
-  } else if (!system_.files.IsExistingFile(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
-  } else if (IsProgramItself(indexer_path)) {
-    settings.problem = Problem(Kind::kIndexerIsProgram, On("run", indexer_path), name);
   } else {
-    settings.indexer = Indexer(name, &settings.problem);
+    // Beside the program first, so that a tool put there wins over one the
+    // system has.
+    std::optional<std::string> found;
+    if (system_.files.IsExistingFile(indexer_path)) {
+      found = indexer_path;
+    } else if (system_.text.paths.indexers_on_search_path) {
+      found = system_.tools.FindInFullSearchFolders(name);
+    }
+    if (!found) {
+      settings.problem = Problem(Kind::kIndexerMissing, On("find", indexer_path), name);
+      if (system_.text.paths.indexers_on_search_path)
+        settings.problem->searched_folders = system_.tools.FullSearchFolders();
+    } else if (IsProgramItself(*found)) {
+      settings.problem = Problem(Kind::kIndexerIsProgram, On("run", *found), name);
+    } else {
+      settings.indexer = Indexer(name, *found, file.parameters, &settings.problem);
+    }
   }
   return settings;
 }
@@ -138,7 +175,8 @@ bool Settings::IsProgramItself(const std::string& path) {
 
 // The indexer found beside the program, as settings for the videos it
 // serves, or the problem that it is the program itself.
-void Settings::TakeFoundIndexer(VideoSettings& settings) {
+void Settings::TakeFoundIndexer(VideoSettings& settings,
+                                const std::optional<std::string>& template_parameters) {
   const IndexingTool* tool = FoundIndexer();
   if (!tool) return;
   const std::string path = program_.dir + tool->executable;
@@ -146,8 +184,20 @@ void Settings::TakeFoundIndexer(VideoSettings& settings) {
     settings.problem =
         Problem(SettingsProblem::Kind::kIndexerIsProgram, On("run", path), tool->executable);
   } else {
-    settings.indexer = Indexer(tool->executable, &settings.problem);
+    settings.indexer = Indexer(tool->executable, path, template_parameters, &settings.problem);
   }
+}
+
+void Settings::TakeWrapperParameters(VideoSettings& settings) {
+  if (settings.avi_wrapper.empty()) return;
+  // Named after its file, wherever the directive puts it:
+  // "makeAVIS=C:\Tools\AVFS\avfs.exe" has "avfs_Param".
+  const PathSyntax& paths = system_.text.paths;
+  const std::string& wrapper = settings.avi_wrapper;
+  const std::string file_name =
+      wrapper.substr(FolderLength(wrapper, paths.folder_ends, system_.text.lead_bytes));
+  settings.wrapper_parameters = parameters_.ValueIfGiven(
+      WithoutExtension(file_name, paths, system_.text.lead_bytes) + kParameterKeySuffix);
 }
 
 const IndexingTool* Settings::FoundIndexer() {
@@ -163,21 +213,28 @@ const IndexingTool* Settings::FoundIndexer() {
   return *found_indexer_;
 }
 
-IndexerSettings Settings::Indexer(const std::string& file_name,
+IndexerSettings Settings::Indexer(const std::string& file_name, const std::string& path,
+                                  const std::optional<std::string>& template_parameters,
                                   std::optional<SettingsProblem>* problem) {
-  IndexerSettings indexer{program_.dir + file_name, std::string(), std::nullopt};
+  IndexerSettings indexer{path, std::string(), std::nullopt, std::nullopt};
   // Its keys are named after it: "DGIndex_Param", "ffmsindex_SuccessCodes".
   const std::string name = WithoutExtension(file_name, system_.text.paths, system_.text.lead_bytes);
   const IndexingTool* known = nullptr;
   for (const IndexingTool& tool : kIndexingTools)
     if (EqualsIgnoringAsciiCase(file_name, tool.executable)) known = &tool;
-  if (known) {
+  // A template's line is for its videos alone: the parameter file gets no
+  // line on their account.
+  if (template_parameters) {
+    indexer.parameters =
+        template_parameters->empty() ? kUnknownIndexerParameters : *template_parameters;
+  } else if (known) {
     indexer.parameters = parameters_.Value(known->parameter_key);
     if (indexer.parameters.empty()) indexer.parameters = known->builtin_parameters;
   } else {
     indexer.parameters =
         parameters_.ValueAddedWhereMissing(name + kParameterKeySuffix, kUnknownIndexerParameters);
   }
+  TakeIndexLine(name, indexer, problem);
   // A line that lists nothing lists no codes; one that cannot be read
   // fails its videos rather than let every code succeed.
   const std::optional<std::string> line = parameters_.Line(name + kSuccessCodesKeySuffix);
@@ -194,11 +251,35 @@ IndexerSettings Settings::Indexer(const std::string& file_name,
   return indexer;
 }
 
+// The index line of the indexer name, where the parameter file has one that
+// names something (an empty one names nothing, as an empty success codes
+// line lists nothing). It must make a full path of a video's (else the
+// index would lie wherever the program was started) that is neither the
+// video nor its script, which a run writes or leaves and the check would
+// take for the index.
+void Settings::TakeIndexLine(const std::string& name, IndexerSettings& indexer,
+                             std::optional<SettingsProblem>* problem) {
+  const std::optional<std::string> line = parameters_.Line(name + kIndexKeySuffix);
+  if (!line || line->size() == line->find('=') + 1) return;
+  std::string pattern = line->substr(line->find('=') + 1);
+  const TextRules& rules = system_.text;
+  const std::string video = program_.dir + "v";
+  const std::string index = FillPlaceholder(pattern, video, rules.lead_bytes);
+  if (!IsFullPath(index, rules.paths) || index == video ||
+      EqualsIgnoringAsciiCase(index, video + ".avs")) {
+    if (!*problem)
+      *problem = Problem(SettingsProblem::Kind::kIndexLineUnusable,
+                         On("read the index line in", parameters_.Path()), *line);
+    return;
+  }
+  indexer.index_pattern = std::move(pattern);
+}
+
 const VideoSettings& Settings::BuiltIn() {
   if (built_in_) return *built_in_;
   VideoSettings settings;
   const IndexingTool* tool = FoundIndexer();
-  TakeFoundIndexer(settings);
+  TakeFoundIndexer(settings, std::nullopt);
   // The indexer's source line made active; the sample file holds the
   // result (directive line included) for the user to start a template of
   // their own from.
@@ -224,6 +305,7 @@ const VideoSettings& Settings::BuiltIn() {
   lines.Delete(lines.Count() - 1);  // the directive line
   settings.script = ScriptTemplate(lines.JoinedText());
   settings.avi_wrapper = kDefaultAviWrapper;
+  TakeWrapperParameters(settings);
   built_in_ = std::move(settings);
   return *built_in_;
 }
@@ -249,6 +331,11 @@ std::optional<TemplateFile> LoadTemplateFile(System& system, const std::string& 
           FindLineByName(*text, kIndexerDirective, EqualsIgnoringAsciiCase)) {
     result.indexer = std::string(indexer->Value());
     left_out.push_back(indexer->index);
+  }
+  if (const std::optional<FoundLine> parameters =
+          FindLineByName(*text, kParametersDirective, EqualsIgnoringAsciiCase)) {
+    result.parameters = std::string(parameters->Value());
+    left_out.push_back(parameters->index);
   }
   result.script = ScriptTemplate(std::move(*text), std::move(left_out));
   return result;

@@ -174,6 +174,86 @@ TEST(Settings, OnlyTheFirstIndexerLineCounts) {
   EXPECT_EQ(ScriptOf(settings.ForType("mkv"), "v"), "A\r\nindexer=other.exe\r\n");
 }
 
+// Where the system says so (POSIX), a named indexer that is not beside the
+// program is taken from the full folders of the search path, in order;
+// never from an empty or relative entry, which names a folder of wherever
+// the program was started. Beside the program comes first.
+TEST(Settings, ANamedIndexerNotBesideTheProgramComesFromTheFullSearchFolders) {
+  const std::string kBeside = "C:\\Tools\\ffmsindex";
+  const std::string kFirst = "C:\\usr\\local\\bin\\", kSecond = "C:\\usr\\bin\\";
+  struct Case {
+    const char* why;
+    bool on_search_path;  // the system's rule
+    std::vector<std::string> entries;
+    std::vector<std::string> has;  // where a file ffmsindex lies
+    std::optional<std::string> indexer;
+  } const cases[] = {
+      {"beside the program only", true, {kFirst}, {kBeside}, kBeside},
+      {"beside the program wins", true, {kFirst}, {kBeside, kFirst + "ffmsindex"}, kBeside},
+      {"the first full folder",
+       true,
+       {kFirst, kSecond},
+       {kSecond + "ffmsindex"},
+       kSecond + "ffmsindex"},
+      {"in order",
+       true,
+       {kFirst, kSecond},
+       {kFirst + "ffmsindex", kSecond + "ffmsindex"},
+       kFirst + "ffmsindex"},
+      {"never a relative entry",
+       true,
+       {"bin\\", kFirst, kSecond},
+       {"bin\\ffmsindex"},
+       std::nullopt},
+      {"never an empty entry", true, {"", kFirst, kSecond}, {"ffmsindex"}, std::nullopt},
+      {"Windows keeps beside the program only",
+       false,
+       {kFirst, kSecond},
+       {kSecond + "ffmsindex"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.rules.paths.indexers_on_search_path = c.on_search_path;
+    fake.tools.search_path = c.entries;
+    for (const std::string& path : c.has) fake.files.files[path] = "exe";
+    fake.files.files[kBase + ".mkv.txt"] = "A(\"%1\")\r\nindexer=ffmsindex\r\n";
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mkv = settings.ForType("mkv");
+    EXPECT_EQ(mkv.indexer ? std::optional(mkv.indexer->path) : std::nullopt, c.indexer) << c.why;
+    if (c.indexer) continue;
+    ASSERT_TRUE(mkv.problem) << c.why;
+    EXPECT_EQ(mkv.problem->kind, SettingsProblem::Kind::kIndexerMissing) << c.why;
+    EXPECT_EQ(mkv.problem->failure.path, kBeside) << c.why;
+    // The reason names the folders looked in, where the search path was.
+    EXPECT_EQ(
+        mkv.problem->searched_folders,
+        c.on_search_path ? std::optional(std::vector<std::string>{kFirst, kSecond}) : std::nullopt)
+        << c.why;
+  }
+}
+
+// The indexer found on the search path is refused where it is the program
+// itself, and has its parameter line by its name.
+TEST(Settings, AnIndexerFromTheSearchPathIsHeldToTheSameRules) {
+  FakeSystem fake;
+  fake.rules.paths.indexers_on_search_path = true;
+  fake.tools.search_path = {"C:\\usr\\bin\\"};
+  fake.files.files["C:\\Tools\\Vidbinder.exe"] = "exe";
+  fake.files.files["C:\\usr\\bin\\ffmsindex"] = "exe";
+  fake.files.files["C:\\usr\\bin\\hand"] = "exe";
+  fake.files.same_file["C:\\usr\\bin\\hand"] = "C:\\Tools\\Vidbinder.exe";
+  fake.files.files[kBase + ".ini"] = "ffmsindex_Param=-f \"%1\" \"%1.ffindex\"\r\n";
+  fake.files.files[kBase + ".mkv.txt"] = "A\r\nindexer=ffmsindex\r\n";
+  fake.files.files[kBase + ".mp4.txt"] = "A\r\nindexer=hand\r\n";
+  Settings settings(fake.system, kProgram);
+  ASSERT_TRUE(settings.ForType("mkv").indexer);
+  EXPECT_EQ(settings.ForType("mkv").indexer->parameters, "-f \"%1\" \"%1.ffindex\"");
+  ASSERT_TRUE(settings.ForType("mp4").problem);
+  EXPECT_EQ(settings.ForType("mp4").problem->kind, SettingsProblem::Kind::kIndexerIsProgram);
+  EXPECT_EQ(settings.ForType("mp4").problem->failure.path, "C:\\usr\\bin\\hand");
+}
+
 // An indexer the program does not know: its key is its name without the
 // extension and "_Param"; where the file has none, the line with the video
 // alone is added, the file's own bytes kept.
@@ -213,6 +293,92 @@ TEST(Settings, AnyIndexerHasItsParameterLine) {
                   : std::nullopt,
               after)
         << c.why;
+  }
+}
+
+// A template's parameters line gives the indexer's parameters for the
+// videos of that template only, whichever indexer serves them; the
+// parameter file's line is then not looked at for them, and no line is
+// added to it on their account.
+TEST(Settings, ATemplatesParametersLineWinsForItsVideosOnly) {
+  const std::string kIni = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+  struct Case {
+    const char* why;
+    std::string vob_template;                   // Vidbinder.vob.txt; "" for none
+    std::string general;                        // Vidbinder.txt; "" for none
+    std::string vob_script;                     // the vob videos' script for "v"
+    std::optional<std::string> vob_parameters;  // nullopt: no indexer runs
+    std::string mpg_parameters;
+  } cases[] = {
+      {"the type's own line",
+       "MPEG2Source(\"%1.d2v\")\r\nindexer=DGIndex.exe\r\n"
+       "parameters=-om 2 -i \"%*\" -o \"%1\" -exit\r\n",
+       "", "MPEG2Source(\"v.d2v\")\r\n", "-om 2 -i \"%*\" -o \"%1\" -exit",
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"empty: the video alone", "A\r\nindexer=DGIndex.exe\r\nparameters=\r\n", "", "A\r\n",
+       "\"%1\"", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"its name in capitals", "A\r\nPARAMETERS=x %1\r\n", "", "A\r\n", "x %1",
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"only the first counts", "parameters=x %1\r\nA\r\nparameters=y\r\n", "",
+       "A\r\nparameters=y\r\n", "x %1", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"a blank before the \"=\" makes it a script line", "parameters =x\r\n", "",
+       "parameters =x\r\n", "-OM=2 -IF=[%1] -OF=[%1] -exit", "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"no indexer: no effect", "A\r\nindexer=\r\nparameters=x\r\n", "", "A\r\n", std::nullopt,
+       "-OM=2 -IF=[%1] -OF=[%1] -exit"},
+      {"the general template's serves every type that uses it", "", "B\r\nparameters=-i %1\r\n",
+       "B\r\n", "-i %1", "-i %1"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".ini"] = kIni;
+    if (!c.vob_template.empty()) fake.files.files[kBase + ".vob.txt"] = c.vob_template;
+    if (!c.general.empty()) fake.files.files[kBase + ".txt"] = c.general;
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& vob = settings.ForType("vob");
+    EXPECT_EQ(ScriptOf(vob, "v"), c.vob_script) << c.why;
+    EXPECT_EQ(vob.indexer ? std::optional(vob.indexer->parameters) : std::nullopt, c.vob_parameters)
+        << c.why;
+    ASSERT_TRUE(settings.ForType("mpg").indexer) << c.why;
+    EXPECT_EQ(settings.ForType("mpg").indexer->parameters, c.mpg_parameters) << c.why;
+    EXPECT_EQ(fake.files.files[kBase + ".ini"], kIni) << c.why;
+  }
+
+  // An indexer the program does not know: no "<name>_Param" line is added
+  // for the videos whose template gives their parameters; its success
+  // codes still come from the parameter file.
+  FakeSystem fake;
+  fake.files.files["C:\\Tools\\other.exe"] = "exe";
+  fake.files.files[kBase + ".ini"] = "other_SuccessCodes=0\r\n";
+  fake.files.files[kBase + ".vob.txt"] = "A\r\nindexer=other.exe\r\nparameters=-x %1\r\n";
+  Settings settings(fake.system, kProgram);
+  const VideoSettings& vob = settings.ForType("vob");
+  ASSERT_TRUE(vob.indexer);
+  EXPECT_EQ(vob.indexer->parameters, "-x %1");
+  EXPECT_EQ(vob.indexer->success_codes, std::vector<std::int32_t>{0});
+  EXPECT_EQ(fake.files.files[kBase + ".ini"], "other_SuccessCodes=0\r\n");
+}
+
+// A DVD title's parts are one video only for an indexer whose parameters
+// name the list of parts.
+TEST(Settings, ATypeTakesPartListsWhereItsIndexersParametersNameThem) {
+  struct Case {
+    std::string template_text;
+    bool takes;
+  } cases[] = {
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-om 2 -i \"%*\" -o \"%1\" -exit\r\n", true},
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-i \"%,\" -o \"%1.dgi\" -e\r\n", true},
+      {"A\r\nindexer=DGIndex.exe\r\nparameters=-AIF=[%1] -OF=[%1] -exit\r\n", false},
+      {"A\r\nindexer=DGIndex.exe\r\n", false},
+      {"A\r\nindexer=\r\nparameters=-i \"%*\"\r\n", false},
+      {"A\r\nindexer=missing.exe\r\nparameters=-i \"%*\"\r\n", false},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".vob.txt"] = c.template_text;
+    Settings settings(fake.system, kProgram);
+    EXPECT_EQ(TakesPartLists(settings.ForType("vob"), LeadBytes()), c.takes) << c.template_text;
   }
 }
 
@@ -334,6 +500,49 @@ TEST(Settings, ASuccessCodesLineIsReadOrItsVideosFail) {
   Settings settings(fake.system, kProgram);
   ASSERT_TRUE(settings.ForType("mkv").problem);
   EXPECT_EQ(settings.ForType("mkv").problem->kind, SettingsProblem::Kind::kSuccessCodesUnreadable);
+}
+
+// The index line of an indexer names the index it writes, "%1" for the
+// video; one that would name no full path, the video or its script is a
+// problem of that indexer's videos, quoting it.
+TEST(Settings, AnIndexLineNamesTheIndexOrItsVideosFail) {
+  struct Case {
+    const char* why;
+    std::string lines;
+    std::optional<std::string> pattern;
+    std::optional<std::string> problem_line;
+  } cases[] = {
+      {"no line", "", std::nullopt, std::nullopt},
+      {"the index", "DGIndex_Index=%1.d2v\r\n", "%1.d2v", std::nullopt},
+      {"its name in any case", "dgindex_index=%1.D2V\r\n", "%1.D2V", std::nullopt},
+      {"another tool's line", "DGAVCIndex_Index=%1.dga\r\n", std::nullopt, std::nullopt},
+      {"an empty value", "DGIndex_Index=\r\n", std::nullopt, std::nullopt},
+      {"only the first line counts", "DGIndex_Index=%1.d2v\r\nDGIndex_Index=x\r\n", "%1.d2v",
+       std::nullopt},
+      {"a name without a folder", "DGIndex_Index=x.d2v\r\n", std::nullopt, "DGIndex_Index=x.d2v"},
+      {"a relative path", "DGIndex_Index=..\\%1.d2v\r\n", std::nullopt, "DGIndex_Index=..\\%1.d2v"},
+      {"the video itself", "DGIndex_Index=%1\r\n", std::nullopt, "DGIndex_Index=%1"},
+      {"its script", "DGIndex_Index=%1.AVS\r\n", std::nullopt, "DGIndex_Index=%1.AVS"},
+  };
+  for (const Case& c : cases) {
+    FakeSystem fake;
+    fake.files.files["C:\\Tools\\DGIndex.exe"] = "exe";
+    fake.files.files[kBase + ".ini"] = "DGIndex_Param=-i %1\r\n" + c.lines;
+    Settings settings(fake.system, kProgram);
+    const VideoSettings& mpg = settings.ForType("mpg");
+    ASSERT_TRUE(mpg.indexer) << c.why;
+    EXPECT_EQ(mpg.indexer->index_pattern, c.pattern) << c.why;
+    EXPECT_EQ(
+        mpg.problem ? std::optional(mpg.problem->kind) : std::nullopt,
+        c.problem_line ? std::optional(SettingsProblem::Kind::kIndexLineUnusable) : std::nullopt)
+        << c.why;
+    if (c.problem_line && mpg.problem) {
+      EXPECT_EQ(mpg.problem->name, *c.problem_line) << c.why;
+      EXPECT_EQ(mpg.problem->failure.path, kBase + ".ini") << c.why;
+    }
+    EXPECT_EQ(fake.files.files[kBase + ".ini"], "DGIndex_Param=-i %1\r\n" + c.lines)
+        << c.why << ": the file as it was";
+  }
 }
 
 // The sample beside the program is written unless it holds exactly the

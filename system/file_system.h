@@ -68,6 +68,12 @@ class FileSystem {
     return platform::FileIdentity(path);
   }
 
+  // The stamp of the ordinary file at path, a link followed; nullopt for
+  // anything else or nothing (platform::StampOf). Never fails.
+  virtual std::optional<platform::FileStamp> StampOf(const std::string& path) {
+    return platform::StampOf(path);
+  }
+
   // The full path of what path names once every link is followed, where a
   // file is to be written that a link may stand for; fails when nothing is
   // there, or that path cannot be spelled.
@@ -84,6 +90,13 @@ class FileSystem {
   virtual std::optional<std::string> LongNameOf(const std::string& path) {
     return platform::LongNameOf(path);
   }
+
+  // The longest name a file in folder may have, and the length of a name,
+  // as the file system counts them (platform::LongestNameIn, NameLength).
+  virtual std::size_t LongestNameIn(const std::string& folder) {
+    return platform::LongestNameIn(folder);
+  }
+  virtual std::size_t NameLength(std::string_view name) { return platform::NameLength(name); }
 
   // The names directly inside folder, in no particular order.
   virtual platform::Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) {

@@ -15,6 +15,13 @@
 #include "tests/support/file_world.h"
 #include "tests/support/scratch.h"
 
+namespace platform {
+void PrintTo(const FileStamp& stamp, std::ostream* out) {
+  *out << stamp.identity.value_or("-") << "/" << stamp.size << "/" << stamp.modified << "/"
+       << (stamp.changed ? std::to_string(*stamp.changed) : "-");
+}
+}  // namespace platform
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -39,6 +46,9 @@ class FileWorld {
   // name as a second name of the file target (a hard link); false where
   // the system cannot make one.
   virtual bool MakeHardLink(const std::string& name, const std::string& target) = 0;
+  // The file's modification time set to what it was at the stamp before,
+  // as touch -r or a tag editor that keeps the time does.
+  virtual void PutModifiedBack(const std::string& name, const platform::FileStamp& before) = 0;
   // The path of something here that is neither a file nor a folder.
   virtual std::string MakeOther() = 0;
   // The folder name, of this user's alone where the system tells such a
@@ -89,6 +99,11 @@ class RealWorld : public FileWorld {
     std::error_code refused;
     std::filesystem::create_hard_link(Path(target), Path(name), refused);
     return !refused && std::filesystem::hard_link_count(Path(name), refused) == 2;
+  }
+  void PutModifiedBack(const std::string& name, const platform::FileStamp&) override {
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(Path(name));
+    Put(name, "written again");
+    std::filesystem::last_write_time(Path(name), time);
   }
   std::string MakeOther() override { return test_files::MakeOther(Path("")); }
   bool MakePrivateFolder(const std::string& name) override {
@@ -144,6 +159,12 @@ class FakeWorld : public FileWorld {
     files_.same_file[Path(name)] = Path(target);
     return true;
   }
+  void PutModifiedBack(const std::string& name, const platform::FileStamp& before) override {
+    // Other bytes each time: the fake sees a write by its bytes.
+    Put(name, "written again " + std::to_string(++puts_back_));
+    files_.StampOf(Path(name));
+    files_.stamps[*files_.FileIdentity(Path(name))].modified = before.modified;
+  }
   std::string MakeOther() override {
     files_.others.insert(Path("pipe"));
     return Path("pipe");
@@ -162,6 +183,7 @@ class FakeWorld : public FileWorld {
 
  private:
   const std::string kRoot = "F:\\work\\";
+  int puts_back_ = 0;
   MemoryFileSystem files_;
 };
 
@@ -226,6 +248,19 @@ TEST_P(FileSystemContract, AWriteFailsWhereNoFileCanBeAndLeavesNothing) {
     EXPECT_FALSE(error.code == 0 && error.reason.empty()) << name;
   }
   EXPECT_EQ(world_->NamesHere(), Names{"folder.avs"});
+}
+
+// A name as long as the file system allows can be written, one longer
+// cannot: what the program refuses a video for before it writes anything.
+TEST_P(FileSystemContract, ANameAsLongAsTheLimitIsWrittenOneLongerIsNot) {
+  const std::size_t longest = files_.LongestNameIn(world_->Path(""));
+  ASSERT_GE(longest, 12u);
+  ASSERT_LE(longest, 1024u);
+  const std::string fits(longest - 4, 'a'), too_long(longest - 3, 'a');
+  EXPECT_EQ(files_.NameLength(fits + ".avs"), longest);
+  EXPECT_TRUE(Write(fits + ".avs", "x"));
+  EXPECT_FALSE(Write(too_long + ".avs", "x"));
+  EXPECT_EQ(world_->NamesHere(), Names{fits + ".avs"});
 }
 
 TEST_P(FileSystemContract, AReadOnlyFileIsNotReplaced) {
@@ -367,6 +402,61 @@ TEST_P(FileSystemContract, AFileHasOneIdentityForEveryNameItHas) {
   if (world_->MakeHardLink("hard.mkv", "clip.mkv")) {
     EXPECT_EQ(files_.FileIdentity(world_->Path("hard.mkv")), clip) << "a second name";
   }
+}
+
+// A file's stamp moves with every write, whatever it writes, and with a
+// new file under its name; every name of one file gives its one stamp;
+// nothing, a folder or a pipe gives none. Setting the modification time
+// back leaves the change time moved, where the system keeps one.
+TEST_P(FileSystemContract, AStampMovesWithEveryWriteAndEveryNewFile) {
+  ASSERT_TRUE(Write("clip.mkv.ffindex", "index"));
+  const std::optional<platform::FileStamp> first = files_.StampOf(world_->Path("clip.mkv.ffindex"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 5u);
+  EXPECT_EQ(files_.StampOf(world_->Path("clip.mkv.ffindex")), first) << "asked twice";
+  ASSERT_TRUE(Write("clip.mkv.ffindex", "index"));
+  const std::optional<platform::FileStamp> rewritten =
+      files_.StampOf(world_->Path("clip.mkv.ffindex"));
+  ASSERT_TRUE(rewritten);
+  EXPECT_NE(rewritten, first) << "the same bytes written again";
+  world_->ReplaceBehindTheReader("clip.mkv.ffindex", "INDEX");
+  const std::optional<platform::FileStamp> replaced =
+      files_.StampOf(world_->Path("clip.mkv.ffindex"));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->size, 5u);
+  if (rewritten->identity) {
+    EXPECT_NE(replaced->identity, rewritten->identity);
+  }
+  // (A new name changes the file's change time, on POSIX and NTFS.)
+  if (world_->MakeHardLink("hard.ffindex", "clip.mkv.ffindex")) {
+    EXPECT_EQ(files_.StampOf(world_->Path("hard.ffindex")),
+              files_.StampOf(world_->Path("clip.mkv.ffindex")))
+        << "a second name";
+  }
+  if (world_->MakeLink("link.ffindex", "clip.mkv.ffindex")) {
+    EXPECT_EQ(files_.StampOf(world_->Path("link.ffindex")),
+              files_.StampOf(world_->Path("clip.mkv.ffindex")))
+        << "a symbolic link";
+  }
+  world_->MakeFolder("folder.ffindex");
+  EXPECT_EQ(files_.StampOf(world_->Path("folder.ffindex")), std::nullopt);
+  EXPECT_EQ(files_.StampOf(world_->Path("missing.ffindex")), std::nullopt);
+  EXPECT_EQ(files_.StampOf(world_->MakeOther()), std::nullopt);
+
+  world_->Put("clip.mkv", "video");
+  // Put back once first, so that its time is one the setter gives exactly
+  // (whole seconds where it takes no less, as mingw's under Wine).
+  const std::optional<platform::FileStamp> put = files_.StampOf(world_->Path("clip.mkv"));
+  ASSERT_TRUE(put);
+  world_->PutModifiedBack("clip.mkv", *put);
+  const std::optional<platform::FileStamp> video = files_.StampOf(world_->Path("clip.mkv"));
+  ASSERT_TRUE(video);
+  world_->PutModifiedBack("clip.mkv", *video);
+  const std::optional<platform::FileStamp> edited = files_.StampOf(world_->Path("clip.mkv"));
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->modified, video->modified);
+  if (!video->changed) GTEST_SKIP() << "no change time here";
+  EXPECT_NE(edited->changed, video->changed);
 }
 
 // Only a folder of this user's alone is private: a shared one, a file, a

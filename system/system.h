@@ -8,6 +8,7 @@
 #include "platform/text_rules.h"
 #include "system/event_log.h"
 #include "system/file_system.h"
+#include "system/kept_indexes.h"
 #include "system/tools.h"
 #include "system/turns.h"
 #include "system/user_interface.h"
@@ -24,6 +25,7 @@ struct System {
   const TextRules& text;
   EventLog& log;
   Turns& turns;
+  KeptIndexes& kept;
 };
 
 // What the program learns about itself when it starts.

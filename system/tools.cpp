@@ -48,6 +48,21 @@ std::optional<std::string> FindOnSearchPath(const std::string& name, const PathS
   return std::nullopt;
 }
 
+std::vector<std::string> Tools::FullSearchFolders() {
+  std::vector<std::string> full;
+  for (std::string& folder : platform::SearchPathFolders())
+    if (!folder.empty() && IsFullPath(folder, syntax_)) full.push_back(std::move(folder));
+  return full;
+}
+
+std::optional<std::string> Tools::FindInFullSearchFolders(const std::string& name) {
+  if (name.empty() || name.find_first_of(syntax_.separators) != std::string::npos)
+    return std::nullopt;
+  for (const std::string& folder : FullSearchFolders())
+    if (std::optional<std::string> found = IfStartable(Joined(folder, name, syntax_))) return found;
+  return std::nullopt;
+}
+
 std::optional<std::string> Tools::Find(const std::string& name, const std::string& folder) {
   if (name.empty()) return std::nullopt;
   if (name.find_first_of(syntax_.separators) != std::string::npos) {

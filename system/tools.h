@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/processes.h"
 #include "text/text_rules.h"
@@ -39,6 +40,16 @@ class Tools {
   // or in folder is the tool meant, whether or not it can be started; on
   // the search path only one that can is. nullopt when there is none.
   virtual std::optional<std::string> Find(const std::string& name, const std::string& folder);
+
+  // The folders of the search path that are full paths, in order: an empty
+  // or relative entry names a folder of wherever the program was started,
+  // and is left out.
+  virtual std::vector<std::string> FullSearchFolders();
+
+  // A bare name in the first of FullSearchFolders() that holds a file of
+  // that name that can be started; never a registered tool, never from the
+  // current folder. nullopt when there is none.
+  virtual std::optional<std::string> FindInFullSearchFolders(const std::string& name);
 
   enum class Verb { kRun, kStart };
   // How RunAndWait (kRun) or Start (kStart) hands the file at path to the

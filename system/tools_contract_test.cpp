@@ -161,6 +161,23 @@ TEST_P(ToolsContract, ABareNameIsNeverTakenFromTheCurrentFolder) {
   EXPECT_EQ(tools_.Find("makeAVIS.exe", program), std::nullopt);
 }
 
+// An indexer a template names may come from the search path's full folders
+// (on POSIX): the folder named there, and never the current one.
+TEST_P(ToolsContract, TheFullSearchFoldersAreThoseOfTheSearchPathAndNeverTheCurrentOne) {
+  const std::string path = world_->Folder("path");
+  const std::string videos = world_->Folder("videos");
+  world_->SetSearchPath(path);
+  const std::string on_path = world_->AddProgram(path, "ffmsindex.exe");
+  world_->AddProgram(videos, "DGIndexNV.exe");
+  world_->MoveToDirectory(videos);
+  const std::vector<std::string> folders = tools_.FullSearchFolders();
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.front(), path);
+  EXPECT_EQ(tools_.FindInFullSearchFolders("ffmsindex.exe"), on_path);
+  EXPECT_EQ(tools_.FindInFullSearchFolders("DGIndexNV.exe"), std::nullopt);
+  EXPECT_EQ(tools_.FindInFullSearchFolders("missing.exe"), std::nullopt);
+}
+
 TEST_P(ToolsContract, APathIsTakenAsItStandsOrInsideTheProgramsFolder) {
   const std::string program = world_->Folder("program");
   const std::string sub = world_->Folder("program/sub");

@@ -2,10 +2,11 @@
 // tried in the order of the table below, each giving way to the next when
 // it cannot reach the user. Windows has message boxes and its beep; POSIX
 // has the terminal, a desktop's dialog tools, and at last standard error
-// and a No. A failure's beep is the terminal's bell, Windows' beep, or on a
-// desktop without a terminal the bell sound, started and not waited for,
-// and the start's one notification, which names every failure; at the end
-// of a start from the desktop, its last word.
+// and a No. A failure's beep is the terminal's bell, Windows' beep (and,
+// once the start is over, one notice in the notification area that names
+// the failures), or on a desktop without a terminal the bell sound, started
+// and not waited for, and the start's one notification, which names every
+// failure; at the end of a start from the desktop, its last word.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -14,11 +15,14 @@
 
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/notification_area.h"
 #include "platform/processes.h"
 #include "platform/text_rules.h"
 #include "system/desktop.h"
+#include "system/event_log.h"
 #include "system/tools.h"
 #include "system/user_interface.h"
+#include "text/balloon_text.h"
 #include "text/command_line.h"
 #include "text/text_ops.h"
 
@@ -157,6 +161,28 @@ Answer Ask(const Message& message) {
   return Answer::kNo;
 }
 
+// The notification area's notice of a start whose failures were beeps:
+// shown until the shell takes it away, for about 5 s, and no longer than
+// this, so that a start never lingers long after its last video.
+constexpr std::chrono::milliseconds kAreaNoticeLongest{10000};
+// Three lines of 63 units, "und 99 weitere" and the Details line fill the
+// balloon's 255.
+constexpr std::size_t kAreaFailuresNamed = 3;
+constexpr std::size_t kAreaLineUnits = 63;
+
+// lines: the failures' short lines.
+void ShowInTheNotificationArea(const std::vector<std::string>& lines) {
+  // The log's place as the user can open it, whoever the user is.
+  const std::string details =
+      WindowsEventLogFolder(ExactEnvironmentValue)
+          ? std::string("Details: %LOCALAPPDATA%\\Vidbinder\\") + kEventLogName
+          : std::string();
+  const BalloonText text =
+      BalloonTextOf(lines, {platform::kAreaNoticeTitleUnits, platform::kAreaNoticeBodyUnits,
+                            kAreaFailuresNamed, kAreaLineUnits, details});
+  platform::ShowAreaNotice({"Vidbinder", text.title, text.body}, kAreaNoticeLongest);
+}
+
 // The name of the file at path, for a notification that has little room,
 // in UTF-8 as the notification takes it.
 std::string ShownName(const std::string& path, const PathSyntax& syntax) {
@@ -212,7 +238,11 @@ void RealUserInterface::SignalFailure(const FailureWords& words) {
   // The last resort after exhausted memory has no line to leave.
   if (!words.long_line.empty()) platform::WriteDiagnostic(words.long_line);
   notice_state_.failures.push_back(words);
-  if (platform::RingTerminalBell() || platform::SystemBeep()) return;
+  if (platform::RingTerminalBell()) return;
+  if (platform::SystemBeep()) {
+    beeped_.push_back(ShortLine(words, kAreaLineUnits, Width::kUtf16Units));
+    return;
+  }
   if (!OnTheDesktop()) return;
   StartBellSound();
   Offer();
@@ -250,6 +280,7 @@ void RealUserInterface::Finish(std::size_t videos) {
   // without any video has had its notice.)
   if ((videos > 0 || !notice_state_.failures.empty()) && OnTheDesktop())
     notice_->ShowNow(NoticeTextOf(notice_state_, limits_), true);
+  if (!beeped_.empty()) ShowInTheNotificationArea(beeped_);
   // The bell may ring out, but no player of it outlives the program.
   if (sound_) (void)sound_->Finish(kSoundPatience);
   sound_.reset();

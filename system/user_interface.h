@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/processes.h"
 #include "system/desktop.h"
@@ -44,7 +45,9 @@ class UserInterface {
   virtual void ShowWaiting(const std::string& video, std::size_t videos) = 0;
   // The start has done all it will, with that many videos taken (failed
   // ones included): on the desktop it now gives its last word, the videos
-  // done or the failures.
+  // done or the failures; where the system's beep told of failures, a
+  // notice in the notification area names them, kept up for a few seconds
+  // before this returns.
   virtual void Finish(std::size_t videos) = 0;
 };
 
@@ -83,6 +86,9 @@ class RealUserInterface : public UserInterface {
   // The start's last word is NoticeTextOf(notice_state_, limits_).
   NoticeState notice_state_;
   std::unique_ptr<platform::StartedTool> sound_;
+  // The reasons of the failures the system's beep told (Windows), for the
+  // notification area's notice at the end.
+  std::vector<std::string> beeped_;
 };
 
 // The beep a crash ends with: safe in a signal handler.

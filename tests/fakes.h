@@ -107,6 +107,35 @@ class MemoryFileSystem : public FileSystem {
     const auto other = same_file.find(path);
     return other == same_file.end() ? path : other->second;
   }
+  // Each file's stamp, by its identity: a new identity with each write
+  // (the safe write makes a new file), the times a counter that moves with
+  // each write and with Touch. A file's bytes set by hand count as written
+  // when its stamp is next asked for.
+  struct FakeStamp {
+    std::string identity, bytes;
+    std::int64_t modified = 0, changed = 0;
+  };
+  std::map<std::string, FakeStamp> stamps;
+  std::int64_t clock = 0;
+  int identities = 0;
+  std::optional<platform::FileStamp> StampOf(const std::string& asked) override {
+    const std::optional<std::string> identity = FileIdentity(asked);
+    if (!identity) return std::nullopt;
+    const std::string& bytes = files[Followed(asked)];
+    const auto known = stamps.find(*identity);
+    if (known == stamps.end() || known->second.bytes != bytes) Stamp(*identity, bytes);
+    const FakeStamp& stamp = stamps[*identity];
+    return platform::FileStamp{stamp.identity, bytes.size(), stamp.modified, stamp.changed};
+  }
+  // The file's times moved, as a write in place or touch moves them.
+  void Touch(const std::string& path) {
+    StampOf(path);
+    FakeStamp& stamp = stamps[*FileIdentity(path)];
+    stamp.modified = stamp.changed = ++clock;
+  }
+  void Stamp(const std::string& identity, const std::string& bytes) {
+    stamps[identity] = {"1:" + std::to_string(++identities), bytes, ++clock, clock};
+  }
   // Folders of this user's alone, as a path names them.
   std::set<std::string> private_folders;
   bool IsPrivateFolder(const std::string& path) override {
@@ -120,6 +149,11 @@ class MemoryFileSystem : public FileSystem {
     if (found == long_names.end()) return std::nullopt;
     return found->second;
   }
+  // The longest name a file may have, in bytes, in every folder; a longer
+  // one cannot be written.
+  std::size_t longest_name = 255;
+  std::size_t LongestNameIn(const std::string&) override { return longest_name; }
+  std::size_t NameLength(std::string_view name) override { return name.size(); }
   // The files and folders directly in folder; folders are named with their
   // final separator.
   platform::Result<std::vector<FolderEntry>> ListFolder(const std::string& folder) override {
@@ -155,6 +189,7 @@ class MemoryFileSystem : public FileSystem {
                                    const WriteOptions& options) override {
     auto fail = [&path](const char* why) { return platform::Failure{"write", path, {0, why}}; };
     if (unwritable.count(path)) return fail("cannot be written");
+    if (path.size() - FakeFolderOf(path).size() > longest_name) return fail("File name too long");
     if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
                              folders.count(path + "/")))
       return fail("no such folder");
@@ -172,6 +207,7 @@ class MemoryFileSystem : public FileSystem {
       return fail("ihr Text ließ sich nicht zu Ende lesen");
     links.erase(path);
     files[path] = bytes;
+    Stamp(*FileIdentity(path), bytes);
     written.push_back(path);
     return {};
   }
@@ -186,6 +222,8 @@ class RecordingTurns : public Turns {
   Refusal refusal = Refusal::kNone;  // what Take answers
   std::vector<std::string> events;   // "take <video>", "waits", "give back", in order
   bool held = false;
+  std::function<void()> meanwhile;  // what another start does while this one waits
+  std::function<void()> on_give_back;
 
   Refusal Take(const std::string& video, const std::function<void()>& on_waiting) override {
     events.push_back("take " + video);
@@ -193,11 +231,13 @@ class RecordingTurns : public Turns {
     if (busy && on_waiting) {
       events.push_back("waits");
       on_waiting();
+      if (meanwhile) meanwhile();
     }
     held = true;
     return Refusal::kNone;
   }
   void GiveBack() override {
+    if (held && on_give_back) on_give_back();
     events.push_back("give back");
     held = false;
   }
@@ -247,6 +287,8 @@ class FakeTools : public Tools {
   // What each tool (by path) writes while it runs, piece by piece; all of
   // it is heard, and then the hearing is told once that time passes.
   std::map<std::string, std::vector<std::pair<platform::Stream, std::string>>> writes;
+  // What each tool (by path) does to the files while it runs.
+  std::map<std::string, std::function<void()>> does;
   std::vector<Ran> ran;
   std::vector<Started> started;
 
@@ -259,6 +301,7 @@ class FakeTools : public Tools {
     const auto refused = unstartable.find(program);
     if (refused != unstartable.end()) return platform::Failure{"start", program, refused->second};
     ran.push_back({program, command.parameter_text, InTurn()});
+    if (does.count(program)) does[program]();
     for (const auto& [stream, piece] : writes[program]) hearing.Heard(stream, piece);
     hearing.Meanwhile();
     const auto ending = endings.find(program);
@@ -299,6 +342,18 @@ class FakeTools : public Tools {
         }
     }
     if (path && files_.IsExistingFile(*path)) return path;
+    return std::nullopt;
+  }
+  std::vector<std::string> FullSearchFolders() override {
+    std::vector<std::string> full;
+    for (const std::string& folder : search_path)
+      if (IsFull(folder)) full.push_back(folder);
+    return full;
+  }
+  std::optional<std::string> FindInFullSearchFolders(const std::string& program) override {
+    if (program.empty() || program.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    for (const std::string& folder : FullSearchFolders())
+      if (files_.IsExistingFile(folder + program)) return folder + program;
     return std::nullopt;
   }
 
@@ -396,8 +451,11 @@ struct FixedStartup : Startup {
 };
 
 // A fake system with a program at C:\Tools\Vidbinder.exe and the AVI
-// wrapper makeAVIS.exe beside it.
+// wrapper makeAVIS.exe beside it, its record of kept indexes at
+// kKeptIndexesPath.
 struct FakeSystem {
+  static constexpr char kKeptIndexesPath[] =
+      "C:\\Users\\u\\AppData\\Local\\Vidbinder\\kept-indexes";
   FakeSystem() { files.files["C:\\Tools\\makeAVIS.exe"] = "exe"; }
   MemoryFileSystem files;
   RecordingTurns turns;
@@ -405,5 +463,6 @@ struct FakeSystem {
   ScriptedUserInterface ui;
   TextRules rules = WindowsLikeRules();
   RecordingEventLog log;
-  System system{files, tools, ui, rules, log, turns};
+  KeptIndexes kept{files, log, std::string(kKeptIndexesPath)};
+  System system{files, tools, ui, rules, log, turns, kept};
 };

@@ -28,20 +28,28 @@ fail() {
   exit 1
 }
 
-# The block: after the marker, blank lines at most, then a fence; up to the
-# closing fence.
-[ "$(sed 's/[[:space:]]*$//' "$markdown" | grep -cxF "$marker")" = 1 ] ||
-  fail "$markdown must hold the line '$marker' once"
-sed 's/[[:space:]]*$//' "$markdown" | awk -v marker="$marker" '
-  state == 2 && /^```$/ { state = 3; exit }
-  state == 2 { print; next }
-  state == 1 && /^$/ { next }
-  state == 1 && /^```/ { state = 2; next }
-  state == 1 { exit }
-  $0 == marker { state = 1 }
-  END { exit state != 3 }
-' >"$work/commands.sh" || fail "no fenced block right after '$marker' in $markdown"
-[ -s "$work/commands.sh" ] || fail "the block after '$marker' in $markdown is empty"
+# The block after a marker line into a file: after the marker, blank lines
+# at most, then a fence; up to the closing fence.
+block_after() {
+  block_marker=$1
+  [ "$(sed 's/[[:space:]]*$//' "$markdown" | grep -cxF "$block_marker")" = 1 ] ||
+    fail "$markdown must hold the line '$block_marker' once"
+  sed 's/[[:space:]]*$//' "$markdown" | awk -v marker="$block_marker" '
+    state == 2 && /^```$/ { state = 3; exit }
+    state == 2 { print; next }
+    state == 1 && /^$/ { next }
+    state == 1 && /^```/ { state = 2; next }
+    state == 1 { exit }
+    $0 == marker { state = 1 }
+    END { exit state != 3 }
+  ' >"$2" || fail "no fenced block right after '$block_marker' in $markdown"
+  [ -s "$2" ] || fail "the block after '$block_marker' in $markdown is empty"
+}
+block_after "$marker" "$work/commands.sh"
+# The ready templates' block, but for what it installs from the system's
+# packages: the indexer is a stand-in here.
+block_after '<!-- checked by tests/linux_install_test.sh: ready templates -->' "$work/ready.sh"
+grep -v 'apt-get install' "$work/ready.sh" >"$work/templates.sh" || true
 
 # The scratch copy of the source tree.
 copy="$work/source"
@@ -118,4 +126,33 @@ done
 grep -qxF "$video.avs" "$work/makeAVIS.exe.args" 2>/dev/null ||
   fail "the AVI wrapper stand-in did not run on $video.avs"
 
+# The ready templates, copied as the README says, name ffmsindex, which is
+# found where the system installs it, in a folder of PATH: no link to it
+# beside the program.
+echo "== the README's ready templates"
+# As for a newcomer who copies them before the first start: the job above
+# made a vidbinder.ini, which the copy keeps (README: add the lines to it).
+rm "$folder/vidbinder.ini"
+sed 's/^/  /' "$work/templates.sh"
+if ! (cd "$copy" && in_fresh_home "$login_path" bash -e "$work/templates.sh") \
+  >"$work/templates.log" 2>&1; then
+  cat "$work/templates.log" >&2
+  fail "the README's commands for the ready templates failed"
+fi
+[ -f "$folder/vidbinder.mkv.txt" ] || fail "no ready template vidbinder.mkv.txt beside $program"
+mkdir "$work/bin"
+cat >"$work/bin/ffmsindex" <<TOOL
+#!/bin/sh
+for argument in "\$@"; do printf '%s\n' "\$argument"; done >"$work/ffmsindex.args"
+TOOL
+chmod +x "$work/bin/ffmsindex"
+printf 'not really a video\n' >"$work/elsewhere/clip.mkv"
+(cd "$work/elsewhere" && in_fresh_home "$work/bin:$login_path" vidbinder clip.mkv </dev/null) ||
+  fail "vidbinder clip.mkv failed"
+clip="$work/elsewhere/clip.mkv"
+printf '%s\n' -f "$clip" "$clip.ffindex" | cmp -s - "$work/ffmsindex.args" ||
+  fail "ffmsindex on PATH did not index $clip as the ready parameter line asks"
+[ ! -e "$folder/ffmsindex" ] || fail "the README's commands put an ffmsindex beside $program"
+
 echo "== vidbinder $version installed as the README says: on PATH, desktop entry, a job end to end"
+echo "   and the ready templates with ffmsindex from PATH"

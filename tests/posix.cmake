@@ -16,6 +16,10 @@ add_library(vidbinder_posix_test_support STATIC
 target_include_directories(vidbinder_posix_test_support PUBLIC ${src})
 target_link_libraries(vidbinder_posix_test_support PUBLIC vidbinder_system util)
 
+# ffmsindex as the end-to-end stand-ins act it.
+add_executable(vidbinder_ffmsindex_stand_in ${src}/tests/posix/ffmsindex_stand_in.cpp)
+target_link_libraries(vidbinder_ffmsindex_stand_in PRIVATE vidbinder_indexer_models)
+
 add_executable(vidbinder_posix_tests
   ${src}/platform/files_posix_test.cpp
   ${src}/platform/lock_set_posix_test.cpp

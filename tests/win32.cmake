@@ -5,6 +5,8 @@
 # The stand-in for outside programs; copies of it record their runs.
 add_executable(vidbinder_stand_in_tool WIN32 ${src}/tests/win32/stand_in_tool.cpp)
 set_target_properties(vidbinder_stand_in_tool PROPERTIES OUTPUT_NAME stand_in_tool)
+target_include_directories(vidbinder_stand_in_tool PRIVATE ${src})
+target_link_libraries(vidbinder_stand_in_tool PRIVATE vidbinder_indexer_models)
 
 add_library(vidbinder_win32_test_support STATIC
   ${src}/tests/win32/test_support.cpp

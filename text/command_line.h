@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "text/part_lists.h"
 #include "text/text_ops.h"
 #include "text/text_rules.h"
 
@@ -82,26 +83,56 @@ inline std::vector<std::string> ParameterWords(std::string_view text) {
 }
 
 // A tool's parameters as the user writes them, for a Windows command line,
-// with "%1" standing for value (the video, the script).
+// with "%1" standing for value (the video, the script), and "%*" and "%,"
+// for the parts of a video of several (text/part_lists.h).
 struct ToolParameters {
   std::string pattern;
   std::string value;
+  // The parts after value, in order, where the video has more than one (a
+  // DVD title, value its first part); none: value is the only part.
+  std::vector<std::string> later_parts{};
 };
 
 // The parameter text of a Windows command line: the pattern filled.
 inline std::string FilledParameterText(const ToolParameters& parameters,
                                        const LeadBytes& lead = LeadBytes()) {
-  return FillPlaceholder(parameters.pattern, parameters.value, lead);
+  if (parameters.later_parts.empty())
+    return FillPlaceholder(WithListsAsFirstPart(parameters.pattern, lead), parameters.value, lead);
+  std::vector<std::string> parts{parameters.value};
+  parts.insert(parts.end(), parameters.later_parts.begin(), parameters.later_parts.end());
+  return FillParts(PartsPattern(parameters.pattern, parts.size(), lead), parts, lead);
 }
 
-// The words a POSIX tool is given: the pattern split first (ParameterWords),
-// then "%1" filled into each word, so that a value is never split again:
-// "-IF=[%1]" stays one word for "/v/Movie [2019] part 1.mpg".
+// The words of the pattern, split as ParameterWords splits (the double-byte
+// characters by split_lead), each then filled, so that a value is never
+// split again: "-IF=[%1]" stays one word for "/v/Movie [2019] part 1.mpg",
+// and "-i \"%*\"" gives "-i" and one word per part.
+inline std::vector<std::string> FilledWordsOf(const ToolParameters& parameters,
+                                              const LeadBytes& split_lead, const LeadBytes& lead) {
+  std::vector<std::string> parts;
+  std::string pattern;
+  if (parameters.later_parts.empty()) {
+    pattern = parameters.pattern;
+  } else {
+    parts = {parameters.value};
+    parts.insert(parts.end(), parameters.later_parts.begin(), parameters.later_parts.end());
+    pattern = PartsPattern(parameters.pattern, parts.size(), lead);
+  }
+  std::vector<std::string> words;
+  for (std::string& word : SplitCommandLineWords<char>(pattern, split_lead, true)) {
+    if (word.empty()) continue;
+    words.push_back(parts.empty()
+                        ? FillPlaceholder(WithListsAsFirstPart(word, lead), parameters.value, lead)
+                        : FillParts(word, parts, lead));
+  }
+  return words;
+}
+
+// The words a POSIX tool is given: FilledWordsOf, the pattern split as
+// ParameterWords splits it.
 inline std::vector<std::string> FilledParameterWords(const ToolParameters& parameters,
                                                      const LeadBytes& lead = LeadBytes()) {
-  std::vector<std::string> words = ParameterWords(parameters.pattern);
-  for (std::string& word : words) word = FillPlaceholder(word, parameters.value, lead);
-  return words;
+  return FilledWordsOf(parameters, LeadBytes(), lead);
 }
 
 // argument as one word of a command line that a program splits by the

@@ -39,11 +39,9 @@ ScriptParameters CommandScriptParameters(std::string_view path, const ToolParame
                                          const LeadBytes& lead) {
   ScriptParameters result;
   result.problem = ProblemOf(path, lead);
-  std::vector<std::string> words;
-  for (std::string& word : SplitCommandLineWords<char>(parameters.pattern, lead, true)) {
-    if (word.empty()) continue;
-    words.push_back(FillPlaceholder(word, parameters.value, lead));
-    const ScriptLineProblem problem = ProblemOf(words.back(), lead);
+  const std::vector<std::string> words = FilledWordsOf(parameters, lead, lead);
+  for (const std::string& word : words) {
+    const ScriptLineProblem problem = ProblemOf(word, lead);
     if (problem == ScriptLineProblem::kExpanded ||
         (problem == ScriptLineProblem::kUnquotable && result.problem == ScriptLineProblem::kNone))
       result.problem = problem;

@@ -29,9 +29,9 @@ struct ScriptParameters {
 };
 
 // The parameters of the script at path as quoted words: the pattern split
-// as a POSIX tool's is (FilledParameterWords: quotes and "[...]" group and
-// quotes are dropped, empty words left out), "%1" filled into each word
-// after the split. The backslashes that end a word are doubled, so that a
+// as a POSIX tool's is (FilledWordsOf: quotes and "[...]" group and quotes
+// are dropped, empty words left out), "%1" (and a video's parts) filled into
+// each word after the split. The backslashes that end a word are doubled, so that a
 // program the script hands its words on to reads them as they are by the C
 // run-time's rule ("C:\out\" becomes "C:\out\\"). Refused (problem set,
 // kExpanded before kUnquotable) where the path or a word holds a "%" or a

@@ -32,3 +32,26 @@ bool ScriptTemplate::PutFilled(std::string_view value, const LeadBytes& lead,
   });
   return taken && (block.empty() || put(block));
 }
+
+std::string ScriptTemplate::LongestNameSuffix(const LeadBytes& lead, std::string_view stops) const {
+  std::string longest;
+  std::size_t index = 0;
+  ForEachLine(text_ ? std::string_view(*text_) : std::string_view(), [&](std::string_view line) {
+    if (std::find(left_out_.begin(), left_out_.end(), index++) != left_out_.end()) return true;
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] != '%' || i + 1 >= line.size() || line[i + 1] != '1') {
+        i += lead.CharLength(line, i);
+        continue;
+      }
+      i += 2;
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != '"' && line[i] != '\'' &&
+             stops.find(line[i]) == std::string_view::npos &&
+             !(line[i] == '%' && i + 1 < line.size() && line[i + 1] == '1'))
+        i += lead.CharLength(line, i);
+      if (i - start > longest.size()) longest = std::string(line.substr(start, i - start));
+    }
+    return true;
+  });
+  return longest;
+}

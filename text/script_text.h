@@ -40,6 +40,13 @@ class ScriptTemplate {
   // lines of the filled text. False as soon as put returns false.
   bool PutFilled(std::string_view value, const LeadBytes& lead, const BytesSink& put) const;
 
+  // The longest text that follows a "%1" in the lines, up to the first
+  // quote, byte of stops (the path separators) or the line's end: what a
+  // file named after the video adds to its name, ".ffindex" for
+  // cachefile="%1.ffindex". Every line counts, a commented one too: the
+  // user may make it active.
+  std::string LongestNameSuffix(const LeadBytes& lead, std::string_view stops) const;
+
  private:
   std::shared_ptr<const std::string> text_;
   std::vector<std::size_t> left_out_;

@@ -118,3 +118,37 @@ TEST(ScriptTemplate, HandsOverLargeScriptsInBlocksAndStopsWhenRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the files named after the video add to its name, for a name that
+// must leave room for them.
+TEST(ScriptTemplate, TheLongestNameSuffixIsWhatFollowsAPlaceholderInAName) {
+  struct Case {
+    const char* why;
+    std::string text;
+    std::vector<std::size_t> left_out;
+    std::string suffix;
+    LeadBytes lead = LeadBytes();
+  } const cases[] = {
+      {"an index", "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\n", {}, ".ffindex"},
+      {"the longest of the lines", "A(\"%1.d2v\")\r\nB(\"%1.dgindex\")\nC(\"%1\")", {}, ".dgindex"},
+      {"a commented line counts", "#AVCSource(\"%1.dga\")\r\nAVISource(\"%1\")\r\n", {}, ".dga"},
+      {"in single quotes", "x = '%1.lwi'", {}, ".lwi"},
+      {"to a folder's end", "x = \"%1_files\\a.txt\"", {}, "_files"},
+      {"to the line's end", "# %1.bak", {}, ".bak"},
+      {"up to the next placeholder", "x = \"%1.a%1.bb\"", {}, ".bb"},
+      {"a left-out line does not count", "A(\"%1\")\r\nmakeAVIS=%1.exe.longer", {1}, ""},
+      {"no placeholder", "Version()\r\n", {}, ""},
+      {"a separator's byte inside a character is none",
+       "x = \"%1\x83\x5C.d2v\"",
+       {},
+       "\x83\x5C.d2v",
+       ShiftJisLeadBytes()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScriptTemplate(c.text, c.left_out).LongestNameSuffix(c.lead, "\\/"), c.suffix)
+        << c.why;
+}
+
+}  // namespace

@@ -86,6 +86,14 @@ struct PathSyntax {
   // Whether the system runs Windows programs (".exe") itself: the
   // built-in template's AVI wrapper, makeAVIS.exe, is one.
   bool runs_windows_programs;
+  // Whether an indexer that a template names and that is not beside the
+  // program is looked for in the full folders of the search path, as a POSIX
+  // user installs tools into /usr/bin. Windows keeps its indexers beside the
+  // program only: its PATH is a list any installer extends.
+  bool indexers_on_search_path;
+  // Whether the file system counts a name's length in UTF-16 units (Windows)
+  // rather than bytes.
+  bool names_counted_in_utf16_units;
 };
 
 inline constexpr PathSyntax kWindowsPaths{
@@ -99,6 +107,8 @@ inline constexpr PathSyntax kWindowsPaths{
     /*folder_ends=*/"\\/:",
     /*relative_search_folders_count=*/false,
     /*runs_windows_programs=*/true,
+    /*indexers_on_search_path=*/false,
+    /*names_counted_in_utf16_units=*/true,
 };
 inline constexpr PathSyntax kPosixPaths{
     /*directory_separator=*/'/',
@@ -111,6 +121,8 @@ inline constexpr PathSyntax kPosixPaths{
     /*folder_ends=*/"/",
     /*relative_search_folders_count=*/true,
     /*runs_windows_programs=*/false,
+    /*indexers_on_search_path=*/true,
+    /*names_counted_in_utf16_units=*/false,
 };
 
 // Case-insensitive comparison as the user's locale defines it.

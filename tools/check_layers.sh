@@ -11,7 +11,7 @@ cd "${1:-$(dirname "$0")/..}"
 layer_of() {
   case "$1" in
     text/* | tests/text_fixtures.h | tests/builtin_template.h | tests/support/file_bytes.h |\
-      tests/support/scratch.h) echo 0 ;;
+      tests/support/scratch.h | tests/support/indexer_models.*) echo 0 ;;
     platform/* | tests/posix/* | tests/win32/*) echo 1 ;;
     system/* | tests/fakes.h | tests/support/*) echo 2 ;;
     settings/*) echo 3 ;;

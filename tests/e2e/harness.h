@@ -19,6 +19,17 @@ inline const std::string kVideoBytes = "not really a video\n";
 // What a stand-in that writes_avi writes to the file after its "-v".
 inline const std::string kAviBytes = "not really an AVI\n";
 
+// The index a stand-in writes, as an indexer does: bytes, into the file its
+// command line names after `after` with suffix added. That file is the
+// word after the word `after` ("-o"); for an `after` that ends in "[", what
+// follows it up to the next "]" (DGIndex's "-OF=[...]"); for an empty one,
+// the last word (ffmsindex's). An existing file is written in place.
+struct IndexWrite {
+  std::string after;
+  std::string suffix;
+  std::string bytes;
+};
+
 // How a stand-in tool ends its run.
 struct ToolEnding {
   int exit_code = 0;
@@ -27,6 +38,11 @@ struct ToolEnding {
   // Writes kAviBytes to the file its word after "-v" names, as the AVI
   // wrapper writes its AVI.
   bool writes_avi = false;
+  // Reads what it is given as the real indexer of its file name does and
+  // does what that would, its output and exit code included, instead of
+  // exit_code (tests/support/indexer_models.h): Windows, DGIndex.exe,
+  // DGAVCIndex.exe, DGIndexNV.exe and ffmsindex.exe; POSIX, ffmsindex.
+  bool acts_as_the_indexer = false;
 };
 
 // What a stand-in writes before it ends (POSIX): each percentage as
@@ -103,6 +119,10 @@ struct StartConditions {
   // A signal sent to the program once it has written a MiB (into a file it
   // writes), or 0.
   int signal_once_writing = 0;
+  // Windows: the program's notice in the notification area is left to go
+  // by itself, instead of being closed as soon as it is up, as the harness
+  // closes every other.
+  bool notice_left_up = false;
 
   // Whether nothing is asked beyond a shell's usual start.
   bool IsUsual() const {
@@ -119,6 +139,14 @@ struct Box {
   std::string caption;
   std::string text;  // lines separated by "\n"
   bool question = false;
+};
+
+// A notice the program put in the notification area (Windows).
+struct Notice {
+  std::string title;
+  std::string body;      // lines separated by "\n"
+  bool whole = true;     // false: what the harness could read of it is the start of each text
+  bool removed = false;  // taken away again before the program ended
 };
 
 // What one run of the program did in front of the user.
@@ -142,6 +170,9 @@ struct ProgramRun {
   // When it ended, in milliseconds after the first of the starts RunStarts
   // ran at once; -1 where it did not end or was run otherwise.
   long long ended_ms = -1;
+  // Its notices in the notification area, in UTF-8, counted only where
+  // BeepsObservable() (Windows); of Run, those of every process it made.
+  std::vector<Notice> notices;
 };
 
 // One of the starts of the program that Harness::RunStarts runs at once.
@@ -180,6 +211,12 @@ class Harness {
   // exception's exit code (Windows).
   static bool CrashesAreSignals();
   static bool ArgumentsMayHoldQuotesAndControlBytes();
+  // Whether an indexer that a template names is also looked for in the full
+  // folders of PATH (POSIX), not only beside the program.
+  static bool IndexersOnSearchPath();
+  // Whether the file system counts a name's length in UTF-16 units
+  // (Windows), not bytes.
+  static bool NamesCountedInUtf16Units();
   static bool StartConditionsAvailable();
   // Whether the stand-in tools take the notes that NotesOf() gives.
   static bool ToolNotesAvailable();
@@ -197,6 +234,8 @@ class Harness {
   std::string LogHome() const;
   std::string LogDir() const;   // the program's folder in LogHome()
   std::string LogPath() const;  // the log in LogDir()
+  // The record of kept indexes in LogDir().
+  std::string KeptIndexesPath() const { return LogDir() + "kept-indexes"; }
 
   // Files and folders, by those paths. ReadFile gives nullopt for anything
   // but a readable regular file; Names lists a folder's entries, sorted.
@@ -206,6 +245,11 @@ class Harness {
   std::string AddVideo(const std::string& name) const;
   std::optional<std::string> ReadFile(const std::string& path) const;
   void MakeDir(const std::string& path) const;
+  // The file's modification time moved a second on, its bytes as they are.
+  void Touch(const std::string& path) const;
+  // Another file with bytes put in path's place, given its modification
+  // time first: the same name and time, another file.
+  void ReplaceKeepingTimes(const std::string& path, const std::string& bytes) const;
   std::vector<std::string> Names(const std::string& dir) const;
 
   // Special files, where the system has them; each returns false where it
@@ -224,6 +268,8 @@ class Harness {
   void AddTool(const std::string& path, ToolEnding ending = {});
   // The same, writing output first; POSIX only.
   void AddTool(const std::string& path, ToolEnding ending, const ToolOutput& output);
+  // The same, writing index after its hold, whatever way it then ends.
+  void AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index);
   // A file at path that looks like a tool but cannot be run.
   void AddBrokenTool(const std::string& path) const;
   // The runs of the stand-in tool at path during the last Run().
@@ -262,6 +308,9 @@ class Harness {
  private:
   // The environment every run is given beyond the harness's own.
   std::vector<std::string> UsualChanges() const;
+  // AddTool and AddIndexingTool (POSIX).
+  void AddStandIn(const std::string& path, const ToolEnding& ending, const ToolOutput& output,
+                  const IndexWrite* index);
   std::string root_;          // the temporary folder
   std::string program_file_;  // the program's file name in program_dir_
   std::string program_dir_;

@@ -3,6 +3,7 @@
 #include "tests/e2e/harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -44,6 +45,18 @@ void Harness::WriteFile(const std::string& path, const std::string& bytes) const
   std::ofstream out(fs::path(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+void Harness::Touch(const std::string& path) const {
+  const fs::file_time_type time = fs::last_write_time(fs::path(path));
+  fs::last_write_time(fs::path(path), time + std::chrono::seconds(1));
+}
+
+void Harness::ReplaceKeepingTimes(const std::string& path, const std::string& bytes) const {
+  const std::string other = path + ".new";
+  WriteFile(other, bytes);
+  fs::last_write_time(fs::path(other), fs::last_write_time(fs::path(path)));
+  fs::rename(fs::path(other), fs::path(path));
 }
 
 std::optional<std::string> Harness::ReadFile(const std::string& path) const {

@@ -458,6 +458,8 @@ bool Harness::ReasonsObservable() { return true; }
 bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return true; }
 bool Harness::StartConditionsAvailable() { return true; }
 bool Harness::RunsAtOnceAvailable() { return true; }
+bool Harness::IndexersOnSearchPath() { return true; }
+bool Harness::NamesCountedInUtf16Units() { return false; }
 bool Harness::ToolNotesAvailable() { return true; }
 
 std::string Harness::LogHome() const { return root_ + "state"; }
@@ -519,6 +521,15 @@ std::string Harness::KindOf(const std::string& path) const {
 void Harness::AddTool(const std::string& path, ToolEnding ending) { AddTool(path, ending, {}); }
 
 void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutput& output) {
+  AddStandIn(path, ending, output, nullptr);
+}
+
+void Harness::AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index) {
+  AddStandIn(path, ending, {}, &index);
+}
+
+void Harness::AddStandIn(const std::string& path, const ToolEnding& ending,
+                         const ToolOutput& output, const IndexWrite* index) {
   const std::string records = root_ + "records/" + std::to_string(tools_.size()) + "/";
   tools_.push_back(path);
   MakeDir(records);
@@ -536,17 +547,38 @@ void Harness::AddTool(const std::string& path, ToolEnding ending, const ToolOutp
   }
   if (!output.shell.empty()) says += output.shell + "\n";
   // Before the record, which takes the words away.
-  const std::string writes = ending.writes_avi
-                                 ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
-                                       ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done"
-                                 : "";
+  std::string writes = ending.writes_avi ? "v=; for a in \"$@\"; do [ \"$v\" = -v ] && printf %s " +
+                                               ShellQuoted(kAviBytes) + " > \"$a\"; v=$a; done\n"
+                                         : "";
+  std::string writes_index;
+  if (index) {
+    const std::string after = ShellQuoted(index->after);
+    if (index->after.empty()) {
+      writes += "idx=; for a in \"$@\"; do idx=$a; done\n";
+    } else if (index->after.back() == '[') {
+      writes += "idx=; for a in \"$@\"; do case $a in " + after +
+                "*) [ -z \"$idx\" ] && { idx=${a#" + after + "}; idx=${idx%%]*}; } ;; esac; done\n";
+    } else {
+      writes +=
+          "idx=; take=; for a in \"$@\"; do [ -n \"$take\" ] && [ -z \"$idx\" ] && idx=$a;"
+          " take=; [ \"$a\" = " +
+          after + " ] && take=1; done\n";
+    }
+    writes_index = "[ -n \"$idx\" ] && printf %s " + ShellQuoted(index->bytes) + " > \"$idx\"" +
+                   ShellQuoted(index->suffix) + "; ";
+  }
+  std::string end = "exit " + std::to_string(ending.exit_code);
+  if (ending.acts_as_the_indexer) {
+    if (path.substr(path.rfind('/') + 1) != "ffmsindex")
+      throw std::logic_error("only ffmsindex acts here: " + path);
+    writes += ShellQuoted(VIDBINDER_E2E_FFMSINDEX_STAND_IN) + " \"$@\"; acted=$?";
+    end = "exit $acted";
+  }
   char hold[32] = "";
   if (ending.hold_ms > 0)
     std::snprintf(hold, sizeof hold, "%d.%03d", ending.hold_ms / 1000, ending.hold_ms % 1000);
   posix_test::WriteRecordingTool(
-      path, records,
-      says + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$"
-                             : "exit " + std::to_string(ending.exit_code)),
+      path, records, says + writes_index + (ending.crashes ? "ulimit -c 0; kill -s SEGV $$" : end),
       writes, hold);
 }
 

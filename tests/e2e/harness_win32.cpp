@@ -4,9 +4,11 @@
 // boxes are found on the desktop by its process and answered by button;
 // the stand-in tools are copies of tests/win32/stand_in_tool.cpp, which
 // record their command line and current directory beside themselves; its
-// beeps are counted in Wine's relay trace (win32_test::BeepTrace), and the
-// lines that say why are read from Wine's debug output trace
-// (win32_test::DebugOutputTrace).
+// beeps and its notices in the notification area are read from Wine's
+// relay trace (win32_test::BeepTrace), and the lines that say why from Wine's
+// debug output trace (win32_test::DebugOutputTrace). A notice is closed as
+// soon as it is up, as a user who clicks it away does, unless the start
+// leaves it up.
 #include "tests/e2e/harness.h"
 
 #include <windows.h>
@@ -18,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/notification_area.h"
 #include "tests/win32/test_support.h"
 #include "text/command_line.h"
 
@@ -29,7 +32,9 @@ namespace e2e {
 namespace {
 
 constexpr char kProgramName[] = "Vidbinder.exe";
-constexpr DWORD kTimeLimitMs = 10000;
+// Long enough for a program that keeps its notice up for 10 s after its
+// work.
+constexpr DWORD kTimeLimitMs = 20000;
 
 // The program the harness copies: the built one, or the one that
 // VIDBINDER_E2E_PROGRAM names (a host path, or one of Windows), so that the
@@ -82,7 +87,10 @@ bool Harness::MoveProgramBeyondPathLimit() { return false; }
 std::string ProgramName() { return "Vidbinder"; }
 
 bool Harness::IsRunRecord(const std::string& path) {
-  return path.size() > 5 && path.compare(path.size() - 5, 5, ".runs") == 0;
+  for (const std::string end : {".runs", ".reads"})
+    if (path.size() > end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0)
+      return true;
+  return false;
 }
 bool Harness::CrashesAreSignals() { return false; }
 bool Harness::BeepsObservable() { return win32_test::BeepTrace::Available(); }
@@ -91,6 +99,8 @@ bool Harness::ArgumentsMayHoldQuotesAndControlBytes() { return false; }
 // Windows has no signals, descriptors or file size limits to start with,
 // and the stand-in tools note nothing beyond their runs.
 bool Harness::StartConditionsAvailable() { return false; }
+bool Harness::IndexersOnSearchPath() { return false; }
+bool Harness::NamesCountedInUtf16Units() { return true; }
 bool Harness::ToolNotesAvailable() { return false; }
 
 std::string Harness::SettingsBase() const {
@@ -143,7 +153,13 @@ void Harness::AddTool(const std::string& path, ToolEnding ending) {
   win32_test::PlaceStandIn(path, ending.crashes ? "crash" : std::to_string(ending.exit_code));
   win32_test::SetStandInHold(path, static_cast<DWORD>(std::max(ending.hold_ms, 0)));
   if (ending.writes_avi) win32_test::SetStandInWrites(path, kAviBytes);
+  if (ending.acts_as_the_indexer) win32_test::SetStandInActs(path);
   tools_.push_back(path);
+}
+
+void Harness::AddIndexingTool(const std::string& path, ToolEnding ending, const IndexWrite& index) {
+  AddTool(path, ending);
+  win32_test::SetStandInIndex(path, index.after, index.suffix, index.bytes);
 }
 
 void Harness::AddBrokenTool(const std::string& path) const {
@@ -161,11 +177,39 @@ std::vector<ToolRun> Harness::RunsOf(const std::string& tool_path) const {
 
 namespace {
 
+// Posts WM_CLOSE to each notice in the notification area that a process of
+// group has up and that is not in closed yet, and adds it there.
+void CloseNotices(const win32_test::ProcessGroup& group, std::set<HWND>* closed) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, platform::kAreaNoticeWindowClass,
+                                 nullptr)) != nullptr) {
+    if (closed->count(window) > 0) continue;
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    // Wine answers IsProcessInJob only with this right, not the limited one.
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process_id);
+    BOOL in_group = FALSE;
+    if (process) {
+      IsProcessInJob(process, group.get(), &in_group);
+      CloseHandle(process);
+    }
+    if (in_group && PostMessageW(window, WM_CLOSE, 0, 0)) closed->insert(window);
+  }
+}
+
+std::vector<Notice> NoticesOf(const win32_test::BeepTrace& trace, DWORD process_id) {
+  std::vector<Notice> notices;
+  for (const win32_test::TracedNotice& notice : trace.NoticesOf(process_id))
+    notices.push_back({notice.title, notice.body, notice.whole, notice.removed});
+  return notices;
+}
+
 // The program that start() starts, suspended, observed in a group of its own
 // until it and every tool it started have ended: its boxes answered, its
-// beeps counted, its reasons read.
+// notices closed unless they are to be left up, its beeps counted, its
+// reasons read.
 template <class Start>
-ProgramRun Observe(const Start& start, bool answer_yes) {
+ProgramRun Observe(const Start& start, bool answer_yes, bool notice_left_up = false) {
   win32_test::ProcessGroup group;
   PROCESS_INFORMATION process{};
   const win32_test::BeepTrace trace;
@@ -177,9 +221,10 @@ ProgramRun Observe(const Start& start, bool answer_yes) {
 
   ProgramRun run;
   bool killed = false;
-  std::set<HWND> answered;
+  std::set<HWND> answered, closed;
   const ULONGLONG deadline = GetTickCount64() + kTimeLimitMs;
   while (group.ActiveProcesses() > 0) {
+    if (!notice_left_up) CloseNotices(group, &closed);
     for (const HWND box : win32_test::MessageBoxesOf(process.dwProcessId)) {
       if (!answered.insert(box).second) continue;
       const win32_test::MessageBoxView view = win32_test::ViewOf(box);
@@ -202,6 +247,7 @@ ProgramRun Observe(const Start& start, bool answer_yes) {
   // Those of every process the run made, as on a terminal: a start that
   // its indexer made beeps for the user too.
   run.beeps = trace.BeepsOf(0);
+  run.notices = NoticesOf(trace, 0);
   // A line the trace cut is kept as far as it goes: its start still says
   // what failed.
   for (const win32_test::DebugOutputTrace::Line& reason :
@@ -276,7 +322,7 @@ ProgramRun Harness::Run(const std::vector<std::string>& arguments, bool answer_y
                             video_dir_.c_str(), &startup, process))
           throw std::runtime_error("cannot start " + line);
       },
-      answer_yes);
+      answer_yes, conditions.notice_left_up);
 }
 
 std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
@@ -286,7 +332,7 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
   struct Running {
     std::unique_ptr<win32_test::ProcessGroup> group;
     PROCESS_INFORMATION process{};
-    std::set<HWND> answered;
+    std::set<HWND> answered, closed;
     bool killed = false;
     ULONGLONG ended_at = 0;
   };
@@ -327,6 +373,7 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
       if (start.ended_at == 0 && WaitForSingleObject(start.process.hProcess, 0) == WAIT_OBJECT_0)
         start.ended_at = GetTickCount64();
       if (start.ended_at != 0) continue;
+      if (!starts[i].conditions.notice_left_up) CloseNotices(*start.group, &start.closed);
       if (!start.killed && !starts[i].killed_once_run_of.empty() &&
           has_run(starts[i].killed_once_run_of))
         start.killed = TerminateProcess(start.process.hProcess, 9) != 0;
@@ -354,6 +401,7 @@ std::vector<ProgramRun> Harness::RunStarts(const std::vector<Start>& starts) {
       run.exit_code = static_cast<int>(exit_code);
       if (run.ended) run.ended_ms = static_cast<long long>(start.ended_at - began);
       run.beeps = trace.BeepsOf(start.process.dwProcessId);
+      run.notices = NoticesOf(trace, start.process.dwProcessId);
       for (const win32_test::DebugOutputTrace::Line& reason :
            debug_output.LinesOf(start.process.dwProcessId))
         run.reasons.push_back(reason.bytes);

@@ -316,7 +316,7 @@ TEST(PosixDesktop, EachFailureShowsItsShortLine) {
          h.AddVideo("clip.ts");
          h.WriteFile(h.SettingsBase() + ".ts.txt", "X(\"%1\")\r\nindexer=DGIndexNV.exe\r\n");
        },
-       "clip.ts: kein Indexer DGIndexNV.exe neben Vidbinder – Indexer dorthin legen"},
+       "clip.ts: kein Indexer DGIndexNV.exe – installieren oder neben Vidbinder legen"},
       {"an indexer that cannot be run", "clip.mkv",
        [](Harness& h, const UsualTools& tools, const std::string&) {
          h.AddVideo("clip.mkv");

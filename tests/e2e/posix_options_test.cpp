@@ -23,9 +23,13 @@ TEST(EndToEndPosixOptions, OptionsAreAnsweredAndTouchNothing) {
     std::string first_line;  // on the terminal
     std::string reason;      // the first line on standard error
   } cases[] = {
-      {{"--help"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
-      {{"-h"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
-      {{"@clip.mkv", "-h"}, 0, "Aufruf: vidbinder [--] VIDEO_ODER_ORDNER...", ""},
+      {{"--help"}, 0, "Aufruf: vidbinder [--reindex] [--] VIDEO_ODER_ORDNER...", ""},
+      {{"-h"}, 0, "Aufruf: vidbinder [--reindex] [--] VIDEO_ODER_ORDNER...", ""},
+      {{"@clip.mkv", "-h"}, 0, "Aufruf: vidbinder [--reindex] [--] VIDEO_ODER_ORDNER...", ""},
+      {{"--reindex", "@clip.mkv", "--help"},
+       0,
+       "Aufruf: vidbinder [--reindex] [--] VIDEO_ODER_ORDNER...",
+       ""},
       {{"--version"}, 0, "vidbinder " VIDBINDER_E2E_VERSION, ""},
       {{"-x"}, 2, "", "vidbinder: unbekannte Option '-x'"},
       {{"--verison", "@clip.mkv"}, 2, "", "vidbinder: unbekannte Option '--verison'"},
@@ -112,6 +116,48 @@ TEST(EndToEndPosixOptions, TheHelpNamesTheProgramsFolderAndItsLog) {
                               line.find(h.LogPath()) != std::string::npos;
     if (!names_a_path) {
       EXPECT_LE(characters, 80u) << line;
+    }
+  }
+}
+
+// A fresh index is indexed again where the start says --reindex; and where
+// there is no folder for the record (no HOME, no XDG_STATE_HOME), every send
+// indexes, as without an index line.
+TEST(EndToEndPosixOptions, ReindexAndNoPlaceForTheRecordIndexEverySend) {
+  struct Case {
+    Words options;
+    std::vector<std::string> environment;
+    std::string line;  // the log's line for the second send, or ""
+  } cases[] = {
+      {{"--reindex"}, {}, "wird neu indexiert: --reindex"},
+      {{"--reindex", "--"}, {}, "wird neu indexiert: --reindex"},
+      {{}, {"HOME", "XDG_STATE_HOME"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string why = ::testing::PrintToString(c.options);
+    Harness h;
+    const UsualTools tools(h);
+    h.WriteFile(
+        h.SettingsBase() + ".ini",
+        CrLfLines({"DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e", "DGAVCIndex_Index=%1.dga"}));
+    // The stand-in that writes its index, in the usual one's place.
+    h.AddIndexingTool(tools.indexer, {}, {"-o", "", "index"});
+    const std::string video = h.AddVideo("clip.mkv");
+    StartConditions conditions;
+    conditions.environment = c.environment;
+    EXPECT_TRUE(EndedWithBeeps(h.Run({video}, false, conditions), 0)) << why;
+    Words arguments = c.options;
+    arguments.push_back(video);
+    EXPECT_TRUE(EndedWithBeeps(h.Run(arguments, false, conditions), 0)) << why;
+    EXPECT_EQ(h.RunsOf(tools.indexer),
+              std::vector<ToolRun>({{AvcIndexerArguments(video), h.VideoDir()}}))
+        << why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper).size(), 1u) << why;
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    if (c.line.empty()) {
+      EXPECT_EQ(log, "") << why << ": a log without a place for it";
+    } else {
+      EXPECT_NE(log.find("] " + c.line + "\n"), std::string::npos) << why << log;
     }
   }
 }

@@ -80,12 +80,15 @@ inline const Box kScriptInputQuestion{
     "Vidbinder: AVS Datei", "AVS Datei erkannt.\nSoll nur makeAVIS gestartet werden?", true};
 
 // The run ended by itself with exit code 0 and beeped `beeps` times, where
-// beeps can be heard at all.
+// beeps can be heard at all; without a beep it showed no notice either.
 inline ::testing::AssertionResult EndedWithBeeps(const ProgramRun& run, int beeps) {
   if (!run.ended) return ::testing::AssertionFailure() << "the program did not end";
   if (run.exit_code != 0) return ::testing::AssertionFailure() << "exit code " << run.exit_code;
   if (Harness::BeepsObservable() && run.beeps != beeps)
     return ::testing::AssertionFailure() << run.beeps << " beeps instead of " << beeps;
+  // The notice of failures (Windows) comes only with them.
+  if (beeps == 0 && !run.notices.empty())
+    return ::testing::AssertionFailure() << "a notice without a failure: " << run.notices[0].body;
   return ::testing::AssertionSuccess();
 }
 

@@ -265,6 +265,42 @@ TEST(EndToEndTemplateFile, TheTemplateIsTheScriptAndItsDirectiveNamesTheWrapper)
   }
 }
 
+// The parameter file's line named after the AVI wrapper gives its
+// parameters, "%1" the video, or for a script that is only wrapped the
+// script without its ".avs": AVFS's "avfs.exe script.avs" in both cases.
+TEST(EndToEndTemplateFile, TheWrappersOwnLineGivesItsParameters) {
+  struct Case {
+    const char* why;
+    std::string name;  // the video's
+    bool answer_yes;
+    std::string script;  // what the wrapper is given: "@" for the video folder
+  } const cases[] = {
+      {"a video", "Film, Teil 1 [2019].mkv", false, "@Film, Teil 1 [2019].mkv.avs"},
+      {"a script only wrapped", "Film, Teil 1 [2019].mkv.avs", true,
+       "@Film, Teil 1 [2019].mkv.avs"},
+      {"a script taken as a video", "clip.avs", false, "@clip.avs.avs"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string avfs = h.ProgramDir() + "avfs.exe";
+    h.AddTool(avfs);
+    h.WriteFile(h.SettingsBase() + ".txt", "FFVideoSource(\"%1\")\r\nmakeAVIS=avfs.exe\r\n");
+    h.WriteFile(h.SettingsBase() + ".ini", kDefaultParameterFile + "avfs_Param=\"%1.avs\"\r\n");
+    const std::string video = h.AddVideo(c.name);
+
+    const ProgramRun run = h.Run({video}, c.answer_yes);
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    const std::string script = h.VideoDir() + c.script.substr(1);
+    EXPECT_EQ(h.RunsOf(avfs), Runs({{{script}, h.ProgramDir()}})) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << c.why;
+    EXPECT_EQ(h.RunsOf(tools.indexer).size(), c.answer_yes ? 0u : 1u) << c.why;
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"),
+              kDefaultParameterFile + "avfs_Param=\"%1.avs\"\r\n")
+        << c.why;
+  }
+}
+
 TEST(EndToEndTemplateFile, ScriptInputWithoutAWrapperAsksNothing) {
   for (const char* content : {"makeAVIS=\r\nAVISource(\"%1\")\r\n", "AVISource(\"%1\")\r\n"}) {
     Harness h;
@@ -316,6 +352,95 @@ TEST(EndToEndTemplateFile, TheSampleCopiedBackIsATemplate) {
   EXPECT_EQ(h.RunsOf(avc_indexer), Runs({{AvcIndexerArguments(video), h.VideoDir()}}));
   EXPECT_EQ(h.RunsOf(h.ProgramDir() + "makeAVIS.exe"),
             Runs({{WrapperArguments(video), h.ProgramDir()}}));
+}
+
+// A template's parameters line gives the indexer's parameters for the
+// videos of that template, over the parameter file's line, which still
+// serves every other type: the vob videos get the template's words, the mpg
+// ones the file's, and the line is no part of the script.
+TEST(EndToEndTemplateFile, ATemplatesParametersLineWinsForItsTypeOnly) {
+  const std::string kIni = "DGIndex_Param=-OM=2 -IF=[%1] -OF=[%1] -exit\r\n";
+  struct Case {
+    const char* why;
+    std::string vob_template, general;  // "" for none
+    std::string vob_indexer;            // what runs for the vob video
+    Words vob_words;                    // "%1" for the video
+    Words mpg_words;                    // "%1" for the video; none: the file's line
+    std::string vob_script;             // "%1" for the video
+  } cases[] = {
+      {"the ready title line",
+       "MPEG2Source(\"%1.d2v\")\r\nindexer=DGIndex.exe\r\nparameters=-om 2 -i \"%*\" -o \"%1\" "
+       "-exit\r\nmakeAVIS\r\n",
+       "",
+       "DGIndex.exe",
+       {"-om", "2", "-i", "%1", "-o", "%1", "-exit"},
+       {},
+       "MPEG2Source(\"%1.d2v\")\r\n"},
+      {"empty: the video alone",
+       "A(\"%1\")\r\nparameters=\r\nmakeAVIS\r\n",
+       "",
+       "DGIndex.exe",
+       {"%1"},
+       {},
+       "A(\"%1\")\r\n"},
+      {"its name in capitals",
+       "A\r\nPARAMETERS=-x %1\r\nmakeAVIS\r\n",
+       "",
+       "DGIndex.exe",
+       {"-x", "%1"},
+       {},
+       "A\r\n"},
+      {"the first of two counts, the second stays in the script",
+       "A\r\nparameters=-a %1\r\nparameters=-b\r\nmakeAVIS\r\n",
+       "",
+       "DGIndex.exe",
+       {"-a", "%1"},
+       {},
+       "A\r\nparameters=-b\r\n"},
+      {"another indexer: no line of its own is added to the file",
+       "A\r\nindexer=other.exe\r\nparameters=-y \"%1\"\r\nmakeAVIS\r\n",
+       "",
+       "other.exe",
+       {"-y", "%1"},
+       {},
+       "A\r\n"},
+      {"the general template's serves every type that uses it",
+       "",
+       "G\r\nparameters=-g %1\r\nmakeAVIS\r\n",
+       "DGIndex.exe",
+       {"-g", "%1"},
+       {"-g", "%1"},
+       "G\r\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    for (const char* tool : {"DGIndex.exe", "other.exe", "makeAVIS.exe"})
+      h.AddTool(h.ProgramDir() + tool);
+    h.WriteFile(h.SettingsBase() + ".ini", kIni);
+    if (!c.vob_template.empty()) h.WriteFile(h.SettingsBase() + ".vob.txt", c.vob_template);
+    if (!c.general.empty()) h.WriteFile(h.SettingsBase() + ".txt", c.general);
+    const std::string vob = h.AddVideo("clip.vob");
+    const std::string mpg = h.AddVideo("clip.mpg");
+    auto filled = [](const Words& words, const std::string& video) {
+      Words out;
+      for (const std::string& word : words) out.push_back(Filled(word, video));
+      return out;
+    };
+
+    const ProgramRun run = h.Run({vob, mpg});
+    EXPECT_TRUE(EndedWithBeeps(run, 0)) << c.why;
+    EXPECT_EQ(h.ReadFile(vob + ".avs"), Filled(c.vob_script, vob)) << c.why;
+    const Runs mpg_run{{c.mpg_words.empty() ? Mpeg2IndexerArguments(mpg) : filled(c.mpg_words, mpg),
+                        h.VideoDir()}};
+    const Runs vob_run{{filled(c.vob_words, vob), h.VideoDir()}};
+    if (c.vob_indexer == "DGIndex.exe") {
+      EXPECT_EQ(h.RunsOf(h.ProgramDir() + "DGIndex.exe"), Runs({vob_run[0], mpg_run[0]})) << c.why;
+    } else {
+      EXPECT_EQ(h.RunsOf(h.ProgramDir() + c.vob_indexer), vob_run) << c.why;
+      EXPECT_EQ(h.RunsOf(h.ProgramDir() + "DGIndex.exe"), mpg_run) << c.why;
+    }
+    EXPECT_EQ(h.ReadFile(h.SettingsBase() + ".ini"), kIni) << c.why;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,12 @@ TEST(EndToEndTypes, TheIndexerLineOfAType) {
       continue;
     }
     std::string what = c.what;
+    // Where the indexer is looked for on PATH too (the harness's is
+    // /usr/bin:/bin), the reason says where.
+    if (c.line == "indexer=DGIndexNV.exe" && Harness::IndexersOnSearchPath())
+      what =
+          "kein Indexer DGIndexNV.exe: weder @DGIndexNV.exe noch in den Ordnern des PATH "
+          "(/usr/bin:/bin) – installieren oder neben Vidbinder legen";
     if (what.find('@') != std::string::npos) what.replace(what.find('@'), 1, h.ProgramDir());
     if (what.find('$') != std::string::npos) what.replace(what.find('$'), 1, template_path);
     EXPECT_TRUE(SaidExactly(run, {Line(video, what)})) << c.why;
@@ -276,6 +282,64 @@ TEST(EndToEndTypes, AVideoThatIsNotThereOrNoFileIsRefused) {
     EXPECT_EQ(h.KindOf(video), fifo ? "fifo" : "missing");
     EXPECT_EQ(h.RunsOf(tools.indexer), Runs{}) << video;
     EXPECT_EQ(h.RunsOf(tools.wrapper), Runs{}) << video;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A video whose name leaves no room for the files named after it, within
+// the longest name its file system allows (255), is refused before
+// anything is written: no script, no parameter file, no sample, no tool
+// run, and the log says why. The name that just fits is done.
+TEST(EndToEndTypes, ANameWithoutRoomForItsIndexIsRefusedBeforeAnythingIsWritten) {
+  if (Harness::NamesCountedInUtf16Units())
+    GTEST_SKIP() << "Windows: a path to such a name in the harness's folders is longer than the "
+                    "260 characters the program's ANSI calls take, which refuse it first";
+  struct Case {
+    const char* why;
+    bool own_template;        // the ready ffmsindex template, else the built-in one
+    std::size_t name_length;  // ".mkv" included
+    const char* refused_for;  // "" where it is done
+  } const cases[] = {
+      {"its index just fits", true, 247, ""},
+      {"its index one longer", true, 248, "die Indexdatei"},
+      {"the built-in template's files just fit", false, 251, ""},
+      {"the built-in template's files one longer", false, 252, "das Skript"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    const UsualTools tools(h);
+    const std::string indexer = h.ProgramDir() + "ffmsindex.exe";
+    h.AddTool(indexer);
+    if (c.own_template)
+      h.WriteFile(h.SettingsBase() + ".mkv.txt",
+                  "FFVideoSource(\"%1\", cachefile=\"%1.ffindex\")\r\nindexer=ffmsindex.exe\r\n");
+    const std::string name = std::string(c.name_length - 4, 'a') + ".mkv";
+    const std::string video = h.AddVideo(name);
+    const Tree before = TreeOf(h);
+
+    const ProgramRun run = h.Run({video});
+    const bool refused = *c.refused_for != '\0';
+    EXPECT_TRUE(EndedWithBeeps(run, refused ? 1 : 0)) << c.why;
+    if (!refused) {
+      EXPECT_TRUE(h.ReadFile(video + ".avs")) << c.why;
+      EXPECT_EQ(h.RunsOf(c.own_template ? indexer : tools.indexer).size(), 1u) << c.why;
+      continue;
+    }
+    EXPECT_TRUE(SameTree(TreeOf(h), before)) << c.why;
+    for (const std::string& tool : {indexer, tools.indexer, tools.wrapper})
+      EXPECT_EQ(h.RunsOf(tool), Runs{}) << c.why << ": " << tool;
+    const std::string suffix = c.own_template ? ".ffindex" : ".avs";
+    const std::string line = ProgramName() + ": " + video + ": der Name ist zu lang für " +
+                             c.refused_for + ": " + name + suffix + " hätte " +
+                             std::to_string(c.name_length + suffix.size()) +
+                             " Bytes, erlaubt sind 255 – die Datei kürzer benennen";
+    const std::string log = h.ReadFile(h.LogPath()).value_or("");
+    EXPECT_NE(log.find("] " + line + "\n"), std::string::npos) << c.why << ": " << log;
   }
 }
 

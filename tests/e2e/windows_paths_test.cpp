@@ -60,3 +60,36 @@ TEST(EndToEndWindowsPaths, TheLogSpellsAVideosNameInUtf8) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Windows keeps its indexers beside the program: one that a template names
+// is not taken from a folder of PATH, nor from the current directory.
+TEST(EndToEndWindowsPaths, ATemplatesIndexerIsNeverTakenFromThePath) {
+  Harness h;
+  const UsualTools tools(h);
+  const std::string on_path = h.VideoDir() + "bin\\";
+  h.MakeDir(on_path);
+  h.AddTool(on_path + "DGIndexNV.exe");
+  h.AddTool(h.VideoDir() + "DGIndexNV.exe");
+  h.WriteFile(h.SettingsBase() + ".ts.txt", "DGSource(\"%1.dgi\")\r\nindexer=DGIndexNV.exe\r\n");
+  const std::string video = h.AddVideo("clip.ts");
+  StartConditions conditions;
+  conditions.environment = {"PATH=" + on_path};
+
+  const ProgramRun run = h.Run({video}, false, conditions);
+  EXPECT_TRUE(EndedWithBeeps(run, 1));
+  EXPECT_EQ(h.RunsOf(on_path + "DGIndexNV.exe"), std::vector<ToolRun>{});
+  EXPECT_EQ(h.RunsOf(h.VideoDir() + "DGIndexNV.exe"), std::vector<ToolRun>{});
+  EXPECT_EQ(h.RunsOf(tools.indexer), std::vector<ToolRun>{}) << "no other indexer instead";
+  if (Harness::ReasonsObservable()) {
+    EXPECT_EQ(ProgramLines(run),
+              Words({ProgramName() + ": " + video + ": kein Indexer " + h.ProgramDir() +
+                     "DGIndexNV.exe – das Programm neben Vidbinder legen oder die Zeile "
+                     "indexer= der Vorlage ändern"}));
+  }
+}
+
+}  // namespace
+}  // namespace e2e

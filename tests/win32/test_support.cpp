@@ -1,9 +1,13 @@
 #include "tests/win32/test_support.h"
 
+#include <shellapi.h>
+
+#include "platform/notification_area.h"
 #include "text/command_line.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +140,9 @@ void PlaceStandIn(const std::string& path, const std::string& ending) {
   SetStandInEnding(path, ending);
   SetStandInHold(path, 0);
   DeleteFileA((path + ".writes").c_str());
+  DeleteFileA((path + ".acts").c_str());
+  DeleteFileA((path + ".reads").c_str());
+  DeleteFileA((path + ".index").c_str());
   WriteFileBytes(path + ".lock", "");
   ForgetStandInRuns(path);
 }
@@ -152,6 +159,17 @@ void SetStandInWrites(const std::string& path, const std::string& bytes) {
   WriteFileBytes(path + ".writes", bytes);
 }
 
+void SetStandInActs(const std::string& path) { WriteFileBytes(path + ".acts", ""); }
+
+std::vector<std::string> StandInReadings(const std::string& path) {
+  return SplitAtNul(ReadFileBytes(path + ".reads").value_or(""));
+}
+
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes) {
+  WriteFileBytes(path + ".index", after + '\0' + suffix + '\0' + bytes);
+}
+
 std::vector<StandInRun> StandInRuns(const std::string& path) {
   const std::vector<std::string> fields = SplitAtNul(ReadFileBytes(path + ".runs").value_or(""));
   std::vector<StandInRun> runs;
@@ -161,7 +179,10 @@ std::vector<StandInRun> StandInRuns(const std::string& path) {
   return runs;
 }
 
-void ForgetStandInRuns(const std::string& path) { WriteFileBytes(path + ".runs", ""); }
+void ForgetStandInRuns(const std::string& path) {
+  WriteFileBytes(path + ".runs", "");
+  DeleteFileA((path + ".reads").c_str());
+}
 
 bool WaitForStandInRuns(const std::string& path, std::size_t count, DWORD timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
@@ -215,6 +236,18 @@ void ProcessGroup::KillAll() { TerminateJobObject(job_, 1); }
 
 namespace {
 
+// Posts WM_CLOSE to each notice in the notification area that the process
+// has up, as a user who clicks it away.
+void CloseNoticesOf(DWORD process_id) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(HWND_MESSAGE, window, platform::kAreaNoticeWindowClass,
+                                 nullptr)) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == process_id) PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
+
 // RunWide, also telling the process's id.
 std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD timeout_ms,
                                       DWORD* process_id) {
@@ -227,7 +260,15 @@ std::optional<DWORD> RunWideTellingId(const std::wstring& command_line, DWORD ti
     return std::nullopt;
   *process_id = process.dwProcessId;
   std::optional<DWORD> exit_code;
-  if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0) {
+  // Looked at every 20 ms, so that a program does not linger over its
+  // notice.
+  constexpr DWORD kLookMs = 20;
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  DWORD ended = WAIT_TIMEOUT;
+  while ((ended = WaitForSingleObject(process.hProcess, kLookMs)) == WAIT_TIMEOUT &&
+         GetTickCount64() < deadline)
+    CloseNoticesOf(process.dwProcessId);
+  if (ended == WAIT_OBJECT_0) {
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) exit_code = code;
   } else {
@@ -426,7 +467,103 @@ std::string AnsiOfWide(const std::wstring& wide) {
   return ansi;
 }
 
+// The relay trace's lines in the file at path from mark on ("Call ..." and
+// "Ret  ..."), without the ids of process and thread that lead them
+// ("0a4c:0a50:"), by the id of the process that wrote them.
+std::map<DWORD, std::vector<std::string>> RelayLinesIn(const std::string& path, ULONGLONG mark) {
+  std::map<DWORD, std::vector<std::string>> lines;
+  const std::string trace = FileBytesFrom(path, mark);
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    start = end + 1;
+    const std::size_t process_end = line.find(':');
+    const std::size_t thread_end = line.find(':', process_end + 1);
+    if (process_end == std::string::npos || thread_end == std::string::npos) continue;
+    const std::string text = line.substr(thread_end + 1);
+    if (text.rfind("Call ", 0) != 0 && text.rfind("Ret ", 0) != 0) continue;
+    char* parsed = nullptr;
+    const unsigned long process = std::strtoul(line.c_str(), &parsed, 16);
+    if (parsed != line.c_str() + process_end) continue;
+    lines[static_cast<DWORD>(process)].push_back(text);
+  }
+  return lines;
+}
+
+// One lstrcpynW call as the trace shows it:
+//   Call KERNEL32.lstrcpynW(0021f588,00c94690 L"Vidbinder",00000080) ret=...
+struct TracedCopy {
+  ULONGLONG to = 0;
+  std::wstring text;
+  std::size_t size = 0;  // in WCHARs, the final null included
+  bool whole = true;
+};
+
+std::optional<TracedCopy> CopyIn(const std::string& line) {
+  if (line.rfind("Call KERNEL32.lstrcpynW(", 0) != 0 &&
+      line.rfind("Call KERNELBASE.lstrcpynW(", 0) != 0)
+    return std::nullopt;
+  TracedCopy copy;
+  copy.to = std::strtoull(line.c_str() + line.find('(') + 1, nullptr, 16);
+  const std::size_t open = line.find(" L\"");
+  const std::size_t end = line.rfind(") ret=");
+  const std::size_t comma = end == std::string::npos ? end : line.rfind(',', end);
+  if (open == std::string::npos || comma == std::string::npos ||
+      !UnescapeWide(std::string_view(line).substr(open + 3), &copy.text, &copy.whole))
+    return std::nullopt;
+  copy.size = std::strtoul(line.c_str() + comma + 1, nullptr, 16);
+  return copy;
+}
+
+// The notices of one process's relay lines: at each NIM_ADD, the texts that
+// the copies before it left in the structure it was given.
+void AddNoticesOf(const std::vector<std::string>& lines, std::vector<TracedNotice>* notices) {
+  constexpr char kCall[] = "Call shell32.Shell_NotifyIconW(";
+  std::vector<TracedCopy> copies;
+  for (const std::string& line : lines) {
+    if (std::optional<TracedCopy> copy = CopyIn(line)) {
+      copies.push_back(std::move(*copy));
+      continue;
+    }
+    if (line.rfind(kCall, 0) != 0) continue;
+    char* parsed = nullptr;
+    const unsigned long message = std::strtoul(line.c_str() + std::strlen(kCall), &parsed, 16);
+    const ULONGLONG data = std::strtoull(parsed + 1, nullptr, 16);
+    if (message == NIM_DELETE && !notices->empty()) notices->back().removed = true;
+    if (message == NIM_ADD) {
+      // The structure's WCHARs as the copies left them.
+      std::wstring image(sizeof(NOTIFYICONDATAW) / sizeof(WCHAR), L'\0');
+      TracedNotice notice;
+      for (const TracedCopy& copy : copies) {
+        if (copy.to < data || copy.to >= data + sizeof(NOTIFYICONDATAW) || copy.size == 0) continue;
+        const std::size_t at = static_cast<std::size_t>(copy.to - data) / sizeof(WCHAR);
+        const std::size_t length = std::min({copy.text.size(), copy.size - 1, image.size() - at});
+        image.replace(at, length, copy.text, 0, length);
+        if (at + length < image.size()) image[at + length] = L'\0';
+        notice.whole = notice.whole && copy.whole;
+      }
+      const auto field = [&image](std::size_t offset) {
+        return Utf8OfWide(image.c_str() + offset / sizeof(WCHAR));
+      };
+      notice.title = field(offsetof(NOTIFYICONDATAW, szInfoTitle));
+      notice.body = field(offsetof(NOTIFYICONDATAW, szInfo));
+      notices->push_back(std::move(notice));
+    }
+    copies.clear();
+  }
+}
+
 }  // namespace
+
+std::vector<TracedNotice> BeepTrace::NoticesOf(DWORD process_id) const {
+  std::vector<TracedNotice> notices;
+  if (path_.empty()) return notices;
+  for (const auto& [process, lines] : RelayLinesIn(path_, mark_))
+    if (process_id == 0 || process == process_id) AddNoticesOf(lines, &notices);
+  return notices;
+}
 
 int BeepTrace::BeepsOf(DWORD process_id) const {
   if (path_.empty()) return 0;
@@ -528,27 +665,8 @@ RelayTrace::~RelayTrace() {
 }
 
 std::map<DWORD, std::vector<std::string>> RelayTrace::LinesByProcess() const {
-  std::map<DWORD, std::vector<std::string>> lines;
-  if (path_.empty()) return lines;
-  const std::string trace = FileBytesFrom(path_, mark_);
-  std::size_t start = 0;
-  while (start < trace.size()) {
-    std::size_t end = trace.find('\n', start);
-    if (end == std::string::npos) end = trace.size();
-    const std::string line = trace.substr(start, end - start);
-    start = end + 1;
-    // "0a4c:0a50:Call ..." and "0a4c:0a50:Ret  ...".
-    const std::size_t process_end = line.find(':');
-    const std::size_t thread_end = line.find(':', process_end + 1);
-    if (process_end == std::string::npos || thread_end == std::string::npos) continue;
-    const std::string text = line.substr(thread_end + 1);
-    if (text.rfind("Call ", 0) != 0 && text.rfind("Ret ", 0) != 0) continue;
-    char* parsed = nullptr;
-    const unsigned long process = std::strtoul(line.c_str(), &parsed, 16);
-    if (parsed != line.c_str() + process_end) continue;
-    lines[static_cast<DWORD>(process)].push_back(text);
-  }
-  return lines;
+  if (path_.empty()) return {};
+  return RelayLinesIn(path_, mark_);
 }
 
 namespace {

@@ -70,7 +70,17 @@ void SetStandInHold(const std::string& path, DWORD hold_ms);
 // What each run of the stand-in at path writes to the file its word after
 // "-v" names (at most 64 bytes): none unless this is set.
 void SetStandInWrites(const std::string& path, const std::string& bytes);
+// Each run of the stand-in at path reads its line as the real indexer of
+// its file name does, and acts as it would (stand_in_tool.cpp).
+void SetStandInActs(const std::string& path);
+// What each run of the stand-in at path writes as its index, to the file
+// its command line names after `after`, with suffix added (see
+// stand_in_tool.cpp): none unless this is set.
+void SetStandInIndex(const std::string& path, const std::string& after, const std::string& suffix,
+                     const std::string& bytes);
 std::vector<StandInRun> StandInRuns(const std::string& path);
+// What each run of an acting stand-in read its line as: "key=value" lines.
+std::vector<std::string> StandInReadings(const std::string& path);
 void ForgetStandInRuns(const std::string& path);
 // Waits until the stand-in at path has recorded `count` runs; false when
 // that has not happened within timeout_ms.
@@ -99,17 +109,29 @@ class ProcessGroup {
 };
 
 // Starts command_line (UTF-16, the program as its first word) with the
-// caller's environment and current directory and waits for it. Returns its
-// exit code, or nullopt when it could not be started or had to be killed
-// after timeout_ms.
+// caller's environment and current directory and waits for it, closing any
+// notice it puts in the notification area once it is up. Returns its exit
+// code, or nullopt when it could not be started or had to be killed after
+// timeout_ms.
 std::optional<DWORD> RunWide(const std::wstring& command_line, DWORD timeout_ms = 30000);
 
-// The default beeps of programs this process starts. A beep makes no sound
-// to test, but under Wine the relay trace of a program records each call of
-// MessageBeep. cmake/wine-run.sh, which runs the Windows tests, limits that
-// trace to MessageBeep in its prefix and sends this process's standard error
-// to a file that it names in WINE_RUN_STDERR; programs started from here
-// write their trace there too.
+// A notice that a program put in the notification area, as the trace of
+// its calls shows it.
+struct TracedNotice {
+  std::string title;     // UTF-8
+  std::string body;      // UTF-8, lines separated by "\n"
+  bool whole = true;     // false: the trace cut a text, so a field holds only its start
+  bool removed = false;  // the program took it away again
+};
+
+// The default beeps of programs this process starts, and their notices in
+// the notification area. A beep makes no sound to test, but under Wine the
+// relay trace of a program records each call of MessageBeep, and of
+// Shell_NotifyIconW with the lstrcpynW calls that fill the notice's texts.
+// cmake/wine-run.sh, which runs the Windows tests, limits that trace to
+// those calls (and the wide debug output) in its prefix and sends this
+// process's standard error to a file that it names in WINE_RUN_STDERR;
+// programs started from here write their trace there too.
 class BeepTrace {
  public:
   // Whether beeps can be counted here: under Wine, started by wine-run.sh.
@@ -126,6 +148,11 @@ class BeepTrace {
   // The beeps of that process since the mark (of every process where it is
   // 0); 0 where none can be counted.
   int BeepsOf(DWORD process_id) const;
+  // The notices that process added (NIM_ADD) since the mark, in order (of
+  // every process where it is 0); none where they cannot be read. Their
+  // texts are the fields of the structure that the call was given, as the
+  // copies into it left them.
+  std::vector<TracedNotice> NoticesOf(DWORD process_id) const;
 
  private:
   std::string path_;  // the trace file; empty where there is none
