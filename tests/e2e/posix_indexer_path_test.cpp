@@ -78,8 +78,8 @@ TEST(PosixIndexerPath, ANamedIndexerComesFromTheFullFoldersOfThePathOnly) {
     }
     if (!ran.empty()) {
       // The log names the file that ran.
-      EXPECT_TRUE(
-          LogHolds(h, "Indexer gestartet: " + ran + " -f \"" + video + "\" \"" + video + ".ffindex\""))
+      EXPECT_TRUE(LogHolds(
+          h, "Indexer gestartet: " + ran + " -f \"" + video + "\" \"" + video + ".ffindex\""))
           << c.why;
       EXPECT_EQ(ProgramLines(run), Words{}) << c.why;
       continue;
