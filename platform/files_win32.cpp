@@ -58,9 +58,10 @@ bool IsExistingFile(const std::string& path) {
 Result<std::unique_ptr<InputFile>> InputFile::Open(const std::string& path) {
   const Failure not_a_file{"open", path, {0, "ein Gerät oder eine Pipe, keine Datei"}};
   if (win32::NamesDeviceOrPipe(path)) return not_a_file;
-  // Delete sharing lets another program give the name to a new file while
-  // this one reads (an editor saving, another start writing its record):
-  // this handle keeps reading the file it opened.
+  // Delete sharing lets another program delete or rename this file while
+  // it is read; this handle keeps reading the file it opened. Another file
+  // still cannot take its name until the handle is closed (a writer of the
+  // name tries again).
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failure{"open", path, LastSystemError()};
