@@ -49,6 +49,25 @@ std::string MissingFromTheSearchPath(const JobOutcome& outcome, const Wording& w
          w(" oder neben Vidbinder legen");
 }
 
+// The name an indexer's lines in the parameter file begin with: its file's
+// name without the extension ("DGIndex" of "C:\Tools\DGIndex.exe").
+std::string LineNameOf(const std::string& tool, const TextRules& rules) {
+  return platform::ExactOf(
+      WithoutExtension(tool.substr(FolderLength(tool, rules.paths.separators, rules.lead_bytes)),
+                       rules.paths, rules.lead_bytes));
+}
+
+// An indexer's last words as the desktop shows them: what the tool file
+// said, its gist, the video's folder written short.
+std::string LastWordsInBrief(const JobOutcome& outcome, const std::string& file,
+                             const std::string& video, const TextRules& rules) {
+  const std::string folder =
+      video.substr(0, FolderLength(video, rules.paths.separators, rules.lead_bytes));
+  return file + ": " +
+         ShortLastWords(platform::Utf8OfExact(outcome.indexer_last_words),
+                        platform::Utf8OfExact(platform::ExactOf(folder)));
+}
+
 // The words of a failed indexer.
 FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& video,
                               const TextRules& rules, const Wording& w) {
@@ -60,11 +79,7 @@ FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& vide
   if (!outcome.indexer_last_words.empty()) {
     // They say why: the whole of them in the log, their gist on the desktop.
     text.long_what += ": " + outcome.indexer_last_words;
-    const std::string folder =
-        video.substr(0, FolderLength(video, rules.paths.separators, rules.lead_bytes));
-    text.what = file + ": " +
-                ShortLastWords(platform::Utf8OfExact(outcome.indexer_last_words),
-                               platform::Utf8OfExact(platform::ExactOf(folder)));
+    text.what = LastWordsInBrief(outcome, file, video, rules);
     text.what_says_why = true;
   } else if (end.how == platform::ToolEnd::How::kSignalled) {
     text.what = file + w(" abgestürzt (Signal ") + std::to_string(end.code) + ")";
@@ -72,10 +87,7 @@ FailureText IndexerFailedText(const JobOutcome& outcome, const std::string& vide
     text.what = file + w(" abgestürzt (") + HexCodeOf(end) + ")";
   } else {
     text.what = file + w(" endete mit Code ") + std::to_string(end.code);
-    const std::string key =
-        WithoutExtension(tool.substr(FolderLength(tool, rules.paths.separators, rules.lead_bytes)),
-                         rules.paths, rules.lead_bytes);
-    text.to_do = w("Zeile ") + platform::ExactOf(key) + w("_Param prüfen");
+    text.to_do = w("Zeile ") + LineNameOf(tool, rules) + w("_Param prüfen");
   }
   return text;
 }
@@ -147,27 +159,18 @@ FailureText JobFailureText(const JobOutcome& outcome, const std::string& video,
       break;
     }
     case Kind::kIndexNotWritten: {
-      const std::string index_file = FileNameOf(outcome.name, rules);
       text.long_what = path + " " + w(HowItEnded(outcome.indexer_end)) +
                        w(", schrieb aber keinen Index: ") + name +
                        w(IndexFaultWords(outcome.index_fault));
       if (!outcome.indexer_last_words.empty()) {
         text.long_what += ": " + outcome.indexer_last_words;
-        const std::string folder =
-            video.substr(0, FolderLength(video, rules.paths.separators, rules.lead_bytes));
-        text.what = file + ": " +
-                    ShortLastWords(platform::Utf8OfExact(outcome.indexer_last_words),
-                                   platform::Utf8OfExact(platform::ExactOf(folder)));
+        text.what = LastWordsInBrief(outcome, file, video, rules);
         text.what_says_why = true;
       } else {
-        text.what = file + w(" schrieb keinen Index ") + index_file;
+        text.what = file + w(" schrieb keinen Index");
         text.what_says_why = false;
       }
-      const std::string& tool = outcome.failure.path;
-      const std::string key = WithoutExtension(
-          tool.substr(FolderLength(tool, rules.paths.separators, rules.lead_bytes)), rules.paths,
-          rules.lead_bytes);
-      text.to_do = w("Zeile ") + platform::ExactOf(key) + w("_Index prüfen");
+      text.to_do = w("Zeile ") + LineNameOf(outcome.failure.path, rules) + w("_Index prüfen");
       break;
     }
     case Kind::kIndexerMissing:

@@ -331,6 +331,22 @@ TEST(PosixDesktop, EachFailureShowsItsShortLine) {
          h.AddTool(tools.indexer, crash);
        },
        "clip.mkv: DGAVCIndex.exe abgestürzt (Signal 11)"},
+      {"an indexer that wrote no index", "clip.mkv",
+       [](Harness& h, const UsualTools&, const std::string&) {
+         h.AddVideo("clip.mkv");
+         h.WriteFile(
+             h.SettingsBase() + ".ini",
+             "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\nDGAVCIndex_Index=%1.dga\r\n");
+       },
+       "clip.mkv: DGAVCIndex.exe schrieb keinen Index – Zeile DGAVCIndex_Index prüfen"},
+      {"an index line without the video", "clip.mkv",
+       [](Harness& h, const UsualTools&, const std::string&) {
+         h.AddVideo("clip.mkv");
+         h.WriteFile(
+             h.SettingsBase() + ".ini",
+             "DGAVCIndex_Param=-i \"%1\" -o \"%1.dga\" -a -e\r\nDGAVCIndex_Index=x.dga\r\n");
+       },
+       "clip.mkv: Zeile DGAVCIndex_Index unbrauchbar – mit %1 beginnen"},
       {"nothing there", "nosuch.mkv", [](Harness&, const UsualTools&, const std::string&) {},
        "nosuch.mkv: nicht gefunden – Namen prüfen"},
       {"a folder without videos", "", [](Harness&, const UsualTools&, const std::string&) {},
