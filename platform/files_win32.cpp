@@ -129,13 +129,22 @@ FileFacts::Kind KindOf(const std::string& path) {
 // Nothing on Windows asks for it: its turns are named objects, not files.
 bool IsPrivateFolder(const std::string&) { return false; }
 
+namespace {
+
+// A handle to the file or folder at path for a look at its facts only: no
+// access asked for, and every sharing allowed, so that a file another
+// program holds open is told apart too; INVALID_HANDLE_VALUE for none.
+HANDLE OpenForFacts(const std::string& path) {
+  if (path.empty() || win32::NamesDeviceOrPipe(path)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
 std::optional<std::string> FileIdentity(const std::string& path) {
-  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
-  // No access asked for, and every sharing allowed: a file another program
-  // holds open is told apart too.
-  const HANDLE file = CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = OpenForFacts(path);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION facts;
   const bool known = GetFileInformationByHandle(file, &facts) != 0;
@@ -147,12 +156,8 @@ std::optional<std::string> FileIdentity(const std::string& path) {
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-  if (path.empty() || win32::NamesDeviceOrPipe(path)) return std::nullopt;
-  // As FileIdentity: no access asked for, every sharing allowed, and all
-  // facts from this one handle, so that they are of one file.
-  const HANDLE file = CreateFileW(win32::WideFromAnsi(path).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // All facts from this one handle, so that they are of one file.
+  const HANDLE file = OpenForFacts(path);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION facts;
   FILE_BASIC_INFO times;
