@@ -17,52 +17,6 @@
 
 namespace {
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char first = static_cast<unsigned char>(text[i]);
-    std::size_t length = first < 0x80    ? 1
-                         : first < 0xC2  ? 0
-                         : first < 0xE0  ? 2
-                         : first < 0xF0  ? 3
-                         : first <= 0xF4 ? 4
-                                         : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
-// text with every byte from 0x80 on a character of its own: 0x80-0xBF one
-// of two bytes (from U+00C0), 0xC0-0xDF one of three (from U+3040),
-// 0xE0-0xFF one of four (from U+1F600).
-std::string AsUtf8(std::string_view text) {
-  std::string utf8;
-  for (const char c : text) {
-    const unsigned byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else if (byte < 0xC0) {
-      const unsigned code = 0xC0 + (byte - 0x80);
-      utf8 += static_cast<char>(0xC0 | (code >> 6));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (byte < 0xE0) {
-      const unsigned code = 0x3040 + (byte - 0xC0);
-      utf8 += static_cast<char>(0xE0 | (code >> 12));
-      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      const unsigned code = 0x1F600 + (byte - 0xE0);
-      utf8 += static_cast<char>(0xF0 | (code >> 18));
-      utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return utf8;
-}
-
 // The next part of rest up to a "|" (or its end), taken off rest.
 std::string_view Part(std::string_view& rest) {
   const std::size_t bar = rest.find('|');
@@ -92,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Width width = (flags & 1) != 0 ? Width::kUtf16Units : Width::kCharacters;
   std::string_view rest = input.Rest();
   FailureWords words;
-  words.name = AsUtf8(Part(rest));
-  words.what = AsUtf8(Part(rest));
-  words.to_do = AsUtf8(rest);
+  words.name = fuzz::AsUtf8(Part(rest));
+  words.what = fuzz::AsUtf8(Part(rest));
+  words.to_do = fuzz::AsUtf8(rest);
   words.what_says_why = (flags & 2) != 0;
   const std::string line = ShortLine(words, budget, width);
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
   FUZZ_EXPECT(WidthOf(line, width) <= budget, whole);
-  FUZZ_EXPECT(IsValidUtf8(line), whole);
+  FUZZ_EXPECT(fuzz::IsValidUtf8(line), whole);
   // Room for the name cut to its 32 and ": " after it.
   if (!words.name.empty() && budget >= 34)
     FUZZ_EXPECT(line.find(std::string(EndOf(words.name)) + ": ") != std::string::npos, whole);

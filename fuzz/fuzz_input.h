@@ -1,8 +1,8 @@
 #pragma once
 
 // What the fuzz targets share: how an input is taken apart, the failure
-// report, and the double-byte rule written out the long way, one byte at a
-// time, as the references need it.
+// report, UTF-8 made of any bytes and checked, and the double-byte rule written out the long way,
+// one byte at a time, as the references need it.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +75,57 @@ inline std::vector<bool> SecondHalves(std::string_view text, bool double_byte) {
     run = IsShiftJisLead(text[i]) ? run + 1 : 0;
   }
   return second;
+}
+
+// Whether text is well-formed UTF-8.
+inline bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char first = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (first >= 0xF0 && first <= 0xF4) {
+      length = 4;
+    } else if (first >= 0xE0) {
+      length = first <= 0xEF ? 3 : 0;
+    } else if (first >= 0xC2) {
+      length = 2;
+    } else if (first >= 0x80) {
+      length = 0;
+    }
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// text with every byte from 0x80 on replaced by a character of its own in
+// UTF-8: 0x80-0xBF one of two bytes (from U+00C0), 0xC0-0xDF one of three
+// (from U+3040), 0xE0-0xFF one of four (from U+1F600).
+inline std::string AsUtf8(std::string_view text) {
+  std::string utf8;
+  for (const char c : text) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else if (byte < 0xC0) {
+      const unsigned code = 0xC0 + (byte - 0x80);
+      utf8 += static_cast<char>(0xC0 | (code >> 6));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (byte < 0xE0) {
+      const unsigned code = 0x3040 + (byte - 0xC0);
+      utf8 += static_cast<char>(0xE0 | (code >> 12));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      const unsigned code = 0x1F600 + (byte - 0xE0);
+      utf8 += static_cast<char>(0xF0 | (code >> 18));
+      utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace fuzz
