@@ -49,18 +49,19 @@ row "what" "vidbinder" "floor" "ratio" "target"
 # synchronous discard (ext4 mounted with "discard"): a row of its own below.
 fresh() { rm -f "$video_dir"/*.avs; }
 
-# One row: the program's wall time against the floor's, paired run by run,
-# the median of the pairs' ratios.
-#   paired_row WHAT TARGET ROUNDS REPLACED FLOOR_LINE PROGRAM [ARGUMENT...]
-# REPLACED 1: each run replaces the scripts of the run before.
-paired_row() {
-  local what=$1 target=$2 count=$3 replaced=$4 floor_line=$5
+# One row of two programs, paired run by run, each run after PREPARE
+# (outside the timing); the median of the pairs' ratios.
+#   paired_commands WHAT TARGET ROUNDS PREPARE FLOOR_ARRAY PROGRAM [ARGUMENT...]
+paired_commands() {
+  local what=$1 target=$2 count=$3 prepare=$4
+  local -n floor_command=$5
   shift 5
   local ratios=() ours_all=() floor_all=() ours floor i
   for ((i = 0; i < count; i++)); do
-    [ "$replaced" = 1 ] || fresh
+    eval "$prepare"
     ours=$(wall_ns "$@")
-    floor=$(wall_ns sh -c "$floor_line")
+    eval "$prepare"
+    floor=$(wall_ns "${floor_command[@]}")
     ratios+=("$(ratio "$ours" "$floor")")
     ours_all+=("$ours")
     floor_all+=("$floor")
@@ -69,6 +70,18 @@ paired_row() {
   ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
   floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
   row "$what" "$ours_ms" "$floor_ms" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
+}
+
+# One row: the program's wall time against a shell line's.
+#   paired_row WHAT TARGET ROUNDS REPLACED FLOOR_LINE PROGRAM [ARGUMENT...]
+# REPLACED 1: each run replaces the scripts of the run before.
+paired_row() {
+  local what=$1 target=$2 count=$3 replaced=$4
+  local floor_shell=(sh -c "$5")
+  shift 5
+  local prepare=fresh
+  [ "$replaced" = 1 ] && prepare=:
+  paired_commands "$what" "$target" "$count" "$prepare" floor_shell "$@"
 }
 
 # The typical job against the shell line that starts the same two programs.
@@ -109,29 +122,6 @@ printf 'ffmsindex_Param=-f "%%1" "%%1.ffindex"\nffmsindex_Index=%%1.ffindex\n' \
 big=$video_dir/big.mkv
 truncate -s 4G "$big" "$video_dir/big.avi"
 record=$XDG_STATE_HOME/vidbinder/kept-indexes
-
-# One row of two programs, each started directly (no shell's start in
-# either), paired run by run, each run after PREPARE (outside the timing).
-#   paired_commands WHAT TARGET ROUNDS PREPARE FLOOR_ARRAY PROGRAM [ARGUMENT...]
-paired_commands() {
-  local what=$1 target=$2 count=$3 prepare=$4
-  local -n floor_command=$5
-  shift 5
-  local ratios=() ours_all=() floor_all=() ours floor i
-  for ((i = 0; i < count; i++)); do
-    eval "$prepare"
-    ours=$(wall_ns "$@")
-    eval "$prepare"
-    floor=$(wall_ns "${floor_command[@]}")
-    ratios+=("$(ratio "$ours" "$floor")")
-    ours_all+=("$ours")
-    floor_all+=("$floor")
-  done
-  local ours_ms floor_ms
-  ours_ms=$(printf '%s\n' "${ours_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-  floor_ms=$(printf '%s\n' "${floor_all[@]}" | median | awk '{ printf "%.1fms", $1 / 1e6 }')
-  row "$what" "$ours_ms" "$floor_ms" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
-}
 
 "$kept_dir/vidbinder" "$big" >/dev/null 2>&1 </dev/null
 [ -s "$record" ] || { echo "the first send kept no index" >&2; exit 2; }
