@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/appending_file.h"
 #include "platform/code_page_win32.h"
@@ -383,6 +384,23 @@ TEST_F(Win32Files, MoveFailsWhileAnotherProgramHoldsTheTarget) {
   EXPECT_NE(failed->code, 0);
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(FolderNames(dir_), Names{"clip.mkv.avs"});
+}
+
+// A reader that holds the target for a moment (another start reading it)
+// is waited for: the new file takes the name once the reader lets go.
+TEST_F(Win32Files, MoveWaitsForAReaderThatLetsGoInAMoment) {
+  const std::string path = dir_ + "kept-indexes";
+  WriteFileBytes(path, "old");
+  const HANDLE reader = HoldOpen(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  std::thread lets_go([reader] {
+    Sleep(50);
+    CloseHandle(reader);
+  });
+  const std::optional<SystemError> failed = WriteThrough(path, "new");
+  lets_go.join();
+  EXPECT_EQ(failed, std::nullopt);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(FolderNames(dir_), Names{"kept-indexes"});
 }
 
 TEST_F(Win32Files, TemporaryFileFailsWhereNoFileCanBe) {

@@ -22,6 +22,12 @@ std::size_t FolderLengthOf(const std::string& path) {
   return FolderLength(path, kWindowsPaths.folder_ends, lead_bytes);
 }
 
+// Windows gives a name to another file only once no handle is open on the
+// file that has it: a reader holding it for a moment (another start reading
+// its record, a virus scanner) is waited for, this far apart, this often.
+constexpr DWORD kHeldNameWaitMs = 10;
+constexpr int kHeldNameTries = 20;
+
 // Marks an open file to be deleted when its last handle closes
 // (delete_file TRUE), or clears that mark.
 bool SetDisposition(HANDLE file, BOOLEAN delete_file) {
@@ -137,7 +143,15 @@ Result<void> TemporaryFile::MoveIntoPlace(Placement placement, Durability durabi
   state_->marked = false;
   const DWORD flags = (placement == Placement::kReplace ? MOVEFILE_REPLACE_EXISTING : 0) |
                       (durability == Durability::kOnTheDisk ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!MoveFileExA(state_->path.c_str(), state_->target.c_str(), flags)) {
+  bool moved = MoveFileExA(state_->path.c_str(), state_->target.c_str(), flags) != 0;
+  for (int tries = 1;
+       !moved && placement == Placement::kReplace && tries < kHeldNameTries &&
+       (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION);
+       ++tries) {
+    Sleep(kHeldNameWaitMs);
+    moved = MoveFileExA(state_->path.c_str(), state_->target.c_str(), flags) != 0;
+  }
+  if (!moved) {
     const Failure failure{"put in place", state_->target, LastSystemError()};
     DiscardTemporaryFile(*state_);
     return failure;

@@ -1,17 +1,10 @@
 #include "system/kept_indexes.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/text_rules.h"
 
 namespace {
-
-// A write of the record that another start keeps from its name (Windows,
-// while that one reads it) is tried this often, this far apart.
-constexpr int kRecordWriteTries = 20;
-constexpr std::chrono::milliseconds kRecordWriteWait{10};
 
 // The field of a stamp text ("<identity>/<size>/<modified>/<changed>").
 std::string_view StampField(std::string_view stamp, int field) {
@@ -195,15 +188,7 @@ void KeptIndexes::Keep(const KeptIndex& entry) {
     entries = BoundedKeptIndexes(std::move(entries), kKeptIndexesMost, kKeptIndexesLimit);
   }
   const std::string text = KeptIndexesText(entries);
-  platform::Result<void> written = WriteWholeFile(files_, *record_, text);
-  // Windows gives the record's name to the new file only while no other
-  // start has it open, which one reading it outside the turn does for a few
-  // milliseconds: tried again for up to 200 ms before it is given up.
-  for (int tries = 1; !written && tries < kRecordWriteTries; ++tries) {
-    std::this_thread::sleep_for(kRecordWriteWait);
-    written = WriteWholeFile(files_, *record_, text);
-  }
-  if (!written) {
+  if (const platform::Result<void> written = WriteWholeFile(files_, *record_, text); !written) {
     Say("Liste der behaltenen Indexe nicht geschrieben: ", *record_,
         ": " + platform::Utf8OfExact(platform::DescribeSystemError(written.failure().reason,
                                                                    platform::ExactOf(*record_))));

@@ -211,18 +211,6 @@ TEST_F(KeptIndexesTest, ARecordThatCannotBeWrittenIsSaidAndTheStartGoesOn) {
   EXPECT_EQ(files_.files.count(kRecord), 0u);
 }
 
-// On Windows a start reading the record (outside the turn) keeps its name
-// from the new file for a moment: the write is tried again meanwhile, and
-// the entry is kept.
-TEST_F(KeptIndexesTest, ARecordHeldForAMomentByAReaderIsWrittenOnceItIsFree) {
-  files_.held_by_a_reader[kRecord] = 3;
-  KeptIndexes start = Start();
-  start.Keep(Entry("C:\\v\\a.mpg"));
-  EXPECT_EQ(log_.lines, Lines{});
-  EXPECT_EQ(files_.files.count(kRecord), 1u);
-  EXPECT_EQ(files_.held_by_a_reader[kRecord], 0);
-}
-
 TEST(KeptStampText, AStampIsWrittenInTheRecordsForm) {
   EXPECT_EQ(KeptStampText(platform::FileStamp{"2049:18", 5, -3, 7}), "2049:18/5/-3/7");
   EXPECT_EQ(KeptStampText(platform::FileStamp{std::nullopt, 0, 1, std::nullopt}), "-/0/1/-");

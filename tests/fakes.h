@@ -68,12 +68,9 @@ class MemoryFileSystem : public FileSystem {
   // Folders, where any are named: a file can then only be written into one
   // of them, and never in a folder's place.
   std::set<std::string> folders;
-  std::set<std::string> others;      // neither file nor folder: pipes, devices
-  std::set<std::string> unreadable;  // exist, but reading fails
-  std::set<std::string> unwritable;  // writing fails
-  // Writing fails this many times more, then works: a reader holds the
-  // name for a moment, as on Windows.
-  std::map<std::string, int> held_by_a_reader;
+  std::set<std::string> others;       // neither file nor folder: pipes, devices
+  std::set<std::string> unreadable;   // exist, but reading fails
+  std::set<std::string> unwritable;   // writing fails
   std::set<std::string> read_only;    // a write is refused
   std::vector<std::string> written;   // paths, in the order written
   std::map<std::string, int> opened;  // how often each path was opened for reading
@@ -192,11 +189,6 @@ class MemoryFileSystem : public FileSystem {
                                    const WriteOptions& options) override {
     auto fail = [&path](const char* why) { return platform::Failure{"write", path, {0, why}}; };
     if (unwritable.count(path)) return fail("cannot be written");
-    if (const auto held = held_by_a_reader.find(path);
-        held != held_by_a_reader.end() && held->second > 0) {
-      --held->second;
-      return fail("Access denied");
-    }
     if (path.size() - FakeFolderOf(path).size() > longest_name) return fail("File name too long");
     if (!folders.empty() && (!folders.count(FakeFolderOf(path)) || folders.count(path + "\\") ||
                              folders.count(path + "/")))
