@@ -38,13 +38,17 @@ struct IndexingTools {
   std::string indexer, wrapper;
 };
 
-// The texts of the log's lines so far.
+// The texts of the log's lines so far, each line read on its own, so that
+// one line that reads as none (twenty starts appending at once under Wine)
+// hides no other: the whole log's form is the log's own rows' concern.
 Words LogTexts(const Harness& h) {
   Words texts;
-  const std::optional<std::vector<test_files::LogLine>> lines =
-      test_files::LogLinesOf(h.ReadFile(h.LogPath()).value_or(""));
-  if (lines)
-    for (const test_files::LogLine& line : *lines) texts.push_back(line.text);
+  const std::string log = h.ReadFile(h.LogPath()).value_or("");
+  for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::optional<std::vector<test_files::LogLine>> line =
+        test_files::LogLinesOf(std::string_view(log).substr(at, end + 1 - at));
+    if (line && line->size() == 1) texts.push_back(line->front().text);
+  }
   return texts;
 }
 
